@@ -1,0 +1,339 @@
+#pragma once
+
+// Records that cross the boundary between the camera stack and the engine: the per-frame runtime record and
+// the input records it points to, the per-engine context handed to every kernel block, the two output records
+// and the pipe interface the caller implements.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "velmozel/export.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Caller-side input records. The engine reads them only during the call that receives them and never writes
+// them. Fields marked "dumped only" are read by no kernel; they exist so the runtime dump can record them.
+// ---------------------------------------------------------------------------------------------------------
+
+// What a frame is used for. Value 1 selects the second tuning section; every other value the first.
+enum xo_ume_frame_use : int32_t {
+    xo_ume_frame_use_preview = 0,
+    xo_ume_frame_use_still = 1,
+    xo_ume_frame_use_video = 2,
+    xo_ume_frame_use_continuous = 3,
+};
+
+struct sensor_frame_params {
+    uint16_t crop_offset_x;
+    uint16_t crop_offset_y;
+    uint16_t cropped_width;
+    uint16_t cropped_height;
+    uint8_t h_scaling_num;
+    uint8_t h_scaling_den;
+    uint8_t v_scaling_num;
+    uint8_t v_scaling_den;
+    uint8_t aux_0;  // dumped only
+    uint8_t aux_1;  // dumped only
+};
+
+struct stream_resolution {
+    uint16_t input_left;
+    uint16_t input_top;
+    uint16_t input_width;
+    uint16_t input_height;
+    uint16_t output_width;
+    uint16_t output_height;
+    uint16_t output_padding;
+};
+
+// Auxiliary sensor input; dumped only.
+struct aux_input_params {
+    uint16_t value_0;
+    uint16_t value_1;
+    uint8_t flag_0;
+    uint8_t flag_1;
+};
+
+struct exposure_params {
+    int32_t exposure_time;
+    float analog_gain;
+    float digital_gain;
+    uint32_t aux_0;      // dumped only
+    uint32_t aux_1;      // dumped only
+    uint8_t aux_flag;    // dumped only
+    uint32_t aux_2;      // dumped only
+};
+
+struct weight_grid {
+    uint16_t width;
+    uint16_t height;
+    const uint8_t* weights;  // width x height weights, row by row
+};
+
+struct xo_ume_awb_results {
+    uint32_t aux_0;  // dumped only
+    uint32_t aux_1;  // dumped only
+    float r_per_g;
+    float b_per_g;
+    uint32_t color_temperature;  // kelvin
+    float saturation_offset;
+};
+
+struct tone_curves {
+    uintptr_t aux_0;  // dumped only
+    uintptr_t aux_1;  // dumped only
+    const float* gamma_lut;
+    int32_t gamma_lut_size;
+    const float* tone_map_lut;
+    int32_t tone_map_lut_size;
+};
+
+// One value per Bayer channel.
+struct xo_ume_color_channels {
+    float channel[4];
+};
+
+// RGB-IR weight maps: three maps of width x height unsigned 16-bit weights.
+struct xo_ume_ir_weight_t {
+    uint32_t width;
+    uint32_t height;
+    const uint16_t* map[3];
+};
+
+struct color_params {
+    float color_matrix[3][3];
+    xo_ume_color_channels black_level;
+    float aux_floats[4];   // dumped only
+    uint32_t aux_0;        // not dumped
+    float saturation_factor;
+    float effect_threshold;
+    const xo_ume_ir_weight_t* ir_weight;
+};
+
+struct shading_params {
+    const float* grid[4];  // one gain grid per Bayer channel, grid_width x grid_height floats
+    uint16_t grid_width;
+    uint16_t grid_height;
+    uint8_t grid_update;
+};
+
+// Normalised rectangle, 0..8191 on both axes.
+struct xo_rectangle {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// Static sensor defects.
+//
+// Caller contract: `positions` holds one row of `max_per_row` values for every sensor row from row 0 up to and
+// including the last row of the frame's window (crop offset + input offset + input height), each value a 1-based
+// sensor column, 0 ending the row early. The engine cannot check this; it reads no further than that.
+struct static_defects {
+    const int16_t* positions;
+    int32_t max_per_row;
+    uint8_t changed;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The runtime records.
+// ---------------------------------------------------------------------------------------------------------
+
+// Per-frame input of the engine. Every pointer may be null.
+struct OrlaZelRuntimeParams {
+    int64_t frame_id;
+    xo_ume_frame_use frame_use;
+    int32_t tuning_index;
+    const ::sensor_frame_params* frame_params;
+    const ::stream_resolution* resolution;
+    const ::aux_input_params* aux_input;
+    const ::exposure_params* exposure;
+    const ::weight_grid* ae_weight_grid;
+    const ::xo_ume_awb_results* awb_results;
+    const ::tone_curves* tone_curves;
+    const ::color_params* color_params;
+    const ::shading_params* shading_params;
+    uint32_t aux_value;
+    int8_t manual_brightness;
+    int8_t manual_contrast;
+    int8_t manual_hue;
+    int8_t manual_saturation;
+    int8_t manual_sharpness;
+    uint32_t effects;
+    const ::xo_rectangle* focus_rect;
+    const ::static_defects* static_defects;
+    uint8_t linear_gamma;
+    uint8_t copy_main_config;
+    uint8_t ull2_enable;
+};
+
+// Runtime record of the single-pipe facade: the fields of OrlaZelRuntimeParams from frame_id through
+// static_defects.
+struct VelmoZelRuntimeParams {
+    int64_t frame_id;
+    xo_ume_frame_use frame_use;
+    int32_t tuning_index;
+    const ::sensor_frame_params* frame_params;
+    const ::stream_resolution* resolution;
+    const ::aux_input_params* aux_input;
+    const ::exposure_params* exposure;
+    const ::weight_grid* ae_weight_grid;
+    const ::xo_ume_awb_results* awb_results;
+    const ::tone_curves* tone_curves;
+    const ::color_params* color_params;
+    const ::shading_params* shading_params;
+    uint32_t aux_value;
+    int8_t manual_brightness;
+    int8_t manual_contrast;
+    int8_t manual_hue;
+    int8_t manual_saturation;
+    int8_t manual_sharpness;
+    uint32_t effects;
+    const ::xo_rectangle* focus_rect;
+    const ::static_defects* static_defects;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Camera-module characterisation. Only the fields below are read; the rest of the record belongs to the
+// caller's camera stack.
+// ---------------------------------------------------------------------------------------------------------
+
+struct cmc_general_t {
+    uint8_t reserved[14];
+    uint16_t color_order;  // Bayer colour order 0..3; other values read as 0
+};
+static_assert(offsetof(cmc_general_t, color_order) == 14, "cmc_general_t layout");
+
+struct cmc_saturation_level_t {
+    uint8_t header[8];
+    uint16_t saturation[4];  // per 2x2 cell position in sensor order: top-left, top-right, bottom-left, bottom-right
+};
+static_assert(offsetof(cmc_saturation_level_t, saturation) == 8, "cmc_saturation_level_t layout");
+
+struct xo_cmc_t {
+    uint8_t reserved_0[16];
+    const cmc_general_t* cmc_general;
+    uint8_t reserved_1[16];
+    const cmc_saturation_level_t* cmc_saturation_level;
+};
+static_assert(offsetof(xo_cmc_t, cmc_general) == 16, "xo_cmc_t layout");
+static_assert(offsetof(xo_cmc_t, cmc_saturation_level) == 40, "xo_cmc_t layout");
+
+// The tuning blob: a container of tuning records.
+struct xo_binary_data {
+    const void* data;
+    uint32_t size;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Output records.
+// ---------------------------------------------------------------------------------------------------------
+
+struct xo_css_m7_lin_kernel_config;
+struct xo_css_m7_obgrid_kernel_config;
+struct xo_css_m7_bnr_kernel_config;
+struct xo_css_m7_shd_kernel_config;
+struct xo_css_m7_dm_kernel_config;
+struct xo_css_m7_rgbpp_kernel_config;
+struct xo_css_m7_yuvp1_b0_kernel_config;
+struct xo_css_m7_yuvp2_kernel_config;
+struct xo_css_m7_yuvp1_c0_kernel_config;
+struct xo_css_tnr3_kernel_config;
+struct xo_css_m7_dpc_kernel_config;
+struct xo_css_m7_awb_kernel_config;
+struct xo_css_m7_awb_fr_kernel_config;
+struct xo_css_m7_anr_kernel_config;
+struct xo_css_m7_af_kernel_config;
+struct xo_css_m7_ae_kernel_config;
+struct xo_css_xnr3_config;
+struct xo_css_m7_rgbir_kernel_config;
+struct xo_vhdr_config;
+
+// One pointer per kernel configuration record, null when the block has nothing valid to hand over.
+struct zel_output {
+    xo_css_m7_lin_kernel_config* lin;
+    xo_css_m7_obgrid_kernel_config* obgrid;
+    xo_css_m7_bnr_kernel_config* bnr;
+    xo_css_m7_shd_kernel_config* shd;
+    xo_css_m7_dm_kernel_config* dm;
+    xo_css_m7_rgbpp_kernel_config* rgbpp;
+    xo_css_m7_yuvp1_b0_kernel_config* yuvp1_b0;
+    xo_css_m7_yuvp2_kernel_config* yuvp2;
+    xo_css_m7_yuvp1_c0_kernel_config* yuvp1_c0;
+    xo_css_tnr3_kernel_config* tnr3;
+    xo_css_m7_dpc_kernel_config* dpc;
+    xo_css_m7_awb_kernel_config* awb;
+    xo_css_m7_awb_fr_kernel_config* awb_fr;
+    xo_css_m7_anr_kernel_config* anr;
+    xo_css_m7_af_kernel_config* af;
+    xo_css_m7_ae_kernel_config* ae;
+    xo_css_xnr3_config* xnr3;
+    xo_css_m7_rgbir_kernel_config* rgbir;
+};
+static_assert(sizeof(zel_output) == 18 * sizeof(void*), "zel_output holds eighteen pointers");
+
+// Computational-photography output: the video-HDR record (libVelmoZelVek, pipe version 2).
+struct xo_cp_output {
+    xo_vhdr_config* vhdr;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The pipe object the caller implements.
+// ---------------------------------------------------------------------------------------------------------
+
+class VELMOZEL_API ISPPipe {
+public:
+    enum pipe_ver : int32_t {
+        pipe_ver_b0 = 0,
+        pipe_ver_c0 = 1,
+        pipe_ver_c0_vhdr = 2,
+    };
+
+    // Slots 0 and 1: the destructor pair. The engine never destroys a pipe.
+    virtual ~ISPPipe() = default;
+    // Slot 2: called once per Run, after SetIspConfig. The result is ignored.
+    virtual int SetCpConfig(xo_cp_output cp) = 0;
+    // Slot 3: called once per Run and once per Reset. The result is ignored.
+    virtual int SetIspConfig(zel_output out) = 0;
+    // Slot 4: the same value for the life of the engine.
+    virtual pipe_ver GetPipeVer() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Per-engine context handed (as a fresh copy) to every block call.
+// ---------------------------------------------------------------------------------------------------------
+
+struct CPFF;
+class InterpMachine;
+
+// Machine arrays: one row per tuning record, two columns (frame-use index 0 and 1). A cell holds the machine
+// array built for that record and frame use, or null.
+struct Array2DInterpMachine {
+    int64_t count = 0;    // cells written
+    int64_t columns = 2;
+    std::vector<InterpMachine*> cells;
+};
+
+// Machine counts, with the same rows and columns as the machine arrays.
+struct Array2DDomainCounts {
+    int64_t count = 0;    // cells written
+    int64_t columns = 2;
+    int64_t reserved = 0;  // always 0
+    std::vector<int32_t> cells;
+};
+
+struct zel_parameters {
+    const xo_cmc_t* cmc = nullptr;
+    ISPPipe* pipe = nullptr;
+    std::vector<CPFF*> cpffs;
+    Array2DInterpMachine machines;
+    Array2DDomainCounts domain_counts;
+    uint32_t dump_id = 0;
+    bool af_awb_grid_valid = false;
+    bool awb_fr_grid_valid = false;
+    bool ae_grid_valid = false;
+    bool ull2_valid = false;       // libVelmoZelVek only
+    float ull2_denoise_a = 0.0f;   // libVelmoZelVek only: noise-reduction strength factor
+    float ull2_denoise_b = 0.0f;   // libVelmoZelVek only: sharpening strength factor
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+// Typed access to stored tuning arrays: element format (Type) and fixed-point shift (Precision).
+
+#include "velmozel/export.h"
+
+// Element format of a stored array; the numeric codes are the stored values.
+//   0, 1, 2 and unknown: unsigned 32-bit; 3, 8: unsigned 8-bit; 4, 6, 9: signed 16-bit;
+//   5, 7: unsigned 16-bit; 10, 11: signed 8-bit.
+enum Type : int {
+    Type_u32_0 = 0,
+    Type_u32_1 = 1,
+    Type_u32_2 = 2,
+    Type_u8 = 3,
+    Type_s16 = 4,
+    Type_u16 = 5,
+    Type_s16_6 = 6,
+    Type_u16_7 = 7,
+    Type_u8_8 = 8,
+    Type_s16_9 = 9,
+    Type_s8 = 10,
+    Type_s8_11 = 11,
+};
+
+// Fixed-point precision code; codes 20..50 map to shifts (GetPrecShift), every other code means shift 0.
+enum Precision : int {
+    Precision_none = 0,
+};
+
+// Width in bytes of one element of type t.
+VELMOZEL_API int TypeWidth(Type t);
+
+class VELMOZEL_API VoidBuffer {
+public:
+    VoidBuffer(int size, Type type, Precision prec, void* data);  // a view on caller storage
+    VoidBuffer(int size, Type type, Precision prec);              // owns size x width bytes
+    ~VoidBuffer();
+    VoidBuffer(const VoidBuffer&) = delete;
+    VoidBuffer& operator=(VoidBuffer const& other);
+
+    int Size() const { return size; }
+    Type Btype() const { return btype; }
+    Precision Prec() const { return prec; }
+    void* Data() const { return data; }
+
+    static int GetPrecShift(Precision prec);
+    void SetBufferValue(float value, int index);
+    float GetBufferValue(int index) const;
+
+private:
+    int size;
+    Type btype;
+    Precision prec;
+    void* data;
+    bool owns;
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+// The CPF tuning record and its in-memory model.
+//
+// A CPF record body is relocated in place: every 64-bit offset (from the start of the body, 0 = absent) is
+// replaced by a pointer. All structures are packed and little-endian, with the exact sizes asserted below.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "velmozel/export.h"
+
+// A stored 64-bit offset that becomes a pointer once its record is relocated.
+template <class T>
+struct RelocRef {
+    uint64_t value;
+
+    T* get() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(value)); }
+    explicit operator bool() const { return value != 0; }
+    T* operator->() const { return get(); }
+    T& operator[](long i) const { return get()[i]; }
+    // base + offset for a non-zero offset; 0 stays null.
+    void Relocate(char* base) {
+        if (value != 0) value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(base) + value);
+    }
+} __attribute__((packed));
+
+#pragma pack(push, 1)
+
+// One interpolation axis (49 bytes).
+struct ISPGage {
+    int32_t id;
+    int32_t gage_type;
+    int32_t node_type;  // NodeType of the node values
+    RelocRef<char> ref_12;
+    RelocRef<char> ref_20;
+    uint8_t node_count;
+    uint8_t reserved_29[4];
+    RelocRef<const unsigned char> nodes;  // node_count values of 4 bytes, ascending
+    int32_t interpolation;               // INTERPOLATION_TYPE along this axis
+    uint8_t reserved_45[4];
+};
+
+// One interpolation grid (13 bytes).
+struct ISPDomain {
+    int32_t id;
+    uint8_t gage_count;
+    RelocRef<const int8_t> gage_ids;  // outer axis first
+};
+
+// One tuned parameter (60 bytes).
+struct RecordParam {
+    int32_t param_id;
+    int32_t type;       // Type of the stored elements
+    int32_t precision;  // Precision of the stored elements
+    int32_t domain_id;
+    RelocRef<char> ref_16;
+    RelocRef<char> ref_24;
+    uint8_t reserved_32[4];
+    int32_t shape_rank;
+    RelocRef<const int32_t> shape;
+    uint8_t reserved_48[4];
+    RelocRef<const void> data;
+};
+
+// The tuning of one kernel block (16 bytes).
+struct ISPRecord {
+    int32_t block_id;
+    int32_t param_count;
+    RelocRef<const RecordParam> params;
+};
+
+// Domain table entry (16 bytes): relocated on load, not consulted otherwise.
+struct DomainsTable {
+    int32_t reserved_0;
+    int32_t cleared;  // set to 0 on load
+    RelocRef<char> ref;
+};
+
+// Parameters-in-domain entry (16 bytes); no table refers to it.
+struct ParamsInDomain {
+    uint8_t reserved[8];
+    RelocRef<char> ref;
+};
+
+// One tuning section (77 bytes).
+struct ISP {
+    uint8_t reserved[29];
+    int32_t gage_count;
+    RelocRef<const ISPGage> gages;
+    int32_t domain_count;
+    RelocRef<const ISPDomain> domains;
+    int32_t record_count;
+    RelocRef<const ISPRecord> records;
+    int32_t table_count;
+    RelocRef<DomainsTable> tables;
+};
+
+// CPF record body (16 bytes): one section per frame-use index.
+struct CPFF {
+    RelocRef<const ISP> isp[2];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(RelocRef<char>) == 8, "offsets are 64-bit");
+static_assert(sizeof(ISPGage) == 49 && offsetof(ISPGage, gage_type) == 4 && offsetof(ISPGage, node_type) == 8 &&
+                  offsetof(ISPGage, ref_12) == 12 && offsetof(ISPGage, ref_20) == 20 &&
+                  offsetof(ISPGage, node_count) == 28 && offsetof(ISPGage, nodes) == 33 &&
+                  offsetof(ISPGage, interpolation) == 41,
+              "ISPGage layout");
+static_assert(sizeof(ISPDomain) == 13 && offsetof(ISPDomain, gage_count) == 4 && offsetof(ISPDomain, gage_ids) == 5,
+              "ISPDomain layout");
+static_assert(sizeof(RecordParam) == 60 && offsetof(RecordParam, type) == 4 && offsetof(RecordParam, precision) == 8 &&
+                  offsetof(RecordParam, domain_id) == 12 && offsetof(RecordParam, ref_16) == 16 &&
+                  offsetof(RecordParam, ref_24) == 24 && offsetof(RecordParam, shape_rank) == 36 &&
+                  offsetof(RecordParam, shape) == 40 && offsetof(RecordParam, data) == 52,
+              "RecordParam layout");
+static_assert(sizeof(ISPRecord) == 16 && offsetof(ISPRecord, param_count) == 4 && offsetof(ISPRecord, params) == 8,
+              "ISPRecord layout");
+static_assert(sizeof(DomainsTable) == 16 && offsetof(DomainsTable, cleared) == 4 && offsetof(DomainsTable, ref) == 8,
+              "DomainsTable layout");
+static_assert(sizeof(ParamsInDomain) == 16 && offsetof(ParamsInDomain, ref) == 8, "ParamsInDomain layout");
+static_assert(sizeof(ISP) == 77 && offsetof(ISP, gage_count) == 29 && offsetof(ISP, gages) == 33 &&
+                  offsetof(ISP, domain_count) == 41 && offsetof(ISP, domains) == 45 &&
+                  offsetof(ISP, record_count) == 53 && offsetof(ISP, records) == 57 &&
+                  offsetof(ISP, table_count) == 65 && offsetof(ISP, tables) == 69,
+              "ISP layout");
+static_assert(sizeof(CPFF) == 16, "CPFF layout");
+
+// Block ids of the kernel records inside a tuning section.
+enum Blocks : int32_t {
+    Blocks_DPC = 3,
+    Blocks_LIN = 10,
+    Blocks_AWB = 12,
+    Blocks_AF = 13,
+    Blocks_BNR = 17,
+    Blocks_ANR = 18,
+    Blocks_DM = 19,
+    Blocks_CSC = 22,  // the AE statistics weights are read from the same record
+    Blocks_YEENR = 25,
+    Blocks_CHNR = 27,
+    Blocks_XNR3 = 28,
+    Blocks_TCC = 32,
+    Blocks_TNR3 = 34,
+    Blocks_AWB_FR = 37,
+    Blocks_IEFD = 38,
+    Blocks_VHDR = 40,
+};
+
+// Container layout.
+constexpr int kContainerHeaderSize = 24;
+constexpr int kRecordHeaderSize = 8;
+constexpr uint16_t kCpfRecordId = 513;
+constexpr uint16_t kUll2RecordId = 715;
+
+// base + offset.
+VELMOZEL_API char* GET_PTR(char* base, long long offset);
+
+// Relocates a CPF record body in place against `base` (the body itself) and returns it as a CPFF. A section
+// referenced by both frame uses is relocated once. The body must have passed ValidateCpfRecord.
+VELMOZEL_API CPFF* ReadCpff(char* body);
