@@ -1,0 +1,29 @@
+#pragma once
+
+// Vek_Zel (libVelmoZelVek only): several ISP pipes driven through one object, typically two pipes that
+// together produce a video-HDR frame from a short and a long exposure.
+
+#include "velmozel/export.h"
+#include "velmozel/types.h"
+
+class VelmoZelImpl;
+
+class VELMOZEL_API Vek_Zel {
+public:
+    // One engine per pipe; with a non-zero dump_id engine i gets dump number i + 1.
+    Vek_Zel(ISPPipe** pipes, int count, const xo_cmc_t* cmc, const xo_binary_data* tuning, OrlaZelRuntimeParams rt,
+            unsigned dump_id, int dump_every_frame);
+    ~Vek_Zel();
+    Vek_Zel(const Vek_Zel&) = delete;
+    Vek_Zel& operator=(const Vek_Zel&) = delete;
+
+    // rts holds one runtime record per pipe. With count 1 only the first engine runs; with any other count
+    // the first two engines run.
+    void Run(OrlaZelRuntimeParams* rts, int count);
+    // Resets every engine with the same runtime record.
+    void Reset(OrlaZelRuntimeParams rt);
+
+private:
+    VelmoZelImpl** engines_;
+    int count_;
+};

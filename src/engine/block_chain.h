@@ -1,0 +1,24 @@
+#pragma once
+
+// The kernel blocks of an engine, created in their fixed call order.
+
+#include <vector>
+
+#include "engine/config_storage.h"
+#include "velmozel/types.h"
+
+class VelmoZelBlock;
+class Zel_Defaults;
+
+struct BlockChainContext {
+    const zel_parameters& params;
+    const OrlaZelRuntimeParams& rt;
+    Zel_Defaults& defaults;
+    ConfigStorage& storage;
+    zel_output& output;
+    xo_cp_output& cp_output;
+};
+
+// Creates every block of the chain in call order. Each block is created with a fresh copy of the context and
+// resets itself, publishing its slot.
+std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx);

@@ -1,0 +1,245 @@
+#include "engine/velmozel_impl.h"
+
+#include <cstring>
+
+#include "defaults/zel_defaults.h"
+#include "engine/block_chain.h"
+#include "engine/dumps.h"
+#include "engine/grid_planning.h"
+#include "interp/init_domain_list.h"
+#include "interp/interp_machine.h"
+#include "interp/velmozel_block.h"
+#include "tuning/container.h"
+#include "tuning/ull2_parser.h"
+
+namespace {
+
+constexpr const char* kDumpPrefix = "/tmp/ZelDump";
+
+// The statistics grid of a record, narrowed from the planner's 16-bit results.
+template <class Record>
+void WriteGrid(Record& r, uint16_t gw, uint16_t gh, uint16_t bw, uint16_t bh, uint16_t xs, uint16_t ys) {
+    r.grid_width = static_cast<uint8_t>(gw);
+    r.grid_height = static_cast<uint8_t>(gh);
+    r.block_width_log2 = static_cast<uint8_t>(bw);
+    r.block_height_log2 = static_cast<uint8_t>(bh);
+    r.x_start = xs;
+    r.y_start = ys;
+}
+
+}  // namespace
+
+VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_data* tuning,
+                           OrlaZelRuntimeParams rt, unsigned dump_id, int dump_every_frame) {
+    // 1. Context: no tuning records; one empty machine cell; ten zero count cells.
+    params_.machines.count = 0;
+    params_.machines.columns = 2;
+    params_.machines.cells.assign(1, nullptr);
+    params_.domain_counts.count = 0;
+    params_.domain_counts.columns = 2;
+    params_.domain_counts.reserved = 0;
+    params_.domain_counts.cells.assign(10, 0);
+
+    // 2. Built-in defaults.
+    defaults_ = new Zel_Defaults();
+
+    // 3. Empty chain and outputs.
+    blocks_.clear();
+    InitOutputStruct();
+
+    // 4. Tuning: a missing or unreadable blob leaves the engine on defaults.
+    if (tuning == nullptr || !ReadCpffFromUmeb(tuning)) params_.cpffs.clear();
+
+    // 5. Identity of this engine.
+    params_.dump_id = dump_id;
+    params_.cmc = cmc;
+    params_.pipe = pipe;
+    dump_every_frame_ = dump_every_frame;
+    params_.af_awb_grid_valid = false;
+    params_.awb_fr_grid_valid = false;
+    params_.ae_grid_valid = false;
+
+    // 6. One machine array per tuning record and frame-use index.
+    if (params_.cpffs.empty()) {
+        StoreMachineCell(0, 0, nullptr, 0);
+        StoreMachineCell(0, 1, nullptr, 0);
+    } else {
+        for (size_t i = 0; i < params_.cpffs.size(); ++i) {
+            for (int use = 0; use < 2; ++use) {
+                int count = 0;
+                InterpMachine* machines = nullptr;
+                InitDomainList(params_.cpffs[i], static_cast<xo_ume_frame_use>(use), count, &machines);
+                StoreMachineCell(i, static_cast<size_t>(use), machines, count);
+            }
+        }
+    }
+
+    // 7. Zero-filled configuration storage.
+    std::memset(static_cast<void*>(&storage_), 0, sizeof(storage_));
+
+    // 8. The block chain, each block resetting itself as it is created.
+    CreateBlocks(rt, tuning);
+
+    // 9. Plan the grids and reset the whole chain.
+    Reset(rt);
+}
+
+VelmoZelImpl::~VelmoZelImpl() {
+    for (VelmoZelBlock* block : blocks_) delete block;
+    blocks_.clear();
+    FreeTuning();
+#if VELMOZEL_VEK
+    delete ull2_;
+    ull2_ = nullptr;
+#endif
+    for (InterpMachine* machines : params_.machines.cells) delete[] machines;
+    params_.machines.cells.clear();
+    params_.machines.count = 0;
+    params_.cpffs.clear();
+    delete defaults_;
+    defaults_ = nullptr;
+}
+
+void VelmoZelImpl::StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count) {
+    const size_t index = row * 2 + column;
+    auto& cells = params_.machines.cells;
+    if (index >= cells.size()) cells.resize((row + 1) * 2, nullptr);
+    cells[index] = machines;
+    params_.machines.count += 1;
+
+    auto& counts = params_.domain_counts.cells;
+    if (index >= counts.size()) counts.resize((row + 1) * 2, 0);
+    counts[index] = count;
+    params_.domain_counts.count += 1;
+}
+
+void VelmoZelImpl::FreeTuning() {
+    delete[] tuning_copy_;
+    tuning_copy_ = nullptr;
+}
+
+void VelmoZelImpl::InitOutputStruct() {
+    output_ = zel_output{};
+    cp_output_.vhdr = nullptr;
+    tuning_copy_ = nullptr;
+}
+
+bool VelmoZelImpl::ReadCpffFromUmeb(const xo_binary_data* tuning) {
+    if (tuning == nullptr || tuning->data == nullptr || tuning->size == 0) return false;
+    FreeTuning();
+    tuning_copy_ = new char[tuning->size];
+    std::memcpy(tuning_copy_, tuning->data, tuning->size);
+    params_.cpffs.clear();
+    return ReadCpffContainer(tuning_copy_, tuning->size, params_.cpffs);
+}
+
+bool VelmoZelImpl::ReadCpffFromFile(std::string path) {
+    std::vector<char> bytes;
+    if (!ReadFileBytes(path, bytes) || bytes.empty()) return false;
+    FreeTuning();
+    tuning_copy_ = new char[bytes.size()];
+    std::memcpy(tuning_copy_, bytes.data(), bytes.size());
+    params_.cpffs.clear();
+    return ReadCpffContainer(tuning_copy_, bytes.size(), params_.cpffs);
+}
+
+void VelmoZelImpl::InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines) {
+    ::InitDomainList(cpff, use, count, machines);
+}
+
+void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning) {
+#if VELMOZEL_VEK
+    // The low-light tuning parser exists whatever the pipe version, also without tuning.
+    ull2_ = new ULL2_CPFParser(tuning);
+#else
+    (void)tuning;
+#endif
+    const BlockChainContext ctx{params_, rt, *defaults_, storage_, output_, cp_output_};
+    for (VelmoZelBlock* block : CreateBlockChain(ctx)) AddBlock(block);
+}
+
+void VelmoZelImpl::AddBlock(VelmoZelBlock* block) { blocks_.push_back(block); }
+
+void VelmoZelImpl::PlanStatisticsGrids(const OrlaZelRuntimeParams& rt) {
+    uint16_t af[6] = {};
+    uint16_t awb[6] = {};
+    params_.af_awb_grid_valid = CalcAfRbgGridFromRes_AF_WA(rt, af[0], af[1], af[2], af[3], awb[0], awb[1], awb[2],
+                                                           awb[3], af[4], af[5], awb[4], awb[5]);
+    if (params_.af_awb_grid_valid) {
+        WriteGrid(storage_.af, af[0], af[1], af[2], af[3], af[4], af[5]);
+        WriteGrid(storage_.awb, awb[0], awb[1], awb[2], awb[3], awb[4], awb[5]);
+    }
+
+    uint16_t g[6] = {};
+    params_.awb_fr_grid_valid = CalcGridFromResolution(rt, 10, 2, 16, 32, 16, 24, 3, 7, 3, 7, g[0], g[1], g[2], g[3],
+                                                       g[4], g[5]);
+    if (params_.awb_fr_grid_valid) WriteGrid(storage_.awb_fr, g[0], g[1], g[2], g[3], g[4], g[5]);
+
+    uint16_t e[6] = {};
+    params_.ae_grid_valid = CalcGridFromResolution(rt, 0, 0, 16, 32, 16, 24, 3, 7, 3, 7, e[0], e[1], e[2], e[3],
+                                                   e[4], e[5]);
+    if (params_.ae_grid_valid) WriteGrid(storage_.ae, e[0], e[1], e[2], e[3], e[4], e[5]);
+}
+
+void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
+#if VELMOZEL_VEK
+    if (rt.ull2_enable != 0 && ull2_ != nullptr) {
+        // Without an exposure the frame counts as a failed interpolation: the blocks stay unscaled.
+        if (rt.exposure == nullptr) {
+            params_.ull2_valid = false;
+            return;
+        }
+        const float gain = rt.exposure->analog_gain * rt.exposure->digital_gain;
+        xo_cp_cpf_ull2_tuning_parameters t{};
+        const int result = ull2_->InterpolateTuning(gain, t);
+        params_.ull2_valid = (result == 0);
+        params_.ull2_denoise_a = static_cast<float>(t.tuning[5]) * 0.0078125f;
+        params_.ull2_denoise_b = static_cast<float>(t.tuning[4]) * 0.0078125f;
+        return;
+    }
+#else
+    (void)rt;
+#endif
+    params_.ull2_valid = false;
+}
+
+void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
+    PlanStatisticsGrids(rt);
+    RunUll2Step(rt);
+    for (VelmoZelBlock* block : blocks_) {
+        zel_parameters copy = params_;
+        block->Configure(copy, rt, *defaults_, &output_, &cp_output_);
+    }
+    if (params_.pipe != nullptr) {
+        params_.pipe->SetIspConfig(output_);
+        params_.pipe->SetCpConfig(cp_output_);
+    }
+    WriteDumps(rt);
+}
+
+void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
+    PlanStatisticsGrids(rt);
+    for (VelmoZelBlock* block : blocks_) {
+        zel_parameters copy = params_;
+        block->Reset(copy, rt, *defaults_, &output_, &cp_output_);
+    }
+    ring_counter_ = 0;
+    if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
+}
+
+void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
+    if (params_.pipe != nullptr && params_.dump_id != 0) {
+        const int index = NextRingDumpIndex(ring_counter_, params_.dump_id);
+        const int id = static_cast<int>(params_.dump_id);
+        DumpRunTimeParams(index, rt, kDumpPrefix, id);
+        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, output_, cp_output_, params_.pipe->GetPipeVer(),
+                      kDumpPrefix, id);
+    }
+    if (dump_every_frame_ != 0 && rt.frame_id >= 0) {
+        const int index = static_cast<int>(static_cast<uint32_t>(rt.frame_id));
+        const ISPPipe::pipe_ver ver = params_.pipe != nullptr ? params_.pipe->GetPipeVer() : ISPPipe::pipe_ver_b0;
+        DumpRunTimeParams(index, rt, kDumpPrefix, 0);
+        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, output_, cp_output_, ver, kDumpPrefix,
+                      static_cast<int>(params_.dump_id));
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The engine behind both facades: one instance per ISP pipe.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/config_storage.h"
+#include "velmozel/types.h"
+
+class VelmoZelBlock;
+class Zel_Defaults;
+class ULL2_CPFParser;
+
+class VELMOZEL_API VelmoZelImpl {
+public:
+    VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_data* tuning, OrlaZelRuntimeParams rt,
+                 unsigned dump_id, int dump_every_frame);
+    ~VelmoZelImpl();
+    VelmoZelImpl(const VelmoZelImpl&) = delete;
+    VelmoZelImpl& operator=(const VelmoZelImpl&) = delete;
+
+    // Computes every kernel record for one frame and hands them over.
+    void Run(OrlaZelRuntimeParams rt);
+    // Returns every block to its static configuration for `rt` and hands the records over.
+    void Reset(OrlaZelRuntimeParams rt);
+    // Appends `block` to the chain; the engine owns it from then on.
+    void AddBlock(VelmoZelBlock* block);
+    // Clears the output slots, the CP output pointer and the tuning-copy pointer; frees nothing.
+    void InitOutputStruct();
+
+    // Tuning: copies the container and reads every CPF record of it.
+    bool ReadCpffFromUmeb(const xo_binary_data* tuning);
+    bool ReadCpffFromFile(std::string path);
+    void InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines);
+
+    // What the multi-pipe facade and the tools look at.
+    const zel_parameters& Params() const { return params_; }
+    const zel_output& Output() const { return output_; }
+    zel_output& Output() { return output_; }
+    const xo_cp_output& CpOutput() const { return cp_output_; }
+    ISPPipe* Pipe() const { return params_.pipe; }
+    uint32_t RingCounter() const { return ring_counter_; }
+
+private:
+    void CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning);
+    void PlanStatisticsGrids(const OrlaZelRuntimeParams& rt);
+    void RunUll2Step(const OrlaZelRuntimeParams& rt);
+    void WriteDumps(const OrlaZelRuntimeParams& rt);
+    void StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count);
+    void FreeTuning();
+
+    zel_parameters params_;
+    ConfigStorage storage_;
+    ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
+    Zel_Defaults* defaults_ = nullptr;
+    std::vector<VelmoZelBlock*> blocks_;
+    zel_output output_{};
+    xo_cp_output cp_output_{};
+    uint32_t ring_counter_ = 0;
+    int32_t dump_every_frame_ = 0;
+    char* tuning_copy_ = nullptr;
+};
