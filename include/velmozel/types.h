@@ -97,7 +97,9 @@ struct xo_ume_color_channels {
 struct xo_ume_ir_weight_t {
     uint32_t width;
     uint32_t height;
-    const uint16_t* map[3];
+    const uint16_t* map_0;
+    const uint16_t* map_1;
+    const uint16_t* map_2;
 };
 
 struct color_params {
