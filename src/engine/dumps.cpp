@@ -7,6 +7,29 @@
 #include <cstring>
 #include <string>
 
+#include "velmozel/records.h"
+
+// Each record is copied into the image by the size of its entry.
+static_assert(sizeof(xo_css_m7_bnr_kernel_config) == kDumpBnr.size, "bnr image");
+static_assert(sizeof(xo_css_m7_lin_kernel_config) == kDumpLin.size, "lin image");
+static_assert(sizeof(xo_css_m7_obgrid_kernel_config) == kDumpObgrid.size, "obgrid image");
+static_assert(sizeof(xo_css_m7_shd_kernel_config) == kDumpShd.size, "shd image");
+static_assert(sizeof(xo_css_m7_dm_kernel_config) == kDumpDm.size, "dm image");
+static_assert(sizeof(xo_css_m7_rgbpp_kernel_config) == kDumpRgbpp.size, "rgbpp image");
+static_assert(sizeof(xo_css_m7_yuvp1_b0_kernel_config) == kDumpYuvp1B0.size, "yuvp1_b0 image");
+static_assert(sizeof(xo_css_m7_yuvp1_c0_kernel_config) == kDumpYuvp1C0.size, "yuvp1_c0 image");
+static_assert(sizeof(xo_css_m7_yuvp2_kernel_config) == kDumpYuvp2.size, "yuvp2 image");
+static_assert(sizeof(xo_css_m7_dpc_kernel_config) == kDumpDpc.size, "dpc image");
+static_assert(sizeof(xo_css_m7_awb_kernel_config) == kDumpAwb.size, "awb image");
+static_assert(sizeof(xo_css_m7_awb_fr_kernel_config) == kDumpAwbFr.size, "awb_fr image");
+static_assert(sizeof(xo_css_m7_anr_kernel_config) == kDumpAnr.size, "anr image");
+static_assert(sizeof(xo_css_m7_af_kernel_config) == kDumpAf.size, "af image");
+static_assert(sizeof(xo_css_m7_ae_kernel_config) == kDumpAe.size, "ae image");
+static_assert(sizeof(xo_css_xnr3_config) == kDumpXnr3.size, "xnr3 image");
+static_assert(sizeof(xo_css_tnr3_kernel_config) == kDumpTnr3.size, "tnr3 image");
+static_assert(sizeof(xo_css_m7_rgbir_kernel_config) == kDumpRgbir.size, "rgbir image");
+static_assert(sizeof(xo_vhdr_config) == kDumpVhdr.size, "vhdr image");
+
 namespace {
 
 // Every entry ends in its presence byte, and the entries follow each other without overlap.
@@ -188,11 +211,12 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
         f.F32(c.effect_threshold);
         if (f.Marker(c.ir_weight)) {
             const xo_ume_ir_weight_t& ir = *c.ir_weight;
-            const bool has_maps = ir.map[0] != nullptr && ir.map[1] != nullptr && ir.map[2] != nullptr;
+            const uint16_t* const maps[3] = {ir.map_0, ir.map_1, ir.map_2};
+            const bool has_maps = maps[0] != nullptr && maps[1] != nullptr && maps[2] != nullptr;
             f.U32(has_maps ? ir.width : 0);
             f.U32(has_maps ? ir.height : 0);
             if (has_maps) {
-                for (const uint16_t* map : ir.map)
+                for (const uint16_t* map : maps)
                     f.Put(map, sizeof(uint16_t) * uint64_t{ir.width} * ir.height);
             }
         }
@@ -378,10 +402,10 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
             xo_ume_ir_weight_t& ir = d.ir_weight;
             ir.width = r.Get<uint32_t>();
             ir.height = r.Get<uint32_t>();
-            for (int i = 0; i < 3; ++i) {
-                r.Array(d.ir_maps[i], uint64_t{ir.width} * ir.height);
-                ir.map[i] = DataOrNull(d.ir_maps[i]);
-            }
+            for (int i = 0; i < 3; ++i) r.Array(d.ir_maps[i], uint64_t{ir.width} * ir.height);
+            ir.map_0 = DataOrNull(d.ir_maps[0]);
+            ir.map_1 = DataOrNull(d.ir_maps[1]);
+            ir.map_2 = DataOrNull(d.ir_maps[2]);
             c.ir_weight = &ir;
         }
         rt.color_params = &c;

@@ -113,7 +113,7 @@ struct FullRecord {
     float tone_map[2] = {9.0f, 9.0f};
     tone_curves tone{0x99, 0x98, gamma, 3, tone_map, 2};
     uint16_t ir_maps[3][2] = {{100, 101}, {200, 201}, {300, 301}};
-    xo_ume_ir_weight_t ir{2, 1, {ir_maps[0], ir_maps[1], ir_maps[2]}};
+    xo_ume_ir_weight_t ir{2, 1, ir_maps[0], ir_maps[1], ir_maps[2]};
     color_params color{};
     float shading[4][2] = {{1.0f, 1.5f}, {2.0f, 2.5f}, {3.0f, 3.5f}, {4.0f, 4.5f}};
     shading_params shd{{shading[0], shading[1], shading[2], shading[3]}, 1, 2, 1};
@@ -193,8 +193,10 @@ void ExpectSameInputs(const OrlaZelRuntimeParams& a, const OrlaZelRuntimeParams&
     const xo_ume_ir_weight_t& ib = *b.color_params->ir_weight;
     ASSERT_EQ(ia.width, ib.width);
     ASSERT_EQ(ia.height, ib.height);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(0, std::memcmp(ia.map[i], ib.map[i], 2 * size_t{ia.width} * ia.height));
+    const size_t map_bytes = 2 * size_t{ia.width} * ia.height;
+    EXPECT_EQ(0, std::memcmp(ia.map_0, ib.map_0, map_bytes));
+    EXPECT_EQ(0, std::memcmp(ia.map_1, ib.map_1, map_bytes));
+    EXPECT_EQ(0, std::memcmp(ia.map_2, ib.map_2, map_bytes));
     const shading_params& sa = *a.shading_params;
     const shading_params& sb = *b.shading_params;
     ASSERT_EQ(sa.grid_width, sb.grid_width);
@@ -253,7 +255,7 @@ TEST_F(DumpsTest, NullArraysDumpAsEmptyAndAreNeverRead) {
     FullRecord r;
     r.tone.gamma_lut = nullptr;  // size 3
     r.grid.weights = nullptr;    // 3 x 2
-    r.ir.map[1] = nullptr;
+    r.ir.map_1 = nullptr;
     r.shd.grid[3] = nullptr;
     DumpRunTimeParams(0, r.rt, prefix_.c_str(), 1);
 
