@@ -23,6 +23,10 @@ class VELMOZEL_API Vek_Zel {
     // Resets every engine with the same runtime record.
     void Reset(OrlaZelRuntimeParams rt);
 
+    // The number of engines, and engine i (null outside 0 .. count - 1).
+    int Count() const { return count_; }
+    VelmoZelImpl* Engine(int i) const;
+
   private:
     VelmoZelImpl** engines_;
     int count_;

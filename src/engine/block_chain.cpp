@@ -1,6 +1,8 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/rgbir.h"
+#include "kernels/bayer/vhdr.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -17,5 +19,13 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     //   ANR, 11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions
     //   1, 2) or YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+
+#if VELMOZEL_VEK
+    // 15: RGB-IR, always. 16: video HDR on pipe version 2; it also receives the CP output.
+    chain.push_back(new Vek_Zel_RGBIR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbir, &ctx.output));
+    if (ctx.params.pipe != nullptr && ver == ISPPipe::pipe_ver_c0_vhdr)
+        chain.push_back(new Vek_Zel_VHDR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.vhdr, &ctx.output,
+                                         &ctx.cp_output));
+#endif
     return chain;
 }
