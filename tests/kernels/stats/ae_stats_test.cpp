@@ -183,6 +183,25 @@ TEST(AEStats, HandedOverByConfigureWithoutAGridPlan) {
     EXPECT_NE(e.Run(RuntimeBuilder::Empty()), nullptr);
 }
 
+TEST(AEStats, ExtremeResolutions) {
+    AeEngine e;
+    std::vector<uint8_t> ramp(7 * 3);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i * 12);
+    const weight_grid grid{7, 3, ramp.data()};
+    const uint16_t sizes[] = {0, 1, 2, 17, 1920, 65535};
+    for (uint16_t w : sizes) {
+        for (uint16_t h : sizes) {
+            OrlaZelRuntimeParams rt = e.b.WithResolution(w, h);
+            rt.ae_weight_grid = &grid;
+            const xo_css_m7_ae_kernel_config* c = e.Run(rt);
+            ASSERT_NE(c, nullptr);
+            EXPECT_LE(c->grid_width * c->grid_height, 768);
+            e.engine.Reset(rt);
+            EXPECT_EQ(e.pipe.last().ae == nullptr, w == 0 || h == 0) << w << " x " << h;
+        }
+    }
+}
+
 TEST(ResampleGrid, EqualGridsAreCopied) {
     const uint8_t src[6] = {1, 2, 3, 4, 5, 6};
     uint8_t dst[6] = {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
@@ -73,6 +74,40 @@ TEST(AFStats, NotHandedOverWithoutAGridPlan) {
     EXPECT_EQ(pipe.last().af, nullptr);
     engine.Run(b.Typical());
     EXPECT_NE(pipe.last().af, nullptr);
+}
+
+TEST(AFStats, ExtremeResolutionsAndFocusRectangles) {
+    const xo_rectangle rects[] = {
+        {0, 0, 8191, 8191},     {-5000, -5000, -100, -100},           {9000, 9000, 20000, 20000},
+        {8000, 8000, 100, 100}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN}};
+    const uint16_t sizes[] = {0, 1, 2, 149, 1920, 65535};
+    RecordingPipe pipe;
+    RuntimeBuilder b;
+    VelmoZelImpl engine(&pipe, nullptr, nullptr, b.Typical(), 0, 0);
+    for (uint16_t w : sizes) {
+        for (uint16_t h : sizes) {
+            for (const xo_rectangle& r : rects) {
+                OrlaZelRuntimeParams rt = b.WithResolution(w, h);
+                rt.focus_rect = &r;
+                engine.Run(rt);
+                const xo_css_m7_af_kernel_config* c = pipe.last().af;
+                SCOPED_TRACE(testing::Message() << w << " x " << h << " rect " << r.left << ", " << r.top
+                                                << ", " << r.right << ", " << r.bottom);
+                if (w == 0 || h == 0) {
+                    EXPECT_EQ(c, nullptr);
+                    continue;
+                }
+                ASSERT_NE(c, nullptr);
+                EXPECT_GE(c->x_start, 10);
+                EXPECT_GE(c->y_start, 2);
+                EXPECT_GE(c->grid_width, 16);
+                EXPECT_LE(c->grid_width, 32);
+                EXPECT_GE(c->grid_height, 16);
+                EXPECT_LE(c->grid_height, 24);
+                EXPECT_EQ(c->filter1_shift, 9);
+            }
+        }
+    }
 }
 
 }  // namespace
