@@ -11,11 +11,21 @@
 
 #include "defaults/zel_defaults.h"
 #include "engine/velmozel_impl.h"
+#include "support/kernel_tuning.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "velmozel/records.h"
 
 namespace {
+
+using velmozel::testing::Constant;
+using velmozel::testing::KernelTuning;
+using velmozel::testing::OverGain;
+using velmozel::testing::TuningBlob;
+using velmozel::tuning::Block;
+using velmozel::tuning::Container;
+using velmozel::tuning::Ull2Entry;
+using velmozel::tuning::Ull2Record;
 
 constexpr uint8_t kLut[32] = {17, 23, 28, 32, 36, 39, 42, 45, 48, 51, 53, 55, 58, 60, 62, 64,
                               66, 68, 70, 72, 73, 75, 77, 78, 80, 82, 83, 85, 86, 88, 89, 90};
@@ -71,6 +81,112 @@ TEST(BNR, TypicalFrameWithoutTuning) {
     EXPECT_EQ(c->blend_w1, 2);
     EXPECT_EQ(c->blend_w2, 2);
     EXPECT_EQ(std::memcmp(c->lut, kLut, sizeof kLut), 0);
+}
+
+TEST(BNR, TunedFieldsOfBlock17) {
+    std::vector<velmozel::tuning::Param> params = {
+        Constant(0, Type_u16, {1000}), Constant(1, Type_s16, {101}),  Constant(2, Type_s16, {102}),
+        Constant(3, Type_s16, {7}),    Constant(4, Type_s16, {104}),  Constant(5, Type_s16, {105}),
+        Constant(9, Type_s16, {12}),   Constant(10, Type_s16, {6}),   Constant(11, Type_s16, {7}),
+        Constant(12, Type_s16, {300}), Constant(13, Type_s16, {113}), Constant(14, Type_s16, {114}),
+        Constant(15, Type_s16, {115}), Constant(24, Type_s16, {124}), Constant(25, Type_s16, {125}),
+        Constant(26, Type_s16, {126}), Constant(27, Type_s16, {127}),
+    };
+    for (int id : {6, 7, 8, 16, 17, 18, 19, 20, 21, 22, 23})
+        params.push_back(Constant(id, Type_u32_0, {70000.0 + id}));
+    TuningBlob tuning(KernelTuning({Block{Blocks_BNR, params}}));
+    BnrEngine e(tuning.get());
+    const xo_css_m7_bnr_kernel_config* c = e.Run(e.b.Typical());
+    ASSERT_NE(c, nullptr);
+
+    EXPECT_EQ(c->tuned_0, 1000);
+    EXPECT_EQ(c->tuned_1, 101);
+    EXPECT_EQ(c->tuned_2, 102);
+    EXPECT_EQ(c->tuned_4, 104);
+    EXPECT_EQ(c->tuned_5, 105);
+    EXPECT_EQ(c->tuned_6, 70006u);
+    EXPECT_EQ(c->tuned_7, 70007u);
+    EXPECT_EQ(c->tuned_8, 70008u);
+    EXPECT_EQ(c->tuned_12, 300);
+    EXPECT_EQ(c->tuned_13, 113);
+    EXPECT_EQ(c->tuned_14, 114);
+    EXPECT_EQ(c->tuned_15, 115);
+    const uint32_t wide[8] = {c->tuned_16, c->tuned_17, c->tuned_18, c->tuned_19,
+                              c->tuned_20, c->tuned_21, c->tuned_22, c->tuned_23};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(wide[i], 70016u + i) << "parameter " << 16 + i;
+    EXPECT_EQ(c->tuned_24, 124);
+    EXPECT_EQ(c->tuned_25, 125);
+    EXPECT_EQ(c->tuned_26, 126);
+    EXPECT_EQ(c->tuned_27, 127);
+    // 12 + 6 exceeds 16: the derived weight wraps in 8 bits.
+    EXPECT_EQ(c->blend_w0, 12);
+    EXPECT_EQ(c->blend_w1, 6);
+    EXPECT_EQ(c->blend_w2, 254);
+    // The fixed curve is never tuned.
+    EXPECT_EQ(std::memcmp(c->lut, kLut, sizeof kLut), 0);
+
+    // Reset returns every tuned field to its default.
+    e.engine.Reset(e.b.Typical());
+    EXPECT_EQ(c->tuned_0, 0);
+    EXPECT_EQ(c->tuned_6, 4u);
+    EXPECT_EQ(c->blend_w2, 2);
+}
+
+TEST(BNR, EachTunedFieldFallsBackOnItsOwnDefault) {
+    // Parameter 7 varies with the analog gain; parameter 1 has two elements for a one-byte field, so it
+    // counts as missing; parameter 13 has no data, so its grid is invalid.
+    velmozel::tuning::Param no_data = Constant(13, Type_s16, {99});
+    no_data.data.clear();
+    TuningBlob tuning(KernelTuning({Block{Blocks_BNR,
+                                          {OverGain(7, Type_u32_0, 10, 40), Constant(1, Type_s16, {50, 60}),
+                                           Constant(10, Type_s16, {3}), no_data}}}));
+    BnrEngine e(tuning.get());
+    Zel_Defaults defaults;
+    xo_css_m7_bnr_kernel_config d;
+    defaults.GetBnr(&d);
+
+    OrlaZelRuntimeParams rt = e.b.Typical();
+    e.b.exposure.analog_gain = 2.5f;
+    const xo_css_m7_bnr_kernel_config* c = e.Run(rt);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->tuned_7, 25u);
+    EXPECT_EQ(c->tuned_1, d.tuned_1);
+    EXPECT_EQ(c->tuned_13, d.tuned_13);
+    EXPECT_EQ(c->tuned_8, d.tuned_8);
+    EXPECT_EQ(c->blend_w0, 12);
+    EXPECT_EQ(c->blend_w1, 3);
+    EXPECT_EQ(c->blend_w2, 1);
+}
+
+TEST(BNR, LowLightFactorFromTheUll2TuningThroughTheEngine) {
+    // Tuned weights 4 and 6; the ULL2 table gives tuning[5] = 192, a factor of 1.5.
+    Ull2Record ull2;
+    ull2.entries = {Ull2Entry{0.0f, {{0, 0, 0, 0, 128, 192}}}, Ull2Entry{100.0f, {{0, 0, 0, 0, 128, 192}}}};
+    Container container;
+    container.records = {
+        ull2, KernelTuning({Block{Blocks_BNR, {Constant(9, Type_s16, {4}), Constant(10, Type_s16, {6})}}})};
+    TuningBlob tuning(container);
+    BnrEngine e(tuning.get());
+    OrlaZelRuntimeParams rt = e.b.Typical();
+    rt.ull2_enable = 1;
+    const xo_css_m7_bnr_kernel_config* c = e.Run(rt);
+    ASSERT_NE(c, nullptr);
+#if VELMOZEL_VEK
+    // c = R(-12 x 1.5) + 16 = -2 is limited to 0 rather than wrapping to 254.
+    EXPECT_EQ(c->blend_w0, 0);
+    EXPECT_EQ(c->blend_w1, 6);
+    EXPECT_EQ(c->blend_w2, 7);
+#else
+    EXPECT_EQ(c->blend_w0, 4);
+    EXPECT_EQ(c->blend_w1, 6);
+    EXPECT_EQ(c->blend_w2, 6);
+#endif
+
+    // Without the flag the weights stay as tuned.
+    rt.ull2_enable = 0;
+    c = e.Run(rt);
+    EXPECT_EQ(c->blend_w0, 4);
+    EXPECT_EQ(c->blend_w2, 6);
 }
 
 TEST(BNR, WhiteBalanceGainsAndTotalGains) {

@@ -10,11 +10,17 @@
 
 #include "engine/velmozel_impl.h"
 #include "kernels/stats/resample_grid.h"
+#include "support/kernel_tuning.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "velmozel/records.h"
 
 namespace {
+
+using velmozel::testing::Constant;
+using velmozel::testing::KernelTuning;
+using velmozel::testing::TuningBlob;
+using velmozel::tuning::Block;
 
 struct AeEngine {
     RecordingPipe pipe;
@@ -67,6 +73,36 @@ TEST(AEStats, MatrixAndGainsWithoutColourMatrixTuningOrWhiteBalance) {
     ExpectRow(c, 1, 0, 64, 64, 0);
     ExpectRow(c, 2, 0, 0, 0, 128);
     ExpectRow(c, 3, 0, 0, 0, 128);  // the luma row keeps its value
+}
+
+TEST(AEStats, LumaRowFromTheColourSpaceTuningAndItsCarryOver) {
+    // Luma coefficients 0.299, 0.587, 0.114 in 1/16384; the second frame use has no tuning section.
+    velmozel::tuning::CpfRecord cpf =
+        KernelTuning({Block{Blocks_CSC, {Constant(0, Type_s16, {4899, 9617, 1868, 0, 0, 0, 0, 0, 0})}}});
+    cpf.use = {{0, -1}};
+    TuningBlob tuning(cpf);
+    AeEngine e(tuning.get());
+
+    OrlaZelRuntimeParams rt = e.b.Typical();
+    const xo_css_m7_ae_kernel_config* c = e.Run(rt);
+    ASSERT_NE(c, nullptr);
+    // 0.299 x 128 = 38.3, 0.587 / 2 x 128 = 37.6, 0.114 x 128 = 14.6.
+    ExpectRow(c, 3, 38, 38, 38, 15);
+
+    // The luma row goes through the colour matrix: a red gain of 2 doubles its first entry.
+    e.b.color.color_matrix[0][0] = 2.0f;
+    c = e.Run(rt);
+    ExpectRow(c, 0, 256, 0, 0, 0);
+    ExpectRow(c, 3, 77, 38, 38, 15);
+
+    // Frame use 1 finds no parameter: the row keeps its value until Reset.
+    rt.frame_use = xo_ume_frame_use_still;
+    e.b.color.color_matrix[0][0] = 1.0f;
+    c = e.Run(rt);
+    ExpectRow(c, 0, 128, 0, 0, 0);
+    ExpectRow(c, 3, 77, 38, 38, 15);
+    e.engine.Reset(rt);
+    ExpectRow(c, 3, 0, 0, 0, 128);
 }
 
 TEST(AEStats, Gains) {

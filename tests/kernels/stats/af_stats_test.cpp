@@ -7,14 +7,26 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "defaults/zel_defaults.h"
 #include "engine/velmozel_impl.h"
+#include "support/kernel_tuning.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "velmozel/records.h"
 
 namespace {
+
+using velmozel::testing::Constant;
+using velmozel::testing::KernelTuning;
+using velmozel::testing::TuningBlob;
+using velmozel::tuning::Block;
+using velmozel::tuning::Container;
+
+std::vector<double> Filled(size_t n, double v) {
+    return std::vector<double>(n, v);
+}
 
 TEST(AFStats, FilterShift) {
     struct Case {
@@ -72,8 +84,57 @@ TEST(AFStats, NotHandedOverWithoutAGridPlan) {
     EXPECT_EQ(pipe.last().af, nullptr);
     engine.Reset(b.WithResolution(0, 0));
     EXPECT_EQ(pipe.last().af, nullptr);
-    engine.Run(b.Typical());
+    engine.Run(b.WithResolution(1920, 1080));
     EXPECT_NE(pipe.last().af, nullptr);
+}
+
+TEST(AFStats, TunedFirstFilterOnlyAndCoefficientCarryOver) {
+    // Record 0 tunes the controls and the second companion value; record 1 also the first coefficient set
+    // (all 8: 33 x 8 = 264, shift 8) and, with one element too many, the second set.
+    Container container;
+    container.records = {
+        KernelTuning({Block{Blocks_AF, {Constant(13, Type_u32_0, {77777}), Constant(2, Type_s16, {42})}}}),
+        KernelTuning({Block{Blocks_AF,
+                            {Constant(10, Type_s16, Filled(12, 8)), Constant(11, Type_u32_0, {123456}),
+                             Constant(12, Type_s16, Filled(13, 1))}}})};
+    TuningBlob tuning(container);
+    RecordingPipe pipe;
+    RuntimeBuilder b;
+    VelmoZelImpl engine(&pipe, nullptr, tuning.get(), b.Typical(), 0, 0);
+    const xo_css_m7_af_kernel_config* c = pipe.last().af;
+    ASSERT_NE(c, nullptr);
+    Zel_Defaults defaults;
+    xo_css_m7_af_kernel_config d;
+    defaults.GetAf(&d);
+
+    OrlaZelRuntimeParams rt = b.Typical();
+    rt.tuning_index = 1;
+    engine.Run(rt);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(c->filter1_coeffs[i], 8) << i;
+    EXPECT_EQ(c->filter1_param, 123456u);
+    EXPECT_EQ(c->filter1_shift, 8);
+    EXPECT_EQ(std::memcmp(c->filter2_coeffs, d.filter2_coeffs, 12), 0);
+    EXPECT_EQ(c->filter2_param, 77777u);  // from the first record
+    EXPECT_EQ(c->filter2_shift, 9);
+    EXPECT_EQ(c->control_2, 42);
+    EXPECT_EQ(c->control_0, d.control_0);
+
+    // Record 0 has no coefficients: the first set keeps its tuned values; its companion value does not.
+    rt.tuning_index = 0;
+    engine.Run(rt);
+    EXPECT_EQ(c->filter1_coeffs[0], 8);
+    EXPECT_EQ(c->filter1_shift, 8);
+    EXPECT_EQ(c->filter1_param, d.filter1_param);
+
+    // Without a grid plan the fields are updated all the same, but nothing is handed over.
+    OrlaZelRuntimeParams no_res = RuntimeBuilder::Empty();
+    no_res.tuning_index = 1;
+    engine.Reset(b.Typical());
+    EXPECT_EQ(std::memcmp(c->filter1_coeffs, d.filter1_coeffs, 12), 0);
+    engine.Run(no_res);
+    EXPECT_EQ(pipe.last().af, nullptr);
+    EXPECT_EQ(c->filter1_coeffs[0], 8);
+    EXPECT_EQ(c->filter1_shift, 8);
 }
 
 TEST(AFStats, ExtremeResolutionsAndFocusRectangles) {
