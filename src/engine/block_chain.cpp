@@ -1,6 +1,11 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/bnr.h"
+#include "kernels/stats/ae_stats.h"
+#include "kernels/stats/af_stats.h"
+#include "kernels/stats/awb_fr_stats.h"
+#include "kernels/stats/awb_stats.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -17,5 +22,11 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     //   ANR, 11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions
     //   1, 2) or YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+    chain.push_back(new VelmoZelAWBStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb, &ctx.output));
+    chain.push_back(new VelmoZelAFStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.af, &ctx.output));
+    chain.push_back(new VelmoZelAEStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.ae, &ctx.output));
+    chain.push_back(
+        new VelmoZelAWBFRStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb_fr, &ctx.output));
+    chain.push_back(new VelmoZelBNR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.bnr, &ctx.output));
     return chain;
 }
