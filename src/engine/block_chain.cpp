@@ -1,6 +1,10 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/dm.h"
+#include "kernels/bayer/lin.h"
+#include "kernels/bayer/obg.h"
+#include "kernels/bayer/shading.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -17,5 +21,10 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     //   11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions 1, 2) or
     //   YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+    chain.push_back(new VelmoZelOBG(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.obgrid, &ctx.output));
+    chain.push_back(new VelmoZelLin(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.lin, &ctx.output));
+    chain.push_back(
+        new VelmoZelShadingCorrection(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.shd, &ctx.output));
+    chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
     return chain;
 }
