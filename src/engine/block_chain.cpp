@@ -2,6 +2,10 @@
 
 #include "interp/velmozel_block.h"
 #include "kernels/bayer/bnr.h"
+#include "kernels/bayer/dm.h"
+#include "kernels/bayer/lin.h"
+#include "kernels/bayer/obg.h"
+#include "kernels/bayer/shading.h"
 #include "kernels/stats/ae_stats.h"
 #include "kernels/stats/af_stats.h"
 #include "kernels/stats/awb_fr_stats.h"
@@ -17,16 +21,16 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     const ISPPipe::pipe_ver ver = PipeVersion(ctx.params);
     (void)ver;
     std::vector<VelmoZelBlock*> chain;
-    // Call order:
-    //   1 DPC, 2 OBG, 3 Lin, 4 ShadingCorrection, 5 AWBStats, 6 AFStats, 7 AEStats, 8 AWBFRStats, 9 BNR, 10
-    //   ANR, 11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions
-    //   1, 2) or YUV1, 18 TNR3.
-    // Blocks join this chain as they are built.
+    chain.push_back(new VelmoZelOBG(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.obgrid, &ctx.output));
+    chain.push_back(new VelmoZelLin(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.lin, &ctx.output));
+    chain.push_back(
+        new VelmoZelShadingCorrection(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.shd, &ctx.output));
     chain.push_back(new VelmoZelAWBStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb, &ctx.output));
     chain.push_back(new VelmoZelAFStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.af, &ctx.output));
     chain.push_back(new VelmoZelAEStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.ae, &ctx.output));
     chain.push_back(
         new VelmoZelAWBFRStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb_fr, &ctx.output));
     chain.push_back(new VelmoZelBNR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.bnr, &ctx.output));
+    chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
     return chain;
 }
