@@ -1,6 +1,7 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/yuv/rgbpp.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -17,5 +18,6 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     //   11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions 1, 2) or
     //   YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+    chain.push_back(new VelmoZelRBGpp(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbpp, &ctx.output));
     return chain;
 }
