@@ -10,6 +10,7 @@
 #include "kernels/stats/af_stats.h"
 #include "kernels/stats/awb_fr_stats.h"
 #include "kernels/stats/awb_stats.h"
+#include "kernels/yuv/rgbpp.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -32,5 +33,6 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
         new VelmoZelAWBFRStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb_fr, &ctx.output));
     chain.push_back(new VelmoZelBNR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.bnr, &ctx.output));
     chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
+    chain.push_back(new VelmoZelRBGpp(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbpp, &ctx.output));
     return chain;
 }
