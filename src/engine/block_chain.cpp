@@ -1,6 +1,8 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/yuv/yuvp1_b0.h"
+#include "kernels/yuv/yuvp1_c0.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -10,12 +12,19 @@ static ISPPipe::pipe_ver PipeVersion(const zel_parameters& params) {
 
 std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     const ISPPipe::pipe_ver ver = PipeVersion(ctx.params);
-    (void)ver;
     std::vector<VelmoZelBlock*> chain;
     // Call order:
-    //   1 DPC, 2 OBG, 3 Lin, 4 ShadingCorrection, 5 AWBStats, 6 AFStats, 7 AEStats, 8 AWBFRStats, 9 BNR, 10 ANR,
-    //   11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions 1, 2) or
-    //   YUV1, 18 TNR3.
+    //   1 DPC, 2 OBG, 3 Lin, 4 ShadingCorrection, 5 AWBStats, 6 AFStats, 7 AEStats, 8 AWBFRStats, 9 BNR, 10
+    //   ANR, 11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions
+    //   1, 2) or YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+
+    // 17: the YUV-P1 group.
+    if (ver == ISPPipe::pipe_ver_c0 || ver == ISPPipe::pipe_ver_c0_vhdr)
+        chain.push_back(
+            new VelmoZelYUVP(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_c0, &ctx.output));
+    else
+        chain.push_back(
+            new VelmoZelYUV1(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_b0, &ctx.output));
     return chain;
 }
