@@ -9,9 +9,16 @@
 #include <limits>
 
 #include "defaults/zel_defaults.h"
+#include "support/gain_tuning.h"
+#include "support/loaded_tuning.h"
 #include "support/runtime_builder.h"
 
 namespace {
+
+using velmozel::testing::GainParam;
+using velmozel::testing::GainTuning;
+using velmozel::testing::LoadedTuning;
+using velmozel::testing::TunedEngine;
 
 struct Taps {
     int centre, tap1, tap2;
@@ -123,6 +130,97 @@ TEST(ChromaNR, CopyWithoutRecordFails) {
     VelmoZelChromaNR block(nullptr);
     EXPECT_FALSE(block.CopyCNRConfig());
     EXPECT_TRUE(block.IsDiffCNR());
+}
+
+// Every parameter of block 27, evaluated at gain 2 (halfway between the nodes), on the chroma part of both
+// YUV-P1 groups.
+TEST(ChromaNR, TunedThroughTheEngine) {
+    const auto cpf = GainTuning(
+        Blocks_CHNR,
+        {GainParam(0, Type_u16_7, 100, 300), GainParam(1, Type_u16_7, 7, 7), GainParam(2, Type_u8, 10, 30),
+         GainParam(3, Type_u8, 20, 40), GainParam(4, Type_u8, 1, 3), GainParam(5, Type_u8, 0, 0),
+         GainParam(6, Type_u8, 100, 100), GainParam(7, Type_u8, 200, 250), GainParam(8, Type_u8, 20, 20),
+         GainParam(9, Type_u8, 5, 5), GainParam(10, Type_u16_7, 1000, 3000)});
+    RuntimeBuilder rb;
+    rb.exposure.analog_gain = 2.0f;
+    for (ISPPipe::pipe_ver version : {ISPPipe::pipe_ver_b0, ISPPipe::pipe_ver_c0}) {
+        SCOPED_TRACE(testing::Message() << "pipe version " << version);
+        TunedEngine e(cpf, version, rb.Typical());
+        const zel_output& out = e.Run(rb.Typical());
+        const yuvp1_chnr_public_config& c =
+            version == ISPPipe::pipe_ver_b0 ? out.yuvp1_b0->chnr : out.yuvp1_c0->chnr;
+        EXPECT_EQ(c.tuned_0, 200);
+        EXPECT_EQ(c.tuned_1, 7);
+        EXPECT_EQ(c.tuned_2, 20);
+        EXPECT_EQ(c.tuned_3, 30);
+        EXPECT_EQ(c.tuned_4, 2);
+        EXPECT_EQ(c.tuned_5, 0);
+        EXPECT_EQ(c.tuned_6, 100);
+        EXPECT_EQ(c.tuned_7, 225);
+        ExpectTaps(c, {20, 5, 1});
+        EXPECT_EQ(c.tuned_10, 2000);
+
+        // Frame use 1 has no section: every field falls back on its default.
+        OrlaZelRuntimeParams still = rb.Typical();
+        still.frame_use = xo_ume_frame_use_still;
+        const zel_output& out_still = e.Run(still);
+        const yuvp1_chnr_public_config& d =
+            version == ISPPipe::pipe_ver_b0 ? out_still.yuvp1_b0->chnr : out_still.yuvp1_c0->chnr;
+        EXPECT_EQ(d.tuned_0, 0);
+        EXPECT_EQ(d.tuned_2, 255);
+        ExpectTaps(d, {32, 0, 0});
+    }
+}
+
+// Each field falls back on its own default: a parameter with more values than its field, or one on a grid
+// without nodes, is treated as missing and leaves the others alone.
+TEST(ChromaNR, UnusableParametersFallBackOneByOne) {
+    auto cpf =
+        GainTuning(Blocks_CHNR, {GainParam(0, Type_u16_7, 100, 300),
+                                 {10, Type_u16_7, 0, 1, {2}, {1, 2, 3, 4}},  // two values for one field
+                                 {2, Type_u8, 0, 2, {1}, {9}},               // domain 2: no nodes
+                                 GainParam(8, Type_u8, 21, 21)});
+    cpf.sections[0].gages.push_back({2, 0, NodeType_f32, {}});
+    cpf.sections[0].domains.push_back({2, {2}});
+    LoadedTuning tuning(cpf);
+    ASSERT_TRUE(tuning.ok());
+    zel_parameters params;
+    params.cpffs = tuning.cpffs();
+    params.machines = tuning.machines();
+    Zel_Defaults defaults;
+    yuvp1_chnr_public_config cfg{};
+    VelmoZelChromaNR block(&cfg);
+    RuntimeBuilder rb;
+    rb.exposure.analog_gain = 3.0f;
+    block.Configure(params, rb.Typical(), defaults, nullptr, nullptr);
+    EXPECT_EQ(cfg.tuned_0, 300);
+    EXPECT_EQ(cfg.tuned_10, 0);
+    EXPECT_EQ(cfg.tuned_2, 255);
+    ExpectTaps(cfg, {22, 0, 5});  // s = 21: tap2 = 5, t = 31, centre + 1
+}
+
+// The low-light denoise factor applies in libVelmoZelVek only, after the normalisation.
+TEST(ChromaNR, LowLightFactorInTheVekLibrary) {
+    LoadedTuning tuning(
+        GainTuning(Blocks_CHNR, {GainParam(8, Type_u8, 20, 20), GainParam(9, Type_u8, 4, 4)}));
+    zel_parameters params;
+    params.cpffs = tuning.cpffs();
+    params.machines = tuning.machines();
+    params.ull2_valid = true;
+    params.ull2_denoise_a = 2.0f;
+    Zel_Defaults defaults;
+    yuvp1_chnr_public_config cfg{};
+    VelmoZelChromaNR block(&cfg);
+    RuntimeBuilder rb;
+    block.Configure(params, rb.Typical(), defaults, nullptr, nullptr);
+#if VELMOZEL_VEK
+    ExpectTaps(cfg, {8, 8, 4});
+#else
+    ExpectTaps(cfg, {20, 4, 2});
+#endif
+    params.ull2_valid = false;
+    block.Configure(params, rb.Typical(), defaults, nullptr, nullptr);
+    ExpectTaps(cfg, {20, 4, 2});
 }
 
 }  // namespace

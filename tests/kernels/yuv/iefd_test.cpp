@@ -10,9 +10,21 @@
 #include <limits>
 
 #include "defaults/zel_defaults.h"
+#include "kernels/yuv/yuvp1_c0.h"
+#include "support/gain_tuning.h"
+#include "support/loaded_tuning.h"
 #include "support/runtime_builder.h"
 
 namespace {
+
+using velmozel::testing::GainArray;
+using velmozel::testing::GainParam;
+using velmozel::testing::GainTuning;
+using velmozel::testing::LoadedTuning;
+using velmozel::testing::TunedEngine;
+using velmozel::tuning::Param;
+
+constexpr int32_t kSlopePrecision = 22;  // 4 fraction bits
 
 struct IEFdFixture : testing::Test {
     Zel_Defaults defaults;
@@ -257,6 +269,190 @@ TEST_F(IEFdFixture, AdjustSharpening) {
         EXPECT_EQ(cfg.tuned_64, c.out) << c.factor;
         EXPECT_EQ(cfg.tuned_66, c.out) << c.factor;
     }
+}
+
+// The unit of a record as plain numbers, for comparisons.
+template <int N>
+std::vector<int> Unit(const yuvp1_iefd_cu_public_config<N>& cu) {
+    std::vector<int> v(cu.x, cu.x + N);
+    v.insert(v.end(), cu.a, cu.a + N - 1);
+    v.insert(v.end(), cu.b, cu.b + N - 1);
+    return v;
+}
+
+// The record of an untuned C0 group at 1920 x 1080.
+yuvp1_iefd_public_config UntunedRecord() {
+    RuntimeBuilder rb;
+    TunedEngine e(GainTuning(Blocks_IEFD, {}), ISPPipe::pipe_ver_c0, rb.Typical());
+    return e.Run(rb.Typical()).yuvp1_c0->iefd;
+}
+
+// A unit tuned at two gain nodes is blended in point form at gain 2 and lands on the unit's arrays with the
+// precisions of its parameters (slopes with 4 fraction bits).
+TEST(IEFdTuning, UnitBlendedBetweenTwoNodes) {
+    const std::vector<Param> params = {
+        GainArray(12, Type_s16_6, 0, {0, 100, 200, 300}, {0, 300, 600, 900}),  // cu6 x
+        GainArray(13, Type_s16_6, kSlopePrecision, {16, 32, 48},
+                  {8, 16, 64}),  // slopes 1, 2, 3 and 0.5, 1, 4
+        GainArray(14, Type_s16_6, 0, {0, 100, 300}, {0, 200, 400}),
+    };
+    RuntimeBuilder rb;
+    rb.exposure.analog_gain = 2.0f;
+    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rb.Typical());
+    const yuvp1_iefd_public_config c = e.Run(rb.Typical()).yuvp1_c0->iefd;
+    // Points (0, 0) (200, 150) (400, 350) (600, 1100): slopes 0.75, 1, 3.75.
+    EXPECT_EQ(Unit(c.cfg_units.cu6), (std::vector<int>{0, 200, 400, 600, 12, 16, 60, 0, 150, 350}));
+
+    // At a node the unit is that node's.
+    rb.exposure.analog_gain = 3.0f;
+    const yuvp1_iefd_public_config at3 = e.Run(rb.Typical()).yuvp1_c0->iefd;
+    EXPECT_EQ(Unit(at3.cfg_units.cu6), (std::vector<int>{0, 300, 600, 900, 8, 16, 64, 0, 200, 400}));
+
+    // The other units keep their defaults.
+    const yuvp1_iefd_public_config d = UntunedRecord();
+    EXPECT_EQ(Unit(c.cfg_units.cu5), Unit(d.cfg_units.cu5));
+    EXPECT_EQ(Unit(c.cfg_units.cu7), Unit(d.cfg_units.cu7));
+    EXPECT_EQ(Unit(c.cfg_units.cu_unsharp), Unit(d.cfg_units.cu_unsharp));
+}
+
+TEST(IEFdTuning, ScalarsThroughTheEngine) {
+    const std::vector<Param> params = {
+        GainArray(12, Type_s16_6, 0, {0, 200, 400, 600}, {0, 200, 400, 600}),  // cu6
+        GainArray(13, Type_s16_6, 0, {0, 0, 0}, {0, 0, 0}),
+        GainArray(14, Type_s16_6, 0, {0, 0, 0}, {0, 0, 0}),
+        GainParam(27, Type_u8, 10, 30),
+        GainParam(28, Type_u16_7, 1000, 3000),
+        GainParam(39, Type_u16_7, 0, 0),
+        GainParam(40, Type_u16_7, 10, 10),
+        GainParam(41, Type_u16_7, 10, 10),
+        GainParam(42, Type_u16_7, 10, 10),
+        GainParam(43, Type_u16_7, 5, 5),
+        GainParam(44, Type_u16_7, 10, 10),
+        GainParam(57, Type_u32_0, 5, 5),  // overwritten by the radial step
+        GainParam(64, Type_u8, 40, 40),
+        GainParam(67, Type_u16_7, 1000, 1000),  // limited to cu6.x[2] - 1
+        GainParam(73, Type_u8, 1, 3),
+    };
+    RuntimeBuilder rb;
+    rb.exposure.analog_gain = 2.0f;
+    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0_vhdr, rb.Typical());
+    const yuvp1_iefd_public_config c = e.Run(rb.Typical()).yuvp1_c0->iefd;
+    const yuvp1_iefd_public_config d = UntunedRecord();
+    EXPECT_EQ(c.tuned_27, 20);
+    EXPECT_EQ(c.tuned_28, 2000);
+    EXPECT_EQ(c.tuned_29, d.tuned_29);
+    EXPECT_EQ((std::vector<int>{c.tuned_39, c.tuned_40, c.tuned_41, c.tuned_42, c.tuned_43, c.tuned_44}),
+              (std::vector<int>{44, 11, 11, 11, 5, 10}));
+    EXPECT_EQ(c.center_x_sqr, 921600u);
+    EXPECT_EQ(c.radial_shift, 4);
+    EXPECT_EQ(c.radial_gain, 110);
+    EXPECT_EQ(c.tuned_64, 40);
+    EXPECT_EQ(c.tuned_66, d.tuned_66);
+    EXPECT_EQ(c.tuned_67, 399);
+    EXPECT_EQ(c.tuned_68, d.tuned_68) << "the default, limited by the default unsharp unit";
+    EXPECT_EQ(c.tuned_73, 2);
+
+    // The manual control acts on the tuned strength.
+    OrlaZelRuntimeParams rt = rb.Typical();
+    rt.manual_sharpness = -64;
+    EXPECT_EQ(e.Run(rt).yuvp1_c0->iefd.tuned_64, 20);
+}
+
+// Units whose element counts differ from the record's, breakpoints that are not ascending and slopes at the
+// limits of their type: nothing outside a unit is written, and every result is defined.
+TEST(IEFdTuning, BadUnits) {
+    const std::vector<Param> params = {
+        GainArray(0, Type_s16_6, 0, {0, 10, 20}, {0, 10, 20}),  // cu1 with three points
+        GainArray(1, Type_s16_6, 0, {1, 1}, {1, 1}),
+        GainArray(2, Type_s16_6, 0, {1, 1}, {1, 1}),
+        GainArray(3, Type_s16_6, 0, {0, 100, 100, 50, 50, 0},
+                  {0, 100, 100, 50, 50, 0}),  // cu_ed, not ascending
+        GainArray(4, Type_s16_6, 0, {32767, -32768, 32767, -32768, 32767},
+                  {32767, -32768, 32767, -32768, 32767}),
+        GainArray(5, Type_s16_6, 0, {-32768, 32767, -32768, 32767, 1}, {-32768, 32767, -32768, 32767, 1}),
+        GainArray(6, Type_s16_6, 0, {-32768, 32767}, {-32768, 32767}),  // cu3, widest span, steepest slope
+        GainArray(7, Type_s16_6, 0, {32767}, {32767}),
+        GainArray(8, Type_s16_6, 0, {-32768}, {-32768}),
+        GainArray(15, Type_s16_6, 0, {500, 500}, {500, 500}),  // cu7, zero width
+        GainArray(16, Type_s16_6, 0, {-32768}, {-32768}),
+        GainArray(17, Type_s16_6, 0, {0}, {0}),
+        GainArray(18, Type_s16_6, 0, {0, 0}, {0, 0}),  // cu_unsharp with two points
+        GainArray(19, Type_s16_6, 0, {0}, {0}),
+        GainArray(20, Type_s16_6, 0, {0}, {0}),
+    };
+    RuntimeBuilder rb;
+    const OrlaZelRuntimeParams rt = rb.WithResolution(65535, 0);  // no exposure: gain 1, the first node
+    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rt);
+    const yuvp1_iefd_public_config c = e.Run(rt).yuvp1_c0->iefd;
+    const yuvp1_iefd_public_config d = UntunedRecord();
+    EXPECT_EQ(Unit(c.cfg_units.cu1), Unit(d.cfg_units.cu1));
+    EXPECT_EQ(Unit(c.cfg_units.cu_unsharp), Unit(d.cfg_units.cu_unsharp));
+    EXPECT_EQ(Unit(c.cfg_units.cu5), Unit(d.cfg_units.cu5));
+    // cu_ed: breakpoints as tuned; slopes and intercepts halved.
+    EXPECT_EQ(Unit(c.cfg_units.cu_ed), (std::vector<int>{0, 100, 100, 50, 50, 0, 16383, -16384, 16383, -16384,
+                                                         16383, -16384, 16383, -16384, 16383, 0}));
+    EXPECT_EQ(Unit(c.cfg_units.cu3), (std::vector<int>{-16384, 16383, 28, -32768}));
+    EXPECT_EQ(Unit(c.cfg_units.cu7), (std::vector<int>{250, 250, 4095, 0}));
+    EXPECT_EQ(c.center_x, -32767);
+    EXPECT_EQ(c.center_y, 0);
+    EXPECT_EQ(c.radial_shift, 8);
+    EXPECT_EQ(c.radial_gain, 127);
+}
+
+// Parameter 68 without parameter 67 and the group's own lookup of block 38.
+TEST(IEFdTuning, GroupLookupOfBlock38) {
+    LoadedTuning tuning(GainTuning(Blocks_IEFD, {GainParam(27, Type_u8, 10, 30)}));
+    ASSERT_TRUE(tuning.ok());
+    zel_parameters params;
+    params.cpffs = tuning.cpffs();
+    params.machines = tuning.machines();
+    Zel_Defaults defaults;
+    xo_css_m7_yuvp1_c0_kernel_config cfg{};
+    zel_output out{};
+    RuntimeBuilder rb;
+    rb.exposure.analog_gain = 3.0f;
+    VelmoZelYUVP group(params, rb.Typical(), defaults, &cfg, &out);
+    EXPECT_EQ(out.yuvp1_c0, &cfg);
+    uint8_t value = 0;
+    EXPECT_TRUE(group.CalcYUVPDomain(params.cpffs, params.machines, 27, rb.Typical(),
+                                     xo_ume_frame_use_preview, Type_u8, &value, sizeof value));
+    EXPECT_EQ(value, 30);
+    EXPECT_FALSE(group.CalcYUVPDomain(params.cpffs, params.machines, 28, rb.Typical(),
+                                      xo_ume_frame_use_preview, Type_u8, &value, sizeof value));
+    EXPECT_FALSE(group.CalcYUVPDomain(params.cpffs, params.machines, 27, rb.Typical(), xo_ume_frame_use_still,
+                                      Type_u8, &value, sizeof value));
+    EXPECT_EQ(value, 30);
+}
+
+// The low-light sharpening factor applies in libVelmoZelVek only, before the manual control.
+TEST(IEFdTuning, LowLightFactorInTheVekLibrary) {
+    LoadedTuning tuning(
+        GainTuning(Blocks_IEFD, {GainParam(64, Type_u8, 40, 40), GainParam(66, Type_u8, 0, 0)}));
+    zel_parameters params;
+    params.cpffs = tuning.cpffs();
+    params.machines = tuning.machines();
+    params.ull2_valid = true;
+    params.ull2_denoise_b = 0.5f;
+    Zel_Defaults defaults;
+    yuvp1_iefd_public_config cfg{};
+    VelmoZelIEFd block(&cfg);
+    RuntimeBuilder rb;
+    OrlaZelRuntimeParams rt = rb.Typical();
+    block.Configure(params, rt, defaults, nullptr, nullptr);
+#if VELMOZEL_VEK
+    EXPECT_EQ(cfg.tuned_64, 20);
+#else
+    EXPECT_EQ(cfg.tuned_64, 40);
+#endif
+    EXPECT_EQ(cfg.tuned_66, 0);
+    rt.manual_sharpness = -64;  // factor 0.504; a zero strength becomes (-64 + 128) / 4
+    block.Configure(params, rt, defaults, nullptr, nullptr);
+#if VELMOZEL_VEK
+    EXPECT_EQ(cfg.tuned_64, 10);
+#else
+    EXPECT_EQ(cfg.tuned_64, 20);
+#endif
+    EXPECT_EQ(cfg.tuned_66, 16);
 }
 
 }  // namespace
