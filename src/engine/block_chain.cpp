@@ -11,6 +11,8 @@
 #include "kernels/stats/awb_fr_stats.h"
 #include "kernels/stats/awb_stats.h"
 #include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/yuvp1_b0.h"
+#include "kernels/yuv/yuvp1_c0.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -20,7 +22,6 @@ static ISPPipe::pipe_ver PipeVersion(const zel_parameters& params) {
 
 std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     const ISPPipe::pipe_ver ver = PipeVersion(ctx.params);
-    (void)ver;
     std::vector<VelmoZelBlock*> chain;
     chain.push_back(new VelmoZelOBG(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.obgrid, &ctx.output));
     chain.push_back(new VelmoZelLin(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.lin, &ctx.output));
@@ -34,5 +35,11 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     chain.push_back(new VelmoZelBNR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.bnr, &ctx.output));
     chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
     chain.push_back(new VelmoZelRBGpp(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbpp, &ctx.output));
+    if (ver == ISPPipe::pipe_ver_c0 || ver == ISPPipe::pipe_ver_c0_vhdr)
+        chain.push_back(
+            new VelmoZelYUVP(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_c0, &ctx.output));
+    else
+        chain.push_back(
+            new VelmoZelYUV1(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_b0, &ctx.output));
     return chain;
 }
