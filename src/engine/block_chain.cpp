@@ -1,6 +1,9 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/anr.h"
+#include "kernels/bayer/dpc.h"
+#include "kernels/yuv/xnr3.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -17,5 +20,8 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     //   11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions 1, 2) or
     //   YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
+    chain.push_back(new VelmoZelDPC(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dpc, &ctx.output));
+    chain.push_back(new VelmoZelANR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.anr, &ctx.output));
+    chain.push_back(new VelmoZelXNR3(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.xnr3, &ctx.output));
     return chain;
 }
