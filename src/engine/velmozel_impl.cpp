@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kDumpPrefix = "/tmp/ZelDump";
-
 // The statistics grid of a record, narrowed from the planner's 16-bit results.
 template <class Record>
 void WriteGrid(Record& r, uint16_t gw, uint16_t gh, uint16_t bw, uint16_t bh, uint16_t xs, uint16_t ys) {
@@ -223,23 +221,14 @@ void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
         zel_parameters copy = params_;
         block->Reset(copy, rt, *defaults_, &output_, &cp_output_);
     }
-    ring_counter_ = 0;
+    ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
 }
 
 void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
-    if (params_.pipe != nullptr && params_.dump_id != 0) {
-        const int index = NextRingDumpIndex(ring_counter_, params_.dump_id);
-        const int id = static_cast<int>(params_.dump_id);
-        DumpRunTimeParams(index, rt, kDumpPrefix, id);
-        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, output_, cp_output_, params_.pipe->GetPipeVer(),
-                      kDumpPrefix, id);
-    }
-    if (dump_every_frame_ != 0 && rt.frame_id >= 0) {
-        const int index = static_cast<int>(static_cast<uint32_t>(rt.frame_id));
-        const ISPPipe::pipe_ver ver = params_.pipe != nullptr ? params_.pipe->GetPipeVer() : ISPPipe::pipe_ver_b0;
-        DumpRunTimeParams(index, rt, kDumpPrefix, 0);
-        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, output_, cp_output_, ver, kDumpPrefix,
-                      static_cast<int>(params_.dump_id));
-    }
+    DumpAfterRun(ring_, params_.dump_id, dump_every_frame_, params_.pipe, rt, output_, cp_output_, kZelDumpPrefix);
+}
+
+void VelmoZelImpl::OnMainConfigCopied() {
+    // Seam: the lens-shading block forgets its cached resolution here once it joins the chain.
 }

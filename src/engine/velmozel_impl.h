@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/config_storage.h"
+#include "engine/dumps.h"
 #include "velmozel/types.h"
 
 class VelmoZelBlock;
@@ -41,7 +42,10 @@ public:
     zel_output& Output() { return output_; }
     const xo_cp_output& CpOutput() const { return cp_output_; }
     ISPPipe* Pipe() const { return params_.pipe; }
-    uint32_t RingCounter() const { return ring_counter_; }
+
+    // The multi-pipe facade copied another engine's records into this one's: blocks that cache what they
+    // computed from their inputs must recompute at the next frame.
+    void OnMainConfigCopied();
 
 private:
     void CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning);
@@ -58,7 +62,7 @@ private:
     std::vector<VelmoZelBlock*> blocks_;
     zel_output output_{};
     xo_cp_output cp_output_{};
-    uint32_t ring_counter_ = 0;
+    DumpRing ring_;
     int32_t dump_every_frame_ = 0;
     char* tuning_copy_ = nullptr;
 };

@@ -13,6 +13,9 @@ enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
 
 class VELMOZEL_API InterpMachine {
 public:
+    // Method numbers of the scatter-to-grid utilities (interp/scatter_grid.h); they accept 0 to 4.
+    enum xo_isp_interpolatio_method : int {};
+
     InterpMachine();
     InterpMachine(int n, ISPGage const* gages, int* axes);
 

@@ -18,7 +18,11 @@ struct RelocRef {
     T* get() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(value)); }
     explicit operator bool() const { return value != 0; }
     T* operator->() const { return get(); }
-    T& operator[](long i) const { return get()[i]; }
+    // A template, so that RelocRef<const void> never forms a reference to void.
+    template <class U = T>
+    U& operator[](long i) const {
+        return get()[i];
+    }
     // base + offset for a non-zero offset; 0 stays null.
     void Relocate(char* base) {
         if (value != 0) value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(base) + value);

@@ -1,0 +1,80 @@
+// The multi-pipe facade (libVelmoZelVek only).
+
+#include "velmozel/vek_zel.h"
+
+#if VELMOZEL_VEK
+
+#include <cstring>
+
+#include "engine/velmozel_impl.h"
+#include "velmozel/records.h"
+
+namespace {
+
+// The second pipe's video-HDR record ends with the smaller exposure product in word 0 and the larger in word 1.
+void PairExposures(const xo_vhdr_config& first, xo_vhdr_config& second) {
+    const int32_t e0 = static_cast<int32_t>(first.total_exposure[0]);
+    if (e0 < static_cast<int32_t>(second.total_exposure[0]))
+        second.total_exposure[0] = first.total_exposure[0];
+    else
+        second.total_exposure[1] = first.total_exposure[1];
+}
+
+// The second pipe reuses the first pipe's white balance, colour correction, linearization and lens shading.
+void CopyMainConfig(const zel_output& from, zel_output& to) {
+    if (from.bnr != nullptr && to.bnr != nullptr) {
+        to.bnr->wb_gains = from.bnr->wb_gains;
+        std::memcpy(to.bnr->wb_total_gain, from.bnr->wb_total_gain, sizeof(to.bnr->wb_total_gain));
+    }
+    if (from.rgbpp != nullptr && to.rgbpp != nullptr) to.rgbpp->ccm = from.rgbpp->ccm;
+    if (from.lin != nullptr && to.lin != nullptr) *to.lin = *from.lin;
+    if (from.shd != nullptr && to.shd != nullptr) *to.shd = *from.shd;
+}
+
+}  // namespace
+
+Vek_Zel::Vek_Zel(ISPPipe** pipes, int count, const xo_cmc_t* cmc, const xo_binary_data* tuning,
+                 OrlaZelRuntimeParams rt, unsigned dump_id, int dump_every_frame)
+    : engines_(nullptr), count_(count) {
+    const int n = count > 0 ? count : 0;
+    engines_ = new VelmoZelImpl*[n > 0 ? n : 1]();
+    for (int i = 0; i < n; ++i) {
+        ISPPipe* pipe = pipes != nullptr ? pipes[i] : nullptr;
+        const unsigned number = dump_id != 0 ? static_cast<unsigned>(i + 1) : 0u;
+        engines_[i] = new VelmoZelImpl(pipe, cmc, tuning, rt, number, dump_every_frame);
+    }
+}
+
+Vek_Zel::~Vek_Zel() {
+    for (int i = 0; i < count_; ++i) delete engines_[i];
+    delete[] engines_;
+    engines_ = nullptr;
+}
+
+void Vek_Zel::Run(OrlaZelRuntimeParams* rts, int count) {
+    // The caller passes one record per pipe; only engines that exist are run.
+    if (rts == nullptr || count_ < 1) return;
+    engines_[0]->Run(rts[0]);
+    if (count == 1 || count_ < 2) return;
+
+    VelmoZelImpl& first = *engines_[0];
+    VelmoZelImpl& second = *engines_[1];
+    second.Run(rts[1]);
+
+    // Without a video-HDR record on either pipe there is nothing to pair.
+    if (first.CpOutput().vhdr != nullptr && second.CpOutput().vhdr != nullptr)
+        PairExposures(*first.CpOutput().vhdr, *second.CpOutput().vhdr);
+    if (second.Pipe() != nullptr) second.Pipe()->SetCpConfig(second.CpOutput());
+
+    if (rts[1].copy_main_config != 0) {
+        CopyMainConfig(first.Output(), second.Output());
+        second.OnMainConfigCopied();
+        if (second.Pipe() != nullptr) second.Pipe()->SetIspConfig(second.Output());
+    }
+}
+
+void Vek_Zel::Reset(OrlaZelRuntimeParams rt) {
+    for (int i = 0; i < count_; ++i) engines_[i]->Reset(rt);
+}
+
+#endif  // VELMOZEL_VEK
