@@ -25,13 +25,16 @@ struct WeightTable {
 // parameters 42 + 4k (GR), 43 + 4k (R), 44 + 4k (B) and 45 + 4k (GB).
 void PlaneWeightTables(anr_transform_plane_public_config& plane, int k, WeightTable out[4]) {
     static const WeightGetter kGetters[3][4] = {
-        {&Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_R, &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_B,
+        {&Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_R,
+         &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_B,
          &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_GR,
          &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_GB},
-        {&Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_R, &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_B,
+        {&Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_R,
+         &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_B,
          &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_GR,
          &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_GB},
-        {&Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_R, &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_B,
+        {&Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_R,
+         &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_B,
          &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_GR,
          &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_GB},
     };
@@ -107,8 +110,9 @@ bool VelmoZelANR::CalcStaticANRConfig(Zel_Defaults& defaults) {
     return true;
 }
 
-bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                          Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind) {
+bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                          Array2DInterpMachine const& machines, Zel_Defaults& defaults,
+                                          OrlaZelRuntimeParams rt, int use_ind) {
     xo_css_m7_anr_kernel_config d;
     defaults.GetAnr(&d);
     xo_css_m7_anr_kernel_config& c = *cfg_;
@@ -150,8 +154,8 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array
 }
 
 bool VelmoZelANR::CalcANRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                                size_t out_bytes) {
+                                int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
+                                void* out, size_t out_bytes) {
     return CalcTunedParam(Blocks_ANR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Advanced noise reduction: three tuned transform planes with scaled beta coefficients, the stitch pyramid and
-// the optical centre of the output image.
+// Advanced noise reduction: three tuned transform planes with scaled beta coefficients, the stitch pyramid
+// and the optical centre of the output image.
 
 #include <cstddef>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "velmozel/records_bayer.h"
 
 class VELMOZEL_API VelmoZelANR : public VelmoZelBlock {
-public:
+  public:
     VelmoZelANR(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                 xo_css_m7_anr_kernel_config* cfg, zel_output* out);
     ~VelmoZelANR() override;
@@ -28,7 +28,8 @@ public:
     // One parameter of the ANR tuning into `out` (`out_bytes` bytes); false, with `out` untouched, when it is
     // missing, its grid is invalid or it does not fit.
     bool CalcANRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out, size_t out_bytes);
+                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+                       size_t out_bytes);
     // Multiplies the twelve beta coefficients by beta_scale / 64.
     void CalculateBetaCoefficient();
     // The optical centre, its squared distances and the radial shift from the output resolution.
@@ -37,7 +38,7 @@ public:
     bool IsDiffANR() const { return true; }
     bool CopyAnrConfig();
 
-private:
+  private:
     xo_css_m7_anr_kernel_config* cfg_;
     xo_css_m7_anr_kernel_config copy_;
 };

@@ -15,7 +15,9 @@ void DefectPositionIndex::Clear(int width, int height) {
     keys_.clear();
 }
 
-void DefectPositionIndex::Mark(int x, int y) { keys_.push_back(Key(x, y)); }
+void DefectPositionIndex::Mark(int x, int y) {
+    keys_.push_back(Key(x, y));
+}
 
 void DefectPositionIndex::Finish() {
     std::sort(keys_.begin(), keys_.end());
@@ -73,8 +75,9 @@ bool VelmoZelDPC::CalcStaticDPCConfig(Zel_Defaults& defaults, xo_css_m7_dpc_kern
     return true;
 }
 
-bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                          Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind) {
+bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                          Array2DInterpMachine const& machines, Zel_Defaults& defaults,
+                                          OrlaZelRuntimeParams rt, int use_ind) {
     ISP const* isp = nullptr;
     InterpMachine const* domain_machines = nullptr;
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, Blocks_DPC,
@@ -214,16 +217,18 @@ void VelmoZelDPC::ConvertToHWFormat(std::vector<dp_element> const& list, xo_css_
     uint32_t count_bg = 0;
     int last_gr = 0;
     int last_bg = 0;
-    // Once a defect does not fit, its table takes no later defect either, so the table ends at the last defect
-    // written with all its fillers.
+    // Once a defect does not fit, its table takes no later defect either, so the table ends at the last
+    // defect written with all its fillers.
     bool open_gr = true;
     bool open_bg = true;
     for (const dp_element& e : list) {
         const int half_row = e.y >> 1;
         if ((e.y & 1) != 0) {
-            if (open_bg) open_bg = AddDPElementToHWtable(&e, half_row, last_bg, count_bg, cfg.dpc_lut_bg_elems);
+            if (open_bg)
+                open_bg = AddDPElementToHWtable(&e, half_row, last_bg, count_bg, cfg.dpc_lut_bg_elems);
         } else {
-            if (open_gr) open_gr = AddDPElementToHWtable(&e, half_row, last_gr, count_gr, cfg.dpc_lut_gr_elems);
+            if (open_gr)
+                open_gr = AddDPElementToHWtable(&e, half_row, last_gr, count_gr, cfg.dpc_lut_gr_elems);
         }
     }
     cfg.dpc_num_of_dp_gr = count_gr;
@@ -244,7 +249,8 @@ bool VelmoZelDPC::AddDPElementToHWtable(dp_element const* elem, int half_row, in
     }
     const uint8_t pattern =
         CalcNghbrStr(elem->left_bad, elem->ul_bad, elem->right_bad, elem->ur_bad, elem->up_bad);
-    SetDpcConfigElement(&table[count], elem->x, static_cast<unsigned>(d), elem->far_nghbr, elem->all_bad, pattern);
+    SetDpcConfigElement(&table[count], elem->x, static_cast<unsigned>(d), elem->far_nghbr, elem->all_bad,
+                        pattern);
     ++count;
     last_half_row = half_row;
     return true;
@@ -252,15 +258,15 @@ bool VelmoZelDPC::AddDPElementToHWtable(dp_element const* elem, int half_row, in
 
 void VelmoZelDPC::SetDpcConfigElement(dpc_public_lut_elem* elem, unsigned x, unsigned row_delta,
                                       unsigned far_nghbr, unsigned all_bad, unsigned pattern) {
-    const uint32_t word = (pattern & 31u) | ((all_bad & 1u) << 5) | ((far_nghbr & 1u) << 6) | ((x & 8191u) << 7) |
-                          ((row_delta & 15u) << 20);
+    const uint32_t word = (pattern & 31u) | ((all_bad & 1u) << 5) | ((far_nghbr & 1u) << 6) |
+                          ((x & 8191u) << 7) | ((row_delta & 15u) << 20);
     std::memcpy(elem, &word, sizeof(word));
 }
 
 uint8_t VelmoZelDPC::CalcNghbrStr(uint8_t left, uint8_t upper_left, uint8_t right, uint8_t upper_right,
                                   uint8_t up) {
-    return static_cast<uint8_t>(16 * (upper_left != 0) + 8 * (up != 0) + 4 * (upper_right != 0) + 2 * (left != 0) +
-                                (right != 0));
+    return static_cast<uint8_t>(16 * (upper_left != 0) + 8 * (up != 0) + 4 * (upper_right != 0) +
+                                2 * (left != 0) + (right != 0));
 }
 
 bool VelmoZelDPC::CopyDPCConfig() {

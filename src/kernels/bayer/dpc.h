@@ -9,10 +9,11 @@
 #include "velmozel/records_bayer.h"
 
 // The defective pixels of the image window, looked up by position. It answers what a byte map of the window
-// (one byte per pixel, 1 where a listed defect lies) would hold, but its size and the cost of building it grow
-// with the number of defects, not with the image size: the positions are kept as one sorted array of keys.
+// (one byte per pixel, 1 where a listed defect lies) would hold, but its size and the cost of building it
+// grow with the number of defects, not with the image size: the positions are kept as one sorted array of
+// keys.
 class VELMOZEL_API DefectPositionIndex {
-public:
+  public:
     // Forgets every position; `width` x `height` is the image window.
     void Clear(int width, int height);
     // Records a defect at image column x, row y (0 <= x < width, 0 <= y < height). Positions may repeat.
@@ -25,7 +26,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-private:
+  private:
     static uint32_t Key(int x, int y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); }
 
     int width_ = 0;
@@ -34,7 +35,7 @@ private:
 };
 
 class VELMOZEL_API VelmoZelDPC : public VelmoZelBlock {
-public:
+  public:
     // A table holds this many entries; nothing is ever written beyond.
     static constexpr uint32_t kTableSize = 14784;
     // A row of the defect list contributes at most this many defects.
@@ -52,8 +53,9 @@ public:
                xo_cp_output* cp) override;
 
     bool CalcStaticDPCConfig(Zel_Defaults& defaults, xo_css_m7_dpc_kernel_config& cfg);
-    // Looks up parameter 0 of the DPC tuning and evaluates it into the gradient threshold (the default when its
-    // grid is invalid). Returns whether the parameter exists; when it does not, the record is not touched.
+    // Looks up parameter 0 of the DPC tuning and evaluates it into the gradient threshold (the default when
+    // its grid is invalid). Returns whether the parameter exists; when it does not, the record is not
+    // touched.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
 
@@ -72,16 +74,17 @@ public:
     static void ConvertToHWFormat(std::vector<dp_element> const& list, xo_css_m7_dpc_kernel_config& cfg);
     // Appends one defect to `table`, preceded by the fillers its row distance needs. When the defect and its
     // fillers do not fit in the room left, nothing is written and false is returned.
-    static bool AddDPElementToHWtable(dp_element const* elem, int half_row, int& last_half_row, uint32_t& count,
-                                      dpc_public_lut_elem* table);
-    static void SetDpcConfigElement(dpc_public_lut_elem* elem, unsigned x, unsigned row_delta, unsigned far_nghbr,
-                                    unsigned all_bad, unsigned pattern);
-    static uint8_t CalcNghbrStr(uint8_t left, uint8_t upper_left, uint8_t right, uint8_t upper_right, uint8_t up);
+    static bool AddDPElementToHWtable(dp_element const* elem, int half_row, int& last_half_row,
+                                      uint32_t& count, dpc_public_lut_elem* table);
+    static void SetDpcConfigElement(dpc_public_lut_elem* elem, unsigned x, unsigned row_delta,
+                                    unsigned far_nghbr, unsigned all_bad, unsigned pattern);
+    static uint8_t CalcNghbrStr(uint8_t left, uint8_t upper_left, uint8_t right, uint8_t upper_right,
+                                uint8_t up);
 
     bool IsDiffDPC() const { return true; }
     bool CopyDPCConfig();
 
-private:
+  private:
     // Whether `rt` carries a usable defect list: the record is present and its positions are not null while
     // rows hold values.
     static bool HasStaticDefects(OrlaZelRuntimeParams const& rt);

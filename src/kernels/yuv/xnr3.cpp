@@ -54,8 +54,9 @@ bool VelmoZelXNR3::CalcStaticXNRConfig(Zel_Defaults& defaults) {
     return true;
 }
 
-bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                           Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind) {
+bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
+                                           OrlaZelRuntimeParams rt, int use_ind) {
     xo_css_xnr3_config d;
     defaults.GetXnr3(&d);
 
@@ -80,8 +81,8 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Arra
 }
 
 bool VelmoZelXNR3::CalcXNRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                 int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                                 size_t out_bytes) {
+                                 int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
+                                 void* out, size_t out_bytes) {
     return CalcTunedParam(Blocks_XNR3, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
@@ -89,7 +90,8 @@ float VelmoZelXNR3::AdjustDenoise(float factor) {
     const float product = static_cast<float>(static_cast<int32_t>(cfg_->denoise_level)) * factor;
     const float rounded = std::round(product);
     const int32_t level = velmozel::RoundHalfAway<int32_t>(product);
-    cfg_->denoise_level = static_cast<uint32_t>(velmozel::Clamp<int32_t>(level, 0, static_cast<int32_t>(kMaxDenoiseLevel)));
+    cfg_->denoise_level =
+        static_cast<uint32_t>(velmozel::Clamp<int32_t>(level, 0, static_cast<int32_t>(kMaxDenoiseLevel)));
     return rounded;
 }
 
