@@ -85,8 +85,7 @@ bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     if (param == nullptr) return false;
 
     uint32_t threshold = 0;
-    if (domain_machines != nullptr &&
-        CalcDomain(isp, param, domain_machines, rt, Type_u32_0, &threshold, sizeof(threshold))) {
+    if (CalcDomain(isp, param, domain_machines, rt, Type_u32_0, &threshold, sizeof(threshold))) {
         cfg_->dpc_grad_threshold = threshold;
     } else {
         cfg_->dpc_grad_threshold = defaults.GetDpc_dpc_grad_threshold();

@@ -13,6 +13,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "engine/velmozel_impl.h"
+#include "support/block_tuning.h"
 #include "support/recording_pipe.h"
 
 namespace {
@@ -471,6 +472,47 @@ TEST(DpcBlock, ResetBuildsTablesAndRunWithoutTuningDisablesTheRecord) {
     EXPECT_EQ(dpc->dpc_num_of_dp_gr, 0u);
     EXPECT_EQ(dpc->dpc_num_of_dp_bg, 0u);
     EXPECT_EQ(Word(dpc->dpc_lut_gr_elems[0]), 0u);
+}
+
+TEST(DpcBlock, TunedThresholdAndRebuildOnlyWhenChanged) {
+    using namespace velmozel::testing;
+    DefectFrame f(64, 8);
+    f.Defect(20, 0);
+    TunedEngine t(FixtureRecord(Blocks_DPC, {FixtureParam(0, {77}, Type_u16)}), f.Rt());
+    const xo_css_m7_dpc_kernel_config* dpc = t.pipe.last().dpc;
+    ASSERT_NE(dpc, nullptr);
+
+    f.Defect(30, 2);
+    f.sd.changed = 1;
+    t.engine->Run(f.Rt());
+    ASSERT_EQ(t.pipe.last().dpc, dpc);
+    EXPECT_EQ(dpc->dpc_grad_threshold, 77u);
+    EXPECT_EQ(dpc->dpc_num_of_dp_gr, 2u);
+
+    // A new list without `changed`: the tables built earlier stay.
+    f.Defect(40, 4);
+    f.sd.changed = 0;
+    t.engine->Run(f.Rt());
+    EXPECT_EQ(dpc->dpc_num_of_dp_gr, 2u);
+
+    // Without a defect list the tables are cleared, whatever `changed` says.
+    OrlaZelRuntimeParams rt = f.Rt();
+    rt.static_defects = nullptr;
+    t.engine->Run(rt);
+    ASSERT_EQ(t.pipe.last().dpc, dpc);
+    EXPECT_EQ(dpc->dpc_num_of_dp_gr, 0u);
+}
+
+TEST(DpcBlock, ThresholdOnAnInvalidGridIsTheDefault) {
+    using namespace velmozel::testing;
+    velmozel::tuning::Param p = FixtureParam(0, {77}, Type_u16);
+    p.domain_id = kInvalidDomain;
+    DefectFrame f(64, 8);
+    TunedEngine t(FixtureRecord(Blocks_DPC, {p}), f.Rt());
+    t.engine->Run(f.Rt());
+    const xo_css_m7_dpc_kernel_config* dpc = t.pipe.last().dpc;
+    ASSERT_NE(dpc, nullptr);  // the parameter exists: the record is handed over
+    EXPECT_EQ(dpc->dpc_grad_threshold, Zel_Defaults().GetDpc_dpc_grad_threshold());
 }
 
 }  // namespace
