@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "defaults/zel_defaults.h"
 
@@ -13,6 +14,7 @@ void DefectPositionIndex::Clear(int width, int height) {
     width_ = width;
     height_ = height;
     keys_.clear();
+    row_begin_.clear();
 }
 
 void DefectPositionIndex::Mark(int x, int y) {
@@ -22,11 +24,17 @@ void DefectPositionIndex::Mark(int x, int y) {
 void DefectPositionIndex::Finish() {
     std::sort(keys_.begin(), keys_.end());
     keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+    // Row y holds keys_[row_begin_[y]] up to (not including) keys_[row_begin_[y + 1]].
+    row_begin_.assign(static_cast<size_t>(height_) + 1, 0);
+    for (uint32_t key : keys_) ++row_begin_[(key >> 16) + 1];
+    std::partial_sum(row_begin_.begin(), row_begin_.end(), row_begin_.begin());
 }
 
 uint8_t DefectPositionIndex::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return std::binary_search(keys_.begin(), keys_.end(), Key(x, y)) ? 1 : 0;
+    const auto first = keys_.begin() + row_begin_[static_cast<size_t>(y)];
+    const auto last = keys_.begin() + row_begin_[static_cast<size_t>(y) + 1];
+    return std::binary_search(first, last, Key(x, y)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------

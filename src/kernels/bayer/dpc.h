@@ -9,16 +9,16 @@
 #include "velmozel/records_bayer.h"
 
 // The defective pixels of the image window, looked up by position. It answers what a byte map of the window
-// (one byte per pixel, 1 where a listed defect lies) would hold, but its size and the cost of building it
-// grow with the number of defects, not with the image size: the positions are kept as one sorted array of
-// keys.
+// (one byte per pixel, 1 where a listed defect lies) would hold, without the byte map: the positions are kept
+// as one sorted array of keys with the start of every row in it, so its size and the cost of building and
+// searching it grow with the number of defects (plus one offset per image row), not with the image area.
 class VELMOZEL_API DefectPositionIndex {
   public:
     // Forgets every position; `width` x `height` is the image window.
     void Clear(int width, int height);
     // Records a defect at image column x, row y (0 <= x < width, 0 <= y < height). Positions may repeat.
     void Mark(int x, int y);
-    // Makes the recorded positions searchable; call once after the last Mark.
+    // Makes the recorded positions searchable; call once after the last Mark and before At.
     void Finish();
     // 1 when a defect was recorded at (x, y), else 0; positions outside the window give 0.
     uint8_t At(int x, int y) const;
@@ -31,7 +31,8 @@ class VELMOZEL_API DefectPositionIndex {
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> keys_;  // row << 16 | column, sorted after Finish
+    std::vector<uint32_t> keys_;       // row << 16 | column; sorted and without repeats after Finish
+    std::vector<uint32_t> row_begin_;  // after Finish: where each row starts in keys_, and the end
 };
 
 class VELMOZEL_API VelmoZelDPC : public VelmoZelBlock {
