@@ -1,8 +1,10 @@
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/anr.h"
 #include "kernels/bayer/bnr.h"
 #include "kernels/bayer/dm.h"
+#include "kernels/bayer/dpc.h"
 #include "kernels/bayer/lin.h"
 #include "kernels/bayer/obg.h"
 #include "kernels/bayer/shading.h"
@@ -11,6 +13,7 @@
 #include "kernels/stats/awb_fr_stats.h"
 #include "kernels/stats/awb_stats.h"
 #include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/xnr3.h"
 #include "kernels/yuv/yuvp1_b0.h"
 #include "kernels/yuv/yuvp1_c0.h"
 
@@ -23,6 +26,7 @@ static ISPPipe::pipe_ver PipeVersion(const zel_parameters& params) {
 std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     const ISPPipe::pipe_ver ver = PipeVersion(ctx.params);
     std::vector<VelmoZelBlock*> chain;
+    chain.push_back(new VelmoZelDPC(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dpc, &ctx.output));
     chain.push_back(new VelmoZelOBG(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.obgrid, &ctx.output));
     chain.push_back(new VelmoZelLin(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.lin, &ctx.output));
     chain.push_back(
@@ -33,8 +37,10 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     chain.push_back(
         new VelmoZelAWBFRStats(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.awb_fr, &ctx.output));
     chain.push_back(new VelmoZelBNR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.bnr, &ctx.output));
+    chain.push_back(new VelmoZelANR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.anr, &ctx.output));
     chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
     chain.push_back(new VelmoZelRBGpp(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbpp, &ctx.output));
+    chain.push_back(new VelmoZelXNR3(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.xnr3, &ctx.output));
     if (ver == ISPPipe::pipe_ver_c0 || ver == ISPPipe::pipe_ver_c0_vhdr)
         chain.push_back(
             new VelmoZelYUVP(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_c0, &ctx.output));
