@@ -23,8 +23,8 @@ inline tuning::Param GainArray(int32_t param_id, Type type, int32_t precision, s
                                std::vector<double> at_gain_3) {
     std::vector<double> data = at_gain_1;
     data.insert(data.end(), at_gain_3.begin(), at_gain_3.end());
-    return tuning::Param{param_id, type, precision, /*domain_id*/ 1,
-                         {static_cast<int32_t>(at_gain_1.size())}, data};
+    return tuning::Param{param_id, type, precision, /*domain_id*/ 1, {static_cast<int32_t>(at_gain_1.size())},
+                         data};
 }
 
 // A tuning record whose section 0 (frame-use index 0) holds `params` of `block` over the gain; frame-use
