@@ -70,6 +70,8 @@ void Fail(const std::string& path, const std::string& message) {
 
 JsonObject::JsonObject(const Json& value, std::string path) : value_(value), path_(std::move(path)) {
     if (!value_.is_object()) Fail(path_, std::string("expected an object, found ") + KindName(value_));
+    // Every object may carry a comment for its reader.
+    if (const Json* comment = Get("comment")) ReadString(*comment, PathOf("comment"));
 }
 
 const Json* JsonObject::Get(const std::string& key) {
@@ -82,7 +84,9 @@ void JsonObject::Finish() const {
     for (auto it = value_.begin(); it != value_.end(); ++it) {
         if (known_.count(it.key()) != 0) continue;
         std::string allowed;
-        for (const std::string& k : known_) allowed += (allowed.empty() ? "" : ", ") + k;
+        for (const std::string& k : known_) {
+            if (k != "comment") allowed += (allowed.empty() ? "" : ", ") + k;
+        }
         Fail(FieldPath(path_, it.key()), "unknown field (expected one of: " + allowed + ")");
     }
 }

@@ -30,7 +30,8 @@ std::string FieldPath(const std::string& parent, const std::string& key);
 // "parent[i]".
 std::string IndexPath(const std::string& parent, size_t index);
 
-// The fields of one JSON object, taken one by one; Finish() rejects any field nobody asked for.
+// The fields of one JSON object, taken one by one; Finish() rejects any field nobody asked for. A "comment"
+// string is allowed in every object and ignored.
 class JsonObject {
   public:
     JsonObject(const Json& value, std::string path);

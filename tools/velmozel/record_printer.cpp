@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmozel_tool {
@@ -56,6 +57,18 @@ uint32_t Checksum(const void* data, size_t size) {
     return h;
 }
 
+OJson FloatToJson(float f) {
+    if (std::isnan(f)) return "nan";
+    if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
+    if (f == std::floor(f) && std::fabs(f) < 1e15f) return static_cast<int64_t>(f);
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(text, nullptr) == f) break;
+    }
+    return OJson::parse(text);
+}
+
 OJson FieldElement(const FieldLayout& field, const void* record, size_t i) {
     const auto* p = static_cast<const unsigned char*>(record) + field.offset + i * ElemSize(field.type);
     switch (field.type) {
@@ -71,11 +84,8 @@ OJson FieldElement(const FieldLayout& field, const void* record, size_t i) {
             return Load<uint32_t>(p);
         case ElemType::s32:
             return Load<int32_t>(p);
-        case ElemType::f32: {
-            const float f = Load<float>(p);
-            if (std::isfinite(f)) return f;
-            return std::isnan(f) ? "nan" : (f > 0 ? "inf" : "-inf");
-        }
+        case ElemType::f32:
+            return FloatToJson(Load<float>(p));
     }
     return nullptr;
 }
@@ -108,8 +118,8 @@ OJson RecordToJson(const RecordLayout& layout, const void* record, bool full) {
         OJson summary = OJson::object();
         summary["length"] = field.count;
         if (field.type == ElemType::f32) {
-            summary["min"] = lo;
-            summary["max"] = hi;
+            summary["min"] = FloatToJson(static_cast<float>(lo));
+            summary["max"] = FloatToJson(static_cast<float>(hi));
         } else {
             summary["min"] = static_cast<int64_t>(lo);
             summary["max"] = static_cast<int64_t>(hi);

@@ -31,6 +31,10 @@ nlohmann::ordered_json OutputToJson(const zel_output& out, const xo_cp_output& c
 // One line per slot: "  lin       present    520 bytes  checksum 1a2b3c4d" or "  lin       null".
 std::string OutputSummary(const zel_output& out, const xo_cp_output& cp);
 
+// The shortest decimal that reads back as the same float, as a JSON number; "nan", "inf" or "-inf" for the
+// values JSON has no number for.
+nlohmann::ordered_json FloatToJson(float f);
+
 // The value of element `i` of a field as JSON (integer or float).
 nlohmann::ordered_json FieldElement(const velmozel::FieldLayout& field, const void* record, size_t i);
 

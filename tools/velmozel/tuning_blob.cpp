@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "file_io.h"
+#include "tuning/validator.h"
 
 namespace velmozel_tool {
 
@@ -10,6 +11,13 @@ bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& er
     if (!ReadFile(path, bytes, error)) return false;
     if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
         error = path + ": a tuning blob holds at most 4 GiB";
+        return false;
+    }
+    // The engine runs on its built-in defaults when it rejects a container; say so instead of running on
+    // them.
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
+    if (!check.ok) {
+        error = path + ": the engine rejects this tuning container: " + check.ToString();
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "json_input.h"
+#include "record_printer.h"
 
 namespace velmozel_tool {
 
@@ -107,19 +108,6 @@ float ReadAnyFloat(const Json& v, const std::string& path) {
         Fail(path, "expected a number, \"nan\", \"inf\" or \"-inf\"");
     }
     return ReadFloat(v, path);
-}
-
-// The shortest decimal that reads back as the same float, as a JSON number (or "nan", "inf", "-inf").
-OJson FloatJson(float f) {
-    if (std::isnan(f)) return "nan";
-    if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-    if (f == std::floor(f) && std::fabs(f) < 1e15f) return static_cast<int64_t>(f);
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(f));
-        if (std::strtof(text, nullptr) == f) break;
-    }
-    return OJson::parse(text);
 }
 
 std::string ToHex(const std::vector<char>& bytes) {
@@ -500,7 +488,7 @@ OJson GageJson(const tuning::Gage& g) {
     j["node_type"] = NamedOrNumber(kNodeTypes, g.node_type);
     OJson nodes = OJson::array();
     for (double n : g.nodes)
-        nodes.push_back(g.node_type == NodeType_f32 ? FloatJson(static_cast<float>(n))
+        nodes.push_back(g.node_type == NodeType_f32 ? FloatToJson(static_cast<float>(n))
                                                     : OJson(static_cast<int64_t>(n)));
     j["nodes"] = std::move(nodes);
     j["interpolation"] = NamedOrNumber(kInterpolations, g.interpolation);
@@ -613,7 +601,7 @@ OJson RecordJson(const tuning::Record& record) {
         OJson entries = OJson::array();
         for (const tuning::Ull2Entry& e : ull2->entries) {
             OJson ej = OJson::object();
-            ej["gain_key"] = FloatJson(e.gain_key);
+            ej["gain_key"] = FloatToJson(e.gain_key);
             ej["tuning"] = e.tuning;
             entries.push_back(std::move(ej));
         }
