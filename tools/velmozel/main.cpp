@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         ->add_option("--pipe-version", run.pipe_version,
                      "pipe version of every pipe (0: B0, 1: C0, 2: C0 + video HDR)")
         ->check(CLI::Range(0, 2));
-    run_cmd->add_option("--format", run.format, "output format: json (default) or summary")
-        ->check(CLI::IsMember({"json", "summary"}));
+    run_cmd->add_option("--format", run.format, "output format: json (default), summary or changes")
+        ->check(CLI::IsMember({"json", "summary", "changes"}));
     run_cmd->add_flag("--full", run.full, "print long tables whole instead of summarised");
     run_cmd->add_option("--out", run.out_dir,
                         "also write the debug-dump images of every frame into this directory");

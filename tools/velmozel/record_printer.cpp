@@ -131,6 +131,39 @@ OJson RecordToJson(const RecordLayout& layout, const void* record, bool full) {
     return out;
 }
 
+std::vector<std::string> FieldChanges(const RecordLayout& layout, const void* before, const void* after) {
+    std::vector<std::string> changes;
+    const auto* a = static_cast<const unsigned char*>(before);
+    const auto* b = static_cast<const unsigned char*>(after);
+    for (size_t f = 0; f < layout.field_count; ++f) {
+        const FieldLayout& field = layout.fields[f];
+        const size_t width = ElemSize(field.type);
+        if (std::memcmp(a + field.offset, b + field.offset, field.count * width) == 0) continue;
+        if (field.count == 1) {
+            changes.push_back(std::string(field.name) + " " + FieldElement(field, before, 0).dump() + " -> " +
+                              FieldElement(field, after, 0).dump());
+            continue;
+        }
+        if (field.count <= 8) {
+            OJson x = OJson::array();
+            OJson y = OJson::array();
+            for (size_t i = 0; i < field.count; ++i) {
+                x.push_back(FieldElement(field, before, i));
+                y.push_back(FieldElement(field, after, i));
+            }
+            changes.push_back(std::string(field.name) + " " + x.dump() + " -> " + y.dump());
+            continue;
+        }
+        size_t changed = 0;
+        for (size_t i = 0; i < field.count; ++i)
+            changed +=
+                std::memcmp(a + field.offset + i * width, b + field.offset + i * width, width) != 0 ? 1 : 0;
+        changes.push_back(std::string(field.name) + ": " + std::to_string(changed) + " of " +
+                          std::to_string(field.count) + " values changed");
+    }
+    return changes;
+}
+
 const void* SlotRecord(const zel_output& out, const xo_cp_output& cp, const RecordLayout& layout) {
     const std::string slot = layout.slot;
     if (slot == "vhdr") return cp.vhdr;

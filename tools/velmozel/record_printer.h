@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/record_layouts.h"
 #include "velmozel/types.h"
@@ -30,6 +31,11 @@ nlohmann::ordered_json OutputToJson(const zel_output& out, const xo_cp_output& c
 
 // One line per slot: "  lin       present    520 bytes  checksum 1a2b3c4d" or "  lin       null".
 std::string OutputSummary(const zel_output& out, const xo_cp_output& cp);
+
+// The fields whose bytes differ between two images of one record: "tuned_4 16 -> 22", or for a long table
+// "lut: 12 of 256 values changed". Empty when nothing differs.
+std::vector<std::string> FieldChanges(const velmozel::RecordLayout& layout, const void* before,
+                                      const void* after);
 
 // The shortest decimal that reads back as the same float, as a JSON number; "nan", "inf" or "-inf" for the
 // values JSON has no number for.

@@ -13,15 +13,13 @@
 #include "file_io.h"
 #include "library_switch.h"
 #include "progress.h"
-#include "record_printer.h"
+#include "run_output.h"
 #include "scene.h"
 #include "tuning_blob.h"
 
 namespace velmozel_tool {
 
 namespace {
-
-using OJson = nlohmann::ordered_json;
 
 int Error(const std::string& message) {
     std::fprintf(stderr, "velmozel run: %s\n", message.c_str());
@@ -33,69 +31,6 @@ struct Call {
     const SceneStep* step;
     const char* kind;  // "create", "frame" or "reset"
     int64_t frame_id;
-};
-
-// Prints each call as it completes, as one JSON document or as a summary.
-class Printer {
-  public:
-    Printer(const RunOptions& o, const EngineDriver& driver) : options_(o), driver_(driver) {}
-
-    void Begin(const std::string& scene, const std::string& tuning) {
-        if (options_.format == "summary") {
-            std::printf("velmozel: %s library, %d pipe%s, tuning %s, scene %s\n", ThisLibrary(),
-                        driver_.pipes(), driver_.pipes() == 1 ? "" : "s", tuning.c_str(), scene.c_str());
-            return;
-        }
-        OJson versions = OJson::array();
-        for (int k = 0; k < driver_.pipes(); ++k) {
-            const auto v = driver_.pipe_version(k);
-            versions.push_back(v ? OJson(*v) : OJson(nullptr));
-        }
-        std::printf("{\n  \"library\": \"%s\",\n  \"pipe_count\": %d,\n  \"pipe_version\": %s,\n",
-                    ThisLibrary(), driver_.pipes(), versions.dump().c_str());
-        std::printf("  \"scene\": %s,\n  \"tuning\": %s,\n  \"steps\": [", OJson(scene).dump().c_str(),
-                    OJson(tuning).dump().c_str());
-    }
-
-    void Step(int64_t index, const Call& call) {
-        if (options_.format == "summary") {
-            std::printf("step %lld: %s (scene frame %zu, frame_id %lld)\n", static_cast<long long>(index),
-                        call.kind, call.step->source, static_cast<long long>(call.frame_id));
-            for (int k = 0; k < driver_.pipes(); ++k) {
-                if (driver_.pipes() > 1) std::printf(" pipe %d\n", k);
-                std::fputs(OutputSummary(driver_.Output(k), driver_.CpOutput(k)).c_str(), stdout);
-            }
-            return;
-        }
-        OJson step = OJson::object();
-        step["step"] = index;
-        step["kind"] = call.kind;
-        step["scene_frame"] = call.step->source;
-        step["frame_id"] = call.frame_id;
-        OJson pipes = OJson::array();
-        for (int k = 0; k < driver_.pipes(); ++k)
-            pipes.push_back(OutputToJson(driver_.Output(k), driver_.CpOutput(k), options_.full));
-        step["pipes"] = std::move(pipes);
-        std::string text = step.dump(2);
-        // Indent the step inside the "steps" array.
-        std::string indented = "    ";
-        for (char c : text) {
-            indented += c;
-            if (c == '\n') indented += "    ";
-        }
-        std::printf("%s\n%s", first_ ? "" : ",", indented.c_str());
-        first_ = false;
-    }
-
-    void End() {
-        if (options_.format != "summary") std::printf("\n  ]\n}\n");
-        std::fflush(stdout);
-    }
-
-  private:
-    const RunOptions& options_;
-    const EngineDriver& driver_;
-    bool first_ = true;
 };
 
 // The calls of the run: the scene's steps in order, each frame as often as it repeats, stopping after
@@ -138,7 +73,7 @@ bool MakeDirectory(const std::string& dir, std::string& error) {
 int RunCommand(const RunOptions& o) {
     // The scene.
     std::string scene_text = DefaultSceneText();
-    std::string scene_name = "(built-in default scene)";
+    std::string scene_name = "the built-in default scene";
     std::string error;
     if (!o.scene_path.empty()) {
         if (!ReadFile(o.scene_path, scene_text, error)) return Error(error);
@@ -180,9 +115,12 @@ int RunCommand(const RunOptions& o) {
         if (!driver) return Error(error);
     }
 
-    Printer printer(o, *driver);
-    printer.Begin(scene_name, o.tuning_path.empty() ? "(built-in defaults)" : o.tuning_path);
-    printer.Step(0, Call{calls[0].step, "create", calls[0].step->pipes[0].frame_id});
+    RunOutput output(o.format, o.full, *driver);
+    output.Begin(o.scene_path, o.tuning_path);
+    auto step_of = [](int64_t index, const Call& c) {
+        return RunStep{index, c.kind, c.step->source, c.frame_id, c.step->comment};
+    };
+    output.Step(step_of(0, Call{calls[0].step, "create", calls[0].step->pipes[0].frame_id}));
 
     int64_t frames_total = 0;
     for (const Call& c : calls) frames_total += c.kind[0] == 'f' ? 1 : 0;
@@ -215,9 +153,9 @@ int RunCommand(const RunOptions& o) {
             }
             progress.Update(++frames_run);
         }
-        printer.Step(static_cast<int64_t>(i) + 1, c);
+        output.Step(step_of(static_cast<int64_t>(i) + 1, c));
     }
-    printer.End();
+    output.End();
     return 0;
 }
 

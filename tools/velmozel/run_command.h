@@ -14,7 +14,7 @@ struct RunOptions {
     std::string library;            // empty: this binary's library
     std::optional<int> pipes;
     std::optional<int> pipe_version;
-    std::string format = "json";  // "json" or "summary"
+    std::string format = "json";  // "json", "summary" or "changes"
     bool full = false;            // print long tables whole
     std::string out_dir;          // also write debug-dump images here
 };

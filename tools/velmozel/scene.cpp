@@ -396,6 +396,7 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
         JsonObject o(list[i], path);
         SceneStep step;
         step.source = i;
+        if (const Json* c = o.Get("comment")) step.comment = c->get<std::string>();
         if (const Json* r = o.Get("reset")) {
             if (ReadFlag(*r, o.PathOf("reset")) != 0) step.kind = SceneStep::Kind::kReset;
         }

@@ -111,6 +111,7 @@ struct SceneStep {
     Kind kind = Kind::kFrame;
     int64_t repeat = 1;                 // frames run with this record; frame_id goes up by one each time
     size_t source = 0;                  // position in the scene's "frames" list
+    std::string comment;                // the frame's "comment", if any
     std::array<FrameState, 2> pipes{};  // the runtime record of each pipe
 };
 
