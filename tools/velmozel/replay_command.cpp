@@ -85,32 +85,56 @@ const DumpFile* FindImage(const std::vector<DumpFile>& images, int index, int id
     return count == 1 ? only : nullptr;
 }
 
+// What a record reads that a runtime dump does not hold.
+enum Missing : unsigned {
+    kCharacterisation = 1,  // the characterisation record (unless a scene gives it)
+    kUll2Flag = 2,          // ull2_enable (Vek library only)
+    kDefects = 4,           // the static defect list
+    kLinearGamma = 8,       // linear_gamma
+    kToneMap = 16,          // the tone-map curve
+};
+
 struct SlotEntry {
     const char* slot;
     ZelDumpEntry entry;
-    const char* not_dumped;  // the input the runtime dump lacks that this record reads, if any
+    unsigned missing;
 };
 
 const SlotEntry kSlots[] = {
-    {"bnr", kDumpBnr, "the ull2_enable flag (Vek library)"},
-    {"lin", kDumpLin, nullptr},
-    {"obgrid", kDumpObgrid, nullptr},
-    {"shd", kDumpShd, nullptr},
-    {"dm", kDumpDm, nullptr},
-    {"rgbpp", kDumpRgbpp, "the linear_gamma flag"},
-    {"yuvp1_b0", kDumpYuvp1B0, "the ull2_enable flag (Vek library)"},
-    {"yuvp1_c0", kDumpYuvp1C0, "the ull2_enable flag (Vek library)"},
-    {"yuvp2", kDumpYuvp2, nullptr},
-    {"dpc", kDumpDpc, "the static defect list"},
-    {"awb", kDumpAwb, nullptr},
-    {"awb_fr", kDumpAwbFr, nullptr},
-    {"anr", kDumpAnr, nullptr},
-    {"af", kDumpAf, nullptr},
-    {"ae", kDumpAe, nullptr},
-    {"xnr3", kDumpXnr3, "the ull2_enable flag (Vek library)"},
-    {"tnr3", kDumpTnr3, nullptr},
-    {"rgbir", kDumpRgbir, nullptr},
+    {"bnr", kDumpBnr, kCharacterisation | kUll2Flag},
+    {"lin", kDumpLin, kCharacterisation},
+    {"obgrid", kDumpObgrid, 0},
+    {"shd", kDumpShd, kCharacterisation},
+    {"dm", kDumpDm, 0},
+    {"rgbpp", kDumpRgbpp, kLinearGamma},
+    {"yuvp1_b0", kDumpYuvp1B0, kUll2Flag},
+    {"yuvp1_c0", kDumpYuvp1C0, kUll2Flag},
+    {"yuvp2", kDumpYuvp2, 0},
+    {"dpc", kDumpDpc, kDefects},
+    {"awb", kDumpAwb, 0},
+    {"awb_fr", kDumpAwbFr, 0},
+    {"anr", kDumpAnr, 0},
+    {"af", kDumpAf, 0},
+    {"ae", kDumpAe, 0},
+    {"xnr3", kDumpXnr3, kUll2Flag},
+    {"tnr3", kDumpTnr3, 0},
+    {"rgbir", kDumpRgbir, 0},
 };
+
+// "; it reads the static defect list and ..., which the dump lacks", for the inputs that apply here.
+std::string MissingInputs(unsigned missing, bool have_scene) {
+    std::vector<std::string> what;
+    if ((missing & kCharacterisation) != 0 && !have_scene)
+        what.push_back("the characterisation record (--scene)");
+    if ((missing & kUll2Flag) != 0 && VELMOZEL_VEK) what.push_back("the ull2_enable flag");
+    if ((missing & kDefects) != 0) what.push_back("the static defect list");
+    if ((missing & kLinearGamma) != 0) what.push_back("the linear_gamma flag");
+    if ((missing & kToneMap) != 0) what.push_back("the tone-map curve");
+    std::string s;
+    for (size_t i = 0; i < what.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+    return s.empty() ? s : " - it reads " + s + ", which the runtime dump lacks";
+}
 
 // Names of the fields whose bytes differ within the first `size` bytes of the record.
 std::string DifferingFields(const velmozel::RecordLayout& layout, const unsigned char* a,
@@ -227,13 +251,11 @@ int ReplayCommand(const ReplayOptions& o) {
         frames.back().file->index, ThisLibrary(), version, version_source,
         o.tuning_path.empty() ? "built-in defaults" : o.tuning_path.c_str());
     std::printf(
-        "not in a runtime dump, so not reproduced: the static defect list (dpc), the tone-map curve (vhdr), "
-        "the "
-        "linear_gamma, copy_main_config and ull2_enable flags, %s, and reset steps and engine state from "
-        "before "
-        "the first dump\n",
-        o.scene_path.empty() ? "the characterisation record (give the recording's scene with --scene)"
-                             : "nothing of the characterisation record (taken from the scene)");
+        "not in a runtime dump, so not reproduced: the static defect list (dpc), the tone-map curve "
+        "(vhdr), the linear_gamma, copy_main_config and ull2_enable flags, %sreset steps, and engine "
+        "state from before the first dump\n",
+        o.scene_path.empty() ? "the characterisation record (give the recording's scene with --scene), "
+                             : "");
 
     CapturingPipe pipe(static_cast<ISPPipe::pipe_ver>(version));
     VelmoZelImpl engine(&pipe, cmc.cmc(), o.tuning_path.empty() ? nullptr : &blob, frames.front().dump->rt, 0,
@@ -255,7 +277,7 @@ int ReplayCommand(const ReplayOptions& o) {
         int matching = 0;
         std::string differences;
         auto compare = [&](const char* slot, const ZelDumpEntry& e, const unsigned char* recorded,
-                           const char* not_dumped) {
+                           unsigned missing) {
             const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(slot);
             const auto* now = static_cast<const unsigned char*>(SlotRecord(out, cp, *layout));
             const bool was = recorded[e.presence] != 0;
@@ -270,18 +292,16 @@ int ReplayCommand(const ReplayOptions& o) {
                 return;
             }
             differences += std::string(differences.empty() ? "" : "; ") + slot + " (" + diff + ")";
-            if (not_dumped != nullptr)
-                differences += std::string(": reads ") + not_dumped + ", which the dump lacks";
+            differences += MissingInputs(missing, !o.scene_path.empty());
         };
         for (const SlotEntry& s : kSlots) {
             // The image holds the B0 group only on pipe version 0 and the C0 group only on the others.
             if (std::strcmp(s.slot, "yuvp1_b0") == 0 && version != 0) continue;
             if (std::strcmp(s.slot, "yuvp1_c0") == 0 && version == 0) continue;
-            compare(s.slot, s.entry, image, s.not_dumped);
+            compare(s.slot, s.entry, image, s.missing);
         }
         if (!f.cp_image.empty())
-            compare("vhdr", kDumpVhdr, reinterpret_cast<const unsigned char*>(f.cp_image.data()),
-                    "the tone-map curve");
+            compare("vhdr", kDumpVhdr, reinterpret_cast<const unsigned char*>(f.cp_image.data()), kToneMap);
         if (differences.empty()) {
             ++exact;
             std::printf("all %d records match\n", matching);
