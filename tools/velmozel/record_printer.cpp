@@ -144,7 +144,7 @@ std::vector<std::string> FieldChanges(const RecordLayout& layout, const void* be
                               FieldElement(field, after, 0).dump());
             continue;
         }
-        if (field.count <= 8) {
+        if (field.count <= 9) {
             OJson x = OJson::array();
             OJson y = OJson::array();
             for (size_t i = 0; i < field.count; ++i) {

@@ -33,7 +33,7 @@ nlohmann::ordered_json OutputToJson(const zel_output& out, const xo_cp_output& c
 std::string OutputSummary(const zel_output& out, const xo_cp_output& cp);
 
 // The fields whose bytes differ between two images of one record: "tuned_4 16 -> 22", or for a long table
-// "lut: 12 of 256 values changed". Empty when nothing differs.
+// "lut: 12 of 256 values changed" (a table of up to nine values is shown whole). Empty when nothing differs.
 std::vector<std::string> FieldChanges(const velmozel::RecordLayout& layout, const void* before,
                                       const void* after);
 

@@ -211,6 +211,11 @@ class DescriptionReader {
                     a[k], IndexPath(path, k), 0, static_cast<int64_t>(list.size()) - 1, "a section index"));
             }
         }
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (cpf.use[0] != static_cast<int>(i) && cpf.use[1] != static_cast<int>(i))
+                Warn(IndexPath(o.PathOf("sections"), i),
+                     "no frame use refers to this section: it is not written");
+        }
         return cpf;
     }
 
