@@ -211,7 +211,10 @@ int ReplayCommand(const ReplayOptions& o) {
     // The pipe version and library the recording ran with, as far as the images show them.
     int version = 0;
     bool needs_vek = false;
+    bool version_known = false;
     for (const Frame& f : frames) {
+        if (!f.image.empty() && (f.image[kDumpYuvp1B0.presence] != 0 || f.image[kDumpYuvp1C0.presence] != 0))
+            version_known = true;
         if (!f.image.empty() && f.image[kDumpYuvp1C0.presence] != 0) version = std::max(version, 1);
         if (!f.image.empty() && f.image[kDumpRgbir.presence] != 0) needs_vek = true;
         if (!f.cp_image.empty() && f.cp_image[kDumpVhdr.presence] != 0) {
@@ -219,7 +222,8 @@ int ReplayCommand(const ReplayOptions& o) {
             needs_vek = true;
         }
     }
-    const char* version_source = "from the records";
+    const char* version_source =
+        version_known ? "from the records" : "assumed: no YUV-P1 record tells; give --pipe-version";
     if (o.pipe_version) {
         version = *o.pipe_version;
         version_source = "as given";

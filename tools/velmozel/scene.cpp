@@ -384,8 +384,8 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
     JsonObject top(doc, "");
     if (const Json* e = top.Get("engine")) ParseEngine(*e, scene.engine);
     const Json* frames = top.Get("frames");
-    if (frames == nullptr) Fail("frames", "missing: a scene needs a list of frames");
     top.Finish();
+    if (frames == nullptr) Fail("frames", "missing: a scene needs a list of frames");
 
     const Json& list = ReadArray(*frames, "frames");
     std::array<FrameState, 2> state{};
@@ -405,11 +405,11 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
                 Fail(o.PathOf("repeat"), "a reset step does not repeat");
             step.repeat = ReadInteger(*r, o.PathOf("repeat"), 1, 1000000, "a repeat count");
         }
-        if (const Json* id = o.Get("frame_id")) {
-            const int64_t v =
-                ReadInteger(*id, o.PathOf("frame_id"), INT64_MIN / 2, INT64_MAX / 2, "a frame id");
-            next_frame_id = v;
-        }
+        // A frame without an id follows the frame before; a reset keeps the id of the frame before it.
+        int64_t frame_id =
+            step.kind == SceneStep::Kind::kReset && any_frame ? next_frame_id - 1 : next_frame_id;
+        if (const Json* id = o.Get("frame_id"))
+            frame_id = ReadInteger(*id, o.PathOf("frame_id"), INT64_MIN / 2, INT64_MAX / 2, "a frame id");
         for (FrameState& s : state) ApplyRuntimeFields(o, s);
         if (const Json* p = o.Get("pipes")) {
             const std::string pp = o.PathOf("pipes");
@@ -423,11 +423,11 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
         }
         o.Finish();
         for (size_t k = 0; k < 2; ++k) {
-            state[k].frame_id = next_frame_id;
+            state[k].frame_id = frame_id;
             CheckSizes(state[k], k == 0 ? path : FieldPath(path, "pipes[1]"));
         }
         if (step.kind == SceneStep::Kind::kFrame) {
-            next_frame_id += step.repeat;
+            next_frame_id = frame_id + step.repeat;
             any_frame = true;
         }
         step.pipes = state;

@@ -146,8 +146,8 @@ class DescriptionReader {
         JsonObject o(doc, "");
         if (const Json* m = o.Get("magic")) c.magic = ReadMagic(*m, "magic");
         const Json* records = o.Get("records");
-        if (records == nullptr) Fail("records", "missing: a container needs a list of records");
         o.Finish();
+        if (records == nullptr) Fail("records", "missing: a container needs a list of records");
         const Json& list = ReadArray(*records, "records");
         for (size_t i = 0; i < list.size(); ++i)
             c.records.push_back(ReadRecord(list[i], IndexPath("records", i)));

@@ -42,7 +42,7 @@ expect_status() {
     if [ "$RC" -ne "$status" ]; then
         fail "$what: exit status $RC, expected $status"
         sed 's/^/    /' err.txt >&2
-    elif ! grep -qF -- "$pattern" err.txt; then
+    elif [ -n "$pattern" ] && ! grep -qF -- "$pattern" err.txt; then
         fail "$what: standard error lacks \"$pattern\""
         sed 's/^/    /' err.txt >&2
     fi
