@@ -84,12 +84,17 @@ uint8_t ReadFlag(const Json& value, const std::string& path);
 // An array; with `expected` given (not SIZE_MAX) of exactly that many elements.
 const Json& ReadArray(const Json& value, const std::string& path, size_t expected = SIZE_MAX);
 
+// Most cells a single value may fill.
+constexpr size_t kMaxFill = size_t{1} << 24;
+
 // An array of numbers of type T, or (with `fill_count` given) a single number repeated `fill_count` times.
 template <class T, class Reader>
 std::vector<T> ReadNumbers(const Json& value, const std::string& path, Reader read,
                            size_t fill_count = SIZE_MAX) {
     std::vector<T> out;
     if (value.is_number() && fill_count != SIZE_MAX) {
+        if (fill_count > kMaxFill)
+            Fail(path, "a single value fills at most " + std::to_string(kMaxFill) + " cells");
         out.assign(fill_count, read(value, path));
         return out;
     }

@@ -1,6 +1,8 @@
 #include "run_command.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,12 +62,31 @@ std::vector<Call> PlanCalls(const Scene& scene, const std::optional<int64_t>& fr
     return calls;
 }
 
-bool MakeDirectory(const std::string& dir, std::string& error) {
-    if (mkdir(dir.c_str(), 0777) == 0) return true;
-    struct stat st {};
-    if (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    error = "cannot create the directory " + dir + ": " + std::strerror(errno);
-    return false;
+// The directory for --out: created when missing, writable, and without dump files of an earlier run, which a
+// replay would mistake for frames of this one.
+bool PrepareDumpDirectory(const std::string& dir, std::string& error) {
+    if (mkdir(dir.c_str(), 0777) != 0) {
+        struct stat st {};
+        if (errno != EEXIST || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "cannot create the directory " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        error = "cannot read " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    bool clean = true;
+    while (dirent* e = readdir(d)) clean = clean && std::strncmp(e->d_name, "ZelDump_Zel_", 12) != 0;
+    closedir(d);
+    if (!clean)
+        error = dir + " already holds dump files (ZelDump_Zel_*): remove them or choose another directory";
+    return clean;
 }
 
 }  // namespace
@@ -99,7 +120,7 @@ int RunCommand(const RunOptions& o) {
         if (!LoadTuningBlob(o.tuning_path, tuning_bytes, error)) return Error(error);
         blob = BlobOf(tuning_bytes);
     }
-    if (!o.out_dir.empty() && !MakeDirectory(o.out_dir, error)) return Error(error);
+    if (!o.out_dir.empty() && !PrepareDumpDirectory(o.out_dir, error)) return Error(error);
     const std::string dump_prefix = o.out_dir + "/ZelDump";
 
     const std::vector<Call> calls = PlanCalls(scene, o.frames);

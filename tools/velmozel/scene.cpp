@@ -183,7 +183,6 @@ void ApplyIrWeight(JsonObject& o, IrWeightValue& r) {
     const size_t cells = static_cast<size_t>(r.width) * r.height;
     for (int m = 0; m < 3; ++m) {
         if (const Json* v = o.Get(kMaps[m])) {
-            if (cells > (1u << 24)) Fail(o.path(), "the weight maps are too large");
             r.maps[m] = ReadNumbers<uint16_t>(*v, o.PathOf(kMaps[m]), ReadInt<uint16_t>, cells);
         }
     }

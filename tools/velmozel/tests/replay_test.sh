@@ -13,6 +13,10 @@ expect_output "what the dumps lack" "not in a runtime dump, so not reproduced: t
 expect_output "pipe version" "pipe version 1 (as given)"
 expect_last_line "every record reproduced" "6 of 6 compared dumps reproduced exactly"
 
+# A second recording into the same directory would mix two runs' files.
+expect_status "dump directory in use" 2 "already holds dump files" run --scene "$DATA/replay_scene.json" --out rec
+[ -s out.txt ] && fail "run printed output before refusing the dump directory"
+
 # A record that differs from the recording is named.
 printf '\x01' | dd of=rec/ZelDump_Zel_ispConfigOut3.bin bs=1 seek=288130 conv=notrunc 2>/dev/null
 expect_status "a difference" 1 "" replay rec/ZelDump --tuning example.bin --scene "$DATA/replay_scene.json" \
