@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include "engine/dumps.h"
@@ -28,39 +27,67 @@ int Error(const std::string& message) {
     return 2;
 }
 
+enum class CallKind { kCreate, kFrame, kReset };
+
+const char* KindName(CallKind k) {
+    return k == CallKind::kCreate ? "create" : k == CallKind::kFrame ? "frame" : "reset";
+}
+
 // One call of the engines: the scene step it comes from, and the frame id it runs with.
 struct Call {
     const SceneStep* step;
-    const char* kind;  // "create", "frame" or "reset"
+    CallKind kind;
     int64_t frame_id;
 };
 
-// The calls of the run: the scene's steps in order, each frame as often as it repeats, stopping after
-// `frames` frames, and repeating the last frame when the scene holds fewer.
-std::vector<Call> PlanCalls(const Scene& scene, const std::optional<int64_t>& frames) {
-    std::vector<Call> calls;
-    int64_t run = 0;
-    const SceneStep* last_frame = nullptr;
-    int64_t next_id = 0;
-    for (const SceneStep& step : scene.steps) {
-        if (step.kind == SceneStep::Kind::kReset) {
-            calls.push_back({&step, "reset", step.pipes[0].frame_id});
-            continue;
+// The calls of the run, one at a time: the scene's steps in order, each frame as often as it repeats,
+// stopping after `frames` frames, and repeating the last frame (with frame ids counting on) when the scene
+// holds fewer.
+class CallPlan {
+  public:
+    CallPlan(const Scene& scene, const std::optional<int64_t>& frames) : scene_(scene), limit_(frames) {}
+
+    bool Next(Call& c) {
+        if (limit_ && frames_ >= *limit_) return false;
+        while (step_ < scene_.steps.size()) {
+            const SceneStep& s = scene_.steps[step_];
+            if (s.kind == SceneStep::Kind::kReset) {
+                ++step_;
+                c = Call{&s, CallKind::kReset, s.pipes[0].frame_id};
+                return true;
+            }
+            if (repeat_ < s.repeat) {
+                c = Call{&s, CallKind::kFrame, s.pipes[0].frame_id + repeat_++};
+                last_frame_ = &s;
+                next_id_ = c.frame_id + 1;
+                ++frames_;
+                return true;
+            }
+            ++step_;
+            repeat_ = 0;
         }
-        for (int64_t r = 0; r < step.repeat; ++r) {
-            if (frames && run >= *frames) return calls;
-            calls.push_back({&step, "frame", step.pipes[0].frame_id + r});
-            ++run;
-        }
-        last_frame = &step;
-        next_id = step.pipes[0].frame_id + step.repeat;
+        if (!limit_ || last_frame_ == nullptr) return false;
+        c = Call{last_frame_, CallKind::kFrame, next_id_++};
+        ++frames_;
+        return true;
     }
-    while (frames && run < *frames && last_frame != nullptr) {
-        calls.push_back({last_frame, "frame", next_id++});
-        ++run;
+
+    // Frames the whole run calls.
+    int64_t TotalFrames() const {
+        int64_t n = 0;
+        for (const SceneStep& s : scene_.steps) n += s.kind == SceneStep::Kind::kFrame ? s.repeat : 0;
+        return limit_ ? *limit_ : n;
     }
-    return calls;
-}
+
+  private:
+    const Scene& scene_;
+    std::optional<int64_t> limit_;
+    size_t step_ = 0;
+    int64_t repeat_ = 0;
+    int64_t frames_ = 0;
+    const SceneStep* last_frame_ = nullptr;
+    int64_t next_id_ = 0;
+};
 
 // The directory for --out: created when missing, writable, and without dump files of an earlier run, which a
 // replay would mistake for frames of this one.
@@ -123,14 +150,15 @@ int RunCommand(const RunOptions& o) {
     if (!o.out_dir.empty() && !PrepareDumpDirectory(o.out_dir, error)) return Error(error);
     const std::string dump_prefix = o.out_dir + "/ZelDump";
 
-    const std::vector<Call> calls = PlanCalls(scene, o.frames);
-    if (calls.empty()) return Error("nothing to run (--frames 0?)");
+    CallPlan plan(scene, o.frames);
+    Call first{};
+    if (!plan.Next(first)) return Error("nothing to run (--frames 0)");
 
     // The engines are created with the first records, as a camera stack creates them at stream start.
     std::unique_ptr<EngineDriver> driver;
     {
-        RuntimeRecord r0(calls[0].step->pipes[0]);
-        RuntimeRecord r1(calls[0].step->pipes[1]);
+        RuntimeRecord r0(first.step->pipes[0]);
+        RuntimeRecord r1(first.step->pipes[1]);
         driver = EngineDriver::Create(scene.engine, pipes, o.tuning_path.empty() ? nullptr : &blob,
                                       {{&r0.rt(), &r1.rt()}}, error);
         if (!driver) return Error(error);
@@ -139,25 +167,23 @@ int RunCommand(const RunOptions& o) {
     RunOutput output(o.format, o.full, *driver);
     output.Begin(o.scene_path, o.tuning_path);
     auto step_of = [](int64_t index, const Call& c) {
-        return RunStep{index, c.kind, c.step->source, c.frame_id, c.step->comment};
+        return RunStep{index, KindName(c.kind), c.step->source, c.frame_id, c.step->comment};
     };
-    output.Step(step_of(0, Call{calls[0].step, "create", calls[0].step->pipes[0].frame_id}));
+    output.Step(step_of(0, Call{first.step, CallKind::kCreate, first.frame_id}));
 
-    int64_t frames_total = 0;
-    for (const Call& c : calls) frames_total += c.kind[0] == 'f' ? 1 : 0;
-    Progress progress(frames_total);
+    Progress progress(plan.TotalFrames());
     int64_t frames_run = 0;
+    int64_t index = 0;
     const SceneStep* built_for = nullptr;
     std::unique_ptr<RuntimeRecord> records[2];
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const Call& c = calls[i];
+    for (Call c = first;;) {
         if (built_for != c.step) {
             for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
             built_for = c.step;
         }
         for (auto& r : records) r->set_frame_id(c.frame_id);
         const std::array<const OrlaZelRuntimeParams*, 2> rts = {{&records[0]->rt(), &records[1]->rt()}};
-        if (c.kind[0] == 'r') {
+        if (c.kind == CallKind::kReset) {
             driver->Reset(rts);
         } else {
             driver->Run(rts);
@@ -174,7 +200,8 @@ int RunCommand(const RunOptions& o) {
             }
             progress.Update(++frames_run);
         }
-        output.Step(step_of(static_cast<int64_t>(i) + 1, c));
+        output.Step(step_of(++index, c));
+        if (!plan.Next(c)) break;
     }
     output.End();
     return 0;
