@@ -170,10 +170,10 @@ void ApplyToneCurves(JsonObject& o, ToneCurvesValue& r) {
     Field(o, "aux_1", r.aux_1);
     if (const Json* v = o.Get("gamma_lut"))
         r.gamma_lut =
-            v->is_null() ? std::vector<float>{} : ReadNumbers<float>(*v, o.PathOf("gamma_lut"), ReadFloat);
+            v->is_null() ? SharedArray<float>() : ReadNumbers<float>(*v, o.PathOf("gamma_lut"), ReadFloat);
     if (const Json* v = o.Get("tone_map_lut"))
         r.tone_map_lut =
-            v->is_null() ? std::vector<float>{} : ReadNumbers<float>(*v, o.PathOf("tone_map_lut"), ReadFloat);
+            v->is_null() ? SharedArray<float>() : ReadNumbers<float>(*v, o.PathOf("tone_map_lut"), ReadFloat);
 }
 
 void ApplyIrWeight(JsonObject& o, IrWeightValue& r) {
@@ -241,7 +241,7 @@ void ApplyDefects(JsonObject& o, DefectsValue& r) {
     if (const Json* v = o.Get("positions")) {
         const std::string path = o.PathOf("positions");
         const Json& a = ReadArray(*v, path);
-        r.positions.clear();
+        std::vector<std::pair<int32_t, int32_t>> positions;
         for (size_t i = 0; i < a.size(); ++i) {
             const std::string p = IndexPath(path, i);
             const Json& pair = ReadArray(a[i], p, 2);
@@ -249,8 +249,9 @@ void ApplyDefects(JsonObject& o, DefectsValue& r) {
                 static_cast<int32_t>(ReadInteger(pair[0], IndexPath(p, 0), 0, kMaxDefectRow, "a row"));
             const int32_t col =
                 static_cast<int32_t>(ReadInteger(pair[1], IndexPath(p, 1), 1, 32767, "a column"));
-            r.positions.emplace_back(row, col);
+            positions.emplace_back(row, col);
         }
+        r.positions = std::move(positions);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,23 +29,40 @@
 
 namespace velmozel_tool {
 
+// An array that the steps of a scene share until one of them replaces it, so a long scene holds each grid
+// once.
+template <class T>
+class SharedArray {
+  public:
+    SharedArray() = default;
+    SharedArray(std::vector<T> values) : values_(std::make_shared<const std::vector<T>>(std::move(values))) {}
+    size_t size() const { return values_ ? values_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const T* data() const { return empty() ? nullptr : values_->data(); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+
+  private:
+    std::shared_ptr<const std::vector<T>> values_;
+};
+
 struct WeightGridValue {
     uint16_t width = 0;
     uint16_t height = 0;
-    std::vector<uint8_t> weights;  // width x height
+    SharedArray<uint8_t> weights;  // width x height
 };
 
 struct ToneCurvesValue {
     uint64_t aux_0 = 0;
     uint64_t aux_1 = 0;
-    std::vector<float> gamma_lut;     // empty: null pointer
-    std::vector<float> tone_map_lut;  // empty: null pointer
+    SharedArray<float> gamma_lut;     // empty: null pointer
+    SharedArray<float> tone_map_lut;  // empty: null pointer
 };
 
 struct IrWeightValue {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::array<std::vector<uint16_t>, 3> maps;  // width x height each
+    std::array<SharedArray<uint16_t>, 3> maps;  // width x height each
 };
 
 struct ColorParamsValue {
@@ -56,14 +74,14 @@ struct ShadingValue {
     uint16_t grid_width = 0;
     uint16_t grid_height = 0;
     uint8_t grid_update = 0;
-    std::array<std::vector<float>, 4> grid;  // grid_width x grid_height each
+    std::array<SharedArray<float>, 4> grid;  // grid_width x grid_height each
 };
 
 // Static defects as (sensor row, 1-based sensor column) pairs; the runtime array is laid out from them.
 struct DefectsValue {
     int32_t max_per_row = 0;
     uint8_t changed = 0;
-    std::vector<std::pair<int32_t, int32_t>> positions;
+    SharedArray<std::pair<int32_t, int32_t>> positions;
 };
 
 // Everything one runtime record holds, with the records it points to held by value.
