@@ -108,14 +108,31 @@ std::string SectionSummary(const tuning::Section& s, int index, const std::strin
     for (const tuning::Gage& g : s.gages) out += GageLine(g);
     for (const tuning::Domain& d : s.domains) {
         out += "    domain " + std::to_string(d.id) + ":";
-        for (size_t k = 0; k < d.gage_ids.size(); ++k)
-            out += (k == 0 ? " gage " : " x gage ") + std::to_string(d.gage_ids[k]);
-        out += "\n";
+        for (size_t k = 0; k < d.gage_ids.size(); ++k) {
+            out += k == 0 ? " " : " x ";
+            const tuning::Gage* gage = nullptr;
+            for (const tuning::Gage& g : s.gages) {
+                if (g.id == d.gage_ids[k]) {
+                    gage = &g;
+                    break;
+                }
+            }
+            std::string type;
+            if (gage != nullptr)
+                type =
+                    (GageTypeName(gage->gage_type) != nullptr ? GageTypeName(gage->gage_type)
+                                                              : "type " + std::to_string(gage->gage_type)) +
+                    " ";
+            out += type + "(gage " + std::to_string(d.gage_ids[k]) +
+                   (gage != nullptr ? ", " + Plural(gage->nodes.size(), "node") : std::string()) + ")";
+        }
+        out += d.gage_ids.empty() ? " no gages\n" : "\n";
     }
     for (const tuning::Block& b : s.records) {
         const char* name = KernelName(b.block_id);
         std::string line = "    " + std::string(name != nullptr ? name : "block") + " (" +
-                           std::to_string(b.block_id) + "): parameters";
+                           std::to_string(b.block_id) + (name != nullptr ? "" : ", read by no kernel") +
+                           "): parameters";
         for (const tuning::Param& p : b.params) line += " " + std::to_string(p.param_id);
         out += line + "\n";
     }
