@@ -9,7 +9,6 @@
 #include "engine/velmozel_impl.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
-#include "json_input.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
 #include "tuning_json.h"
@@ -38,10 +37,6 @@ std::string Number(double v) {
     return text;
 }
 
-// Reads a container file; false with `error` set when it cannot be read.
-bool ReadBlob(const std::string& path, std::string& bytes, std::string& error) {
-    return ReadFile(path, bytes, error);
-}
 
 }  // namespace
 
@@ -70,7 +65,7 @@ int TuningBuild(const std::string& json_path, const std::string& out_path) {
 int TuningShow(const std::string& blob_path, const std::string& out_path) {
     std::string bytes;
     std::string error;
-    if (!ReadBlob(blob_path, bytes, error)) return Error("show", error);
+    if (!ReadFile(blob_path, bytes, error)) return Error("show", error);
     tuning::Container container;
     if (!tuning::ShowContainer(bytes.data(), bytes.size(), container, &error))
         return Error("show", blob_path + ": not a readable tuning container: " + error);
@@ -144,7 +139,7 @@ std::string SectionSummary(const tuning::Section& s, int index, const std::strin
 int TuningCheck(const std::string& blob_path) {
     std::string bytes;
     std::string error;
-    if (!ReadBlob(blob_path, bytes, error)) return Error("check", error);
+    if (!ReadFile(blob_path, bytes, error)) return Error("check", error);
     const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
     if (!check.ok) {
         std::fprintf(stderr, "%s: invalid tuning container: %s\n", blob_path.c_str(),
@@ -269,7 +264,7 @@ int TuningEval(const EvalOptions& o) {
     const char* cmd = "eval";
     std::string bytes;
     std::string error;
-    if (!ReadBlob(o.blob_path, bytes, error)) return Error(cmd, error);
+    if (!ReadFile(o.blob_path, bytes, error)) return Error(cmd, error);
     const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
     if (!check.ok) return Error(cmd, o.blob_path + ": invalid tuning container: " + check.ToString());
 
