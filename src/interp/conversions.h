@@ -55,7 +55,8 @@ inline I SaturateInt(J v) {
     if (std::is_signed<J>::value) {
         const long long s = static_cast<long long>(w);
         if (std::is_signed<I>::value) {
-            if (s < static_cast<long long>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+            if (s < static_cast<long long>(std::numeric_limits<I>::min()))
+                return std::numeric_limits<I>::min();
         } else if (s < 0) {
             return 0;
         }
@@ -65,7 +66,8 @@ inline I SaturateInt(J v) {
         return static_cast<I>(s);
     }
     const unsigned long long u = static_cast<unsigned long long>(w);
-    if (u > static_cast<unsigned long long>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    if (u > static_cast<unsigned long long>(std::numeric_limits<I>::max()))
+        return std::numeric_limits<I>::max();
     return static_cast<I>(u);
 }
 
@@ -77,6 +79,8 @@ inline T Clamp(T v, T lo, T hi) {
 
 // Base-2 logarithm as the engine computes it: the natural logarithm of the single-precision value divided by
 // 0.6931472, in single precision. For powers of two this gives the exact exponent.
-inline float Log2f(float v) { return logf(v) / 0.6931472f; }
+inline float Log2f(float v) {
+    return logf(v) / 0.6931472f;
+}
 
 }  // namespace velmozel

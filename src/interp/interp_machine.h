@@ -11,34 +11,83 @@
 enum INTERPOLATION_TYPE : int { INTERPOLATION_LINEAR = 0, INTERPOLATION_NEAREST = 1 };
 enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
 
+// Most gages a domain may have.
+constexpr int kMaxDomainGages = 3;
+
+// Store width in bytes of one element written by Interpolate with output type t: 1 for types 3 and 10, 2 for
+// types 6 and 7, 4 for every other type.
+VELMOZEL_API int InterpolateStoreWidth(Type t);
+
+// One machine per domain of a tuning section. The virtual slots are Interpolate and Set, in that order; there
+// is no virtual destructor (arrays of machines are freed as arrays of this class).
 class VELMOZEL_API InterpMachine {
-public:
+  public:
     // Method numbers of the scatter-to-grid utilities (interp/scatter_grid.h); they accept 0 to 4.
     enum xo_isp_interpolatio_method : int {};
 
     InterpMachine();
     InterpMachine(int n, ISPGage const* gages, int* axes);
 
-    virtual bool Interpolate(Type type, void const* data, int shape_rank, int const* shape, float* gage_values,
-                             Type out_type, void* out) const;
+    // Interpolates one parameter at the gage values into `out` (one element per node element, stored by the
+    // rule of InterpolateStoreWidth). Returns false, writing nothing, when the grid is invalid, the axis
+    // count is not 1 or 2, or the parameter has no elements.
+    virtual bool Interpolate(Type type, void const* data, int shape_rank, int const* shape,
+                             float* gage_values, Type out_type, void* out) const;
+    // Stores n and the first n axis indices (at most 3; an index below 0 names no gage).
     virtual void Set(int n, ISPGage const* gages, int* axes);
 
+    // True when every axis names a gage with nodes and a known interpolation type (a grid without axes is
+    // valid). Domains of more than 3 gages are invalid.
     bool IsGridValid() const;
     static float GetGageNodeVal(unsigned char const* nodes, int i, NodeType t);
     void findLUboundIndex(int& lo, int& hi, int gage, float x) const;
 
-    // Number of elements per node of a parameter with this shape (1 when shape_rank < 1).
+    // Number of elements per node of a parameter with this shape (ShapeElementCount).
     static long long ElementCount(int shape_rank, int const* shape);
 
-    void InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta, Type tb,
-                       Precision px, Precision pa, Precision pb, void* x, void* a, void* b, Type otx, Type ota,
-                       Type otb, Precision opx, Precision opa, Precision opb, void* ox, void* oa, void* ob) const;
-    // ... the CU helpers and one-dimensional kernels of the interpolation machine follow (InterpolateCU1D,
-    // InterpolateCU1DNN, InterpolateCU1DLinear, ConvertXABToXYvectors, ConvertXYToXABvectors, CovertBuffer,
-    // Interpolate1D, Calc_Linear, Calc_NearestNeighbor, Calc_Parabola, Calc_Parabola4, Calc_Hermit, Sinc,
-    // Calc_Lanczos2, CalcWeightedAvrageBuffer, CalcWeightedAvrage, GetBufferPntr).
+    // Interpolates one configuration unit (x points, slopes a, intercepts b; n = ElementCount of the shape
+    // x values and n - 1 slopes and intercepts per node). Returns false, writing nothing, as Interpolate.
+    bool InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta, Type tb,
+                       Precision px, Precision pa, Precision pb, void* x, void* a, void* b, Type otx,
+                       Type ota, Type otb, Precision opx, Precision opa, Precision opb, void* ox, void* oa,
+                       void* ob) const;
+
+    // Blends two configuration units (set 0 at node position lo, set 1 at hi) at x.
+    void InterpolateCU1D(INTERPOLATION_TYPE t, VoidBuffer& x0, VoidBuffer& a0, VoidBuffer& b0, VoidBuffer& x1,
+                         VoidBuffer& a1, VoidBuffer& b1, float lo, float hi, float x, VoidBuffer& ox,
+                         VoidBuffer& oa, VoidBuffer& ob) const;
+    void InterpolateCU1DNN(VoidBuffer& x0, VoidBuffer& a0, VoidBuffer& b0, VoidBuffer& x1, VoidBuffer& a1,
+                           VoidBuffer& b1, float lo, float hi, float x, VoidBuffer& ox, VoidBuffer& oa,
+                           VoidBuffer& ob) const;
+    void InterpolateCU1DLinear(VoidBuffer& x0, VoidBuffer& a0, VoidBuffer& b0, VoidBuffer& x1, VoidBuffer& a1,
+                               VoidBuffer& b1, float lo, float hi, float x, VoidBuffer& ox, VoidBuffer& oa,
+                               VoidBuffer& ob) const;
+    void ConvertXABToXYvectors(VoidBuffer& x, VoidBuffer& a, VoidBuffer& b, VoidBuffer& y) const;
+    void ConvertXYToXABvectors(VoidBuffer& x, VoidBuffer& y, VoidBuffer& a, VoidBuffer& b) const;
+    void CovertBuffer(VoidBuffer& src, VoidBuffer& dst) const;
+
+    // One-dimensional kernels. Points are passed as x0, y0, x1, y1, ...; the result goes to `out`.
+    void Interpolate1D(INTERPOLATION_TYPE t, double x0, double y0, double x1, double y1, double x,
+                       double* out) const;
+    void Calc_Linear(double x0, double y0, double x1, double y1, double x, double* out) const;
+    void Calc_NearestNeighbor(double x0, double y0, double x1, double y1, double x, double* out) const;
+    void Calc_Parabola(float x0, float y0, float x1, float y1, float x2, float y2, float x, float* out) const;
+    void Calc_Parabola4(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                        float x, float* out) const;
+    void Calc_Hermit(float y0, float y1, float y2, float y3, float x1, float x2, float x, float* out) const;
+    float Sinc(float u) const;
+    void Calc_Lanczos2(float y0, float y1, float y2, float y3, float x1, float x2, float x, float* out) const;
+    void CalcWeightedAvrageBuffer(VoidBuffer& lo, VoidBuffer& hi, float w, VoidBuffer& out) const;
+    float CalcWeightedAvrage(Type t, void* lo, void* hi, float w, int i) const;
+    void* GetBufferPntr(int i, Type t, void* base, int stride) const;
 
     int axis_count;
     ISPGage const* gages;
-    int axes[3];
+    int axes[kMaxDomainGages];
+
+  private:
+    // Node position of node i of axis k, read by that gage's own NodeType.
+    float NodePosition(int k, int i) const;
+    // Step C: blends y_lo and y_hi at x along axis k (double precision).
+    double Blend(int k, int lo, int hi, double y_lo, double y_hi, double x) const;
 };

@@ -13,12 +13,12 @@
 class Zel_Defaults;
 
 class VELMOZEL_API VelmoZelBlock {
-public:
+  public:
     virtual ~VelmoZelBlock();
-    virtual void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                           xo_cp_output* cp) = 0;
-    virtual void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                       xo_cp_output* cp) = 0;
+    virtual void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                           zel_output* out, xo_cp_output* cp) = 0;
+    virtual void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                       zel_output* out, xo_cp_output* cp) = 0;
 
     // 1 for frame use 1, else 0.
     static int CalcFrameUseInd(xo_ume_frame_use use);
@@ -29,10 +29,11 @@ public:
                                        std::vector<CPFF*> const& cpffs, int param_id,
                                        Array2DInterpMachine const& machines, ISP const** out_isp,
                                        InterpMachine const** out_machines);
-    static bool GetCUParams(xo_ume_frame_use use_ind, int cpff_index, Blocks block, std::vector<CPFF*> const& cpffs,
-                            int id_x, int id_a, int id_b, Array2DInterpMachine const& machines,
-                            RecordParam const** px, RecordParam const** pa, RecordParam const** pb,
-                            ISP const** out_isp, InterpMachine const** out_machines);
+    static bool GetCUParams(xo_ume_frame_use use_ind, int cpff_index, Blocks block,
+                            std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                            Array2DInterpMachine const& machines, RecordParam const** px,
+                            RecordParam const** pa, RecordParam const** pb, ISP const** out_isp,
+                            InterpMachine const** out_machines);
     static void GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id, float* values);
 
     // Evaluates one parameter for this frame into `out`, which holds `out_bytes` bytes. False, with `out`
@@ -47,27 +48,25 @@ public:
     // treated as missing.
     static bool CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
-                             Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
-                             void* ob, int x_count);
+                             Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
+                             void* oa, void* ob, int x_count);
 
     // The tuned field with default: parameter `param_id` of `block`, looked up for the frame's tuning record
     // and frame-use index and evaluated at the frame's gage values into `out` (`out_bytes` bytes). Returns
     // false and leaves `out` untouched when the parameter is missing, its grid is invalid, or it holds more
     // elements than the destination; the caller then keeps the field's default.
-    static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                               int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+    static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
+                               Array2DInterpMachine const& machines, int param_id,
+                               OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                                size_t out_bytes);
 
     // Typed form: `count` elements of T at `dst`.
     template <class T>
-    static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                               int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, T* dst,
+    static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
+                               Array2DInterpMachine const& machines, int param_id,
+                               OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, T* dst,
                                size_t count) {
-        return CalcTunedParam(block, cpffs, machines, param_id, rt, use_ind, out_type, static_cast<void*>(dst),
-                              count * sizeof(T));
+        return CalcTunedParam(block, cpffs, machines, param_id, rt, use_ind, out_type,
+                              static_cast<void*>(dst), count * sizeof(T));
     }
 };
-
-// Store width in bytes of one element written by Interpolate with output type t: 1 for types 3 and 10, 2 for
-// types 6 and 7, 4 for every other type.
-VELMOZEL_API int InterpolateStoreWidth(Type t);

@@ -2,6 +2,8 @@
 
 // Typed access to stored tuning arrays: element format (Type) and fixed-point shift (Precision).
 
+#include <cstdint>
+
 #include "velmozel/export.h"
 
 // Element format of a stored array; the numeric codes are the stored values.
@@ -30,8 +32,14 @@ enum Precision : int {
 // Width in bytes of one element of type t.
 VELMOZEL_API int TypeWidth(Type t);
 
+// Element `index` of an array of type t, read with its width and signedness and no precision scaling.
+VELMOZEL_API int64_t ReadTypedElement(Type t, void const* data, long long index);
+
+// Stores the low `width` bytes (1, 2 or 4) of v into element `index` of an array of elements that wide.
+VELMOZEL_API void StoreLowBits(int64_t v, int width, void* data, long long index);
+
 class VELMOZEL_API VoidBuffer {
-public:
+  public:
     VoidBuffer(int size, Type type, Precision prec, void* data);  // a view on caller storage
     VoidBuffer(int size, Type type, Precision prec);              // owns size x width bytes
     ~VoidBuffer();
@@ -47,7 +55,7 @@ public:
     void SetBufferValue(float value, int index);
     float GetBufferValue(int index) const;
 
-private:
+  private:
     int size;
     Type btype;
     Precision prec;

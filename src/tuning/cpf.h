@@ -7,8 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "velmozel/export.h"
+
+// Element i of an array of T that may start at any byte position (tuning arrays follow packed records).
+template <class T>
+inline T LoadUnaligned(const void* p, long long i) {
+    T v;
+    std::memcpy(&v, static_cast<const char*>(p) + i * static_cast<long long>(sizeof(T)), sizeof(T));
+    return v;
+}
 
 // A stored 64-bit offset that becomes a pointer once its record is relocated.
 template <class T>
@@ -18,7 +27,8 @@ struct RelocRef {
     T* get() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(value)); }
     explicit operator bool() const { return value != 0; }
     T* operator->() const { return get(); }
-    // A template, so that RelocRef<const void> never forms a reference to void.
+    // Element i of a table of packed records. Arrays of numbers may be unaligned: read them with
+    // LoadUnaligned.
     template <class U = T>
     U& operator[](long i) const {
         return get()[i];
@@ -41,8 +51,11 @@ struct ISPGage {
     uint8_t node_count;
     uint8_t reserved_29[4];
     RelocRef<const unsigned char> nodes;  // node_count values of 4 bytes, ascending
-    int32_t interpolation;               // INTERPOLATION_TYPE along this axis
+    int32_t interpolation;                // INTERPOLATION_TYPE along this axis
     uint8_t reserved_45[4];
+
+    // Relocates the offsets at 12, 20 and 33.
+    void Relocate(char* base);
 };
 
 // One interpolation grid (13 bytes).
@@ -50,6 +63,8 @@ struct ISPDomain {
     int32_t id;
     uint8_t gage_count;
     RelocRef<const int8_t> gage_ids;  // outer axis first
+
+    void Relocate(char* base);
 };
 
 // One tuned parameter (60 bytes).
@@ -65,6 +80,9 @@ struct RecordParam {
     RelocRef<const int32_t> shape;
     uint8_t reserved_48[4];
     RelocRef<const void> data;
+
+    // Relocates the offsets at 40 (shape), 16, 24 and 52 (data).
+    void Relocate(char* base);
 };
 
 // The tuning of one kernel block (16 bytes).
@@ -72,6 +90,9 @@ struct ISPRecord {
     int32_t block_id;
     int32_t param_count;
     RelocRef<const RecordParam> params;
+
+    // Relocates every parameter, then `params` (nothing when `params` is absent).
+    void Relocate(char* base);
 };
 
 // Domain table entry (16 bytes): relocated on load, not consulted otherwise.
@@ -79,12 +100,16 @@ struct DomainsTable {
     int32_t reserved_0;
     int32_t cleared;  // set to 0 on load
     RelocRef<char> ref;
+
+    void Relocate(char* base);
 };
 
 // Parameters-in-domain entry (16 bytes); no table refers to it.
 struct ParamsInDomain {
     uint8_t reserved[8];
     RelocRef<char> ref;
+
+    void Relocate(char* base);
 };
 
 // One tuning section (77 bytes).
@@ -98,31 +123,41 @@ struct ISP {
     RelocRef<const ISPRecord> records;
     int32_t table_count;
     RelocRef<DomainsTable> tables;
+
+    // Relocates the gage, domain, record and domain tables and everything they reference.
+    void Relocate(char* base);
 };
 
 // CPF record body (16 bytes): one section per frame-use index.
 struct CPFF {
     RelocRef<const ISP> isp[2];
+
+    // Relocates both sections; a section referenced by both frame uses is relocated once.
+    void Relocate(char* base);
 };
 
 #pragma pack(pop)
 
 static_assert(sizeof(RelocRef<char>) == 8, "offsets are 64-bit");
-static_assert(sizeof(ISPGage) == 49 && offsetof(ISPGage, gage_type) == 4 && offsetof(ISPGage, node_type) == 8 &&
-                  offsetof(ISPGage, ref_12) == 12 && offsetof(ISPGage, ref_20) == 20 &&
-                  offsetof(ISPGage, node_count) == 28 && offsetof(ISPGage, nodes) == 33 &&
-                  offsetof(ISPGage, interpolation) == 41,
+static_assert(sizeof(ISPGage) == 49 && offsetof(ISPGage, gage_type) == 4 &&
+                  offsetof(ISPGage, node_type) == 8 && offsetof(ISPGage, ref_12) == 12 &&
+                  offsetof(ISPGage, ref_20) == 20 && offsetof(ISPGage, node_count) == 28 &&
+                  offsetof(ISPGage, nodes) == 33 && offsetof(ISPGage, interpolation) == 41,
               "ISPGage layout");
-static_assert(sizeof(ISPDomain) == 13 && offsetof(ISPDomain, gage_count) == 4 && offsetof(ISPDomain, gage_ids) == 5,
+static_assert(sizeof(ISPDomain) == 13 && offsetof(ISPDomain, gage_count) == 4 &&
+                  offsetof(ISPDomain, gage_ids) == 5,
               "ISPDomain layout");
-static_assert(sizeof(RecordParam) == 60 && offsetof(RecordParam, type) == 4 && offsetof(RecordParam, precision) == 8 &&
-                  offsetof(RecordParam, domain_id) == 12 && offsetof(RecordParam, ref_16) == 16 &&
-                  offsetof(RecordParam, ref_24) == 24 && offsetof(RecordParam, shape_rank) == 36 &&
-                  offsetof(RecordParam, shape) == 40 && offsetof(RecordParam, data) == 52,
+static_assert(sizeof(RecordParam) == 60 && offsetof(RecordParam, type) == 4 &&
+                  offsetof(RecordParam, precision) == 8 && offsetof(RecordParam, domain_id) == 12 &&
+                  offsetof(RecordParam, ref_16) == 16 && offsetof(RecordParam, ref_24) == 24 &&
+                  offsetof(RecordParam, shape_rank) == 36 && offsetof(RecordParam, shape) == 40 &&
+                  offsetof(RecordParam, data) == 52,
               "RecordParam layout");
-static_assert(sizeof(ISPRecord) == 16 && offsetof(ISPRecord, param_count) == 4 && offsetof(ISPRecord, params) == 8,
+static_assert(sizeof(ISPRecord) == 16 && offsetof(ISPRecord, param_count) == 4 &&
+                  offsetof(ISPRecord, params) == 8,
               "ISPRecord layout");
-static_assert(sizeof(DomainsTable) == 16 && offsetof(DomainsTable, cleared) == 4 && offsetof(DomainsTable, ref) == 8,
+static_assert(sizeof(DomainsTable) == 16 && offsetof(DomainsTable, cleared) == 4 &&
+                  offsetof(DomainsTable, ref) == 8,
               "DomainsTable layout");
 static_assert(sizeof(ParamsInDomain) == 16 && offsetof(ParamsInDomain, ref) == 8, "ParamsInDomain layout");
 static_assert(sizeof(ISP) == 77 && offsetof(ISP, gage_count) == 29 && offsetof(ISP, gages) == 33 &&
@@ -161,6 +196,13 @@ constexpr uint16_t kUll2RecordId = 715;
 // base + offset.
 VELMOZEL_API char* GET_PTR(char* base, long long offset);
 
-// Relocates a CPF record body in place against `base` (the body itself) and returns it as a CPFF. A section
-// referenced by both frame uses is relocated once. The body must have passed ValidateCpfRecord.
+// Elements per node of a parameter: the product of its `shape_rank` sizes, 1 when `shape_rank` < 1. A size
+// below 1 gives 0 (nothing to evaluate); products beyond any record that fits in a blob saturate at 2^40.
+// `shape` may sit at any byte position.
+VELMOZEL_API long long ShapeElementCount(int32_t shape_rank, const void* shape);
+
+// Relocates a CPF record body in place, with the body itself as the base of every offset, and returns it as a
+// CPFF. A section referenced by both frame uses is relocated once. The base is passed down explicitly, so
+// records may be read on several threads at once. The body must have passed ValidateCpfRecord: a body is
+// relocated exactly once.
 VELMOZEL_API CPFF* ReadCpff(char* body);

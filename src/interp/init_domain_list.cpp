@@ -1,0 +1,46 @@
+#include "interp/init_domain_list.h"
+
+namespace {
+
+// Position of the first gage of the section with this id, or -1.
+int FindGage(ISP const& isp, int id) {
+    for (int32_t g = 0; g < isp.gage_count; ++g) {
+        if (isp.gages[g].id == id) return g;
+    }
+    return -1;
+}
+
+// The first domain of the section with this id (there is always one: the domain asked about).
+ISPDomain const& FirstDomainWithId(ISP const& isp, int32_t id, int32_t fallback) {
+    for (int32_t d = 0; d < isp.domain_count; ++d) {
+        if (isp.domains[d].id == id) return isp.domains[d];
+    }
+    return isp.domains[fallback];
+}
+
+}  // namespace
+
+void InitDomainList(CPFF const* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines) {
+    ISP const* isp = nullptr;
+    if (cpff != nullptr && use >= 0 && use <= 3) isp = (use == 1 ? cpff->isp[1] : cpff->isp[0]).get();
+    if (isp == nullptr) {
+        count = 0;
+        *machines = nullptr;
+        return;
+    }
+    const int32_t n = isp->domain_count;
+    count = n;
+    *machines = new InterpMachine[n > 0 ? n : 0];
+    for (int32_t i = 0; i < n; ++i) {
+        ISPDomain const& domain = FirstDomainWithId(*isp, isp->domains[i].id, i);
+        int axes[kMaxDomainGages] = {-1, -1, -1};
+        for (int k = 0; k < domain.gage_count && k < kMaxDomainGages; ++k) {
+            axes[k] = FindGage(*isp, domain.gage_ids[k]);
+        }
+        (*machines)[i].Set(domain.gage_count, isp->gages.get(), axes);
+    }
+}
+
+void FreeDomainList(InterpMachine* machines) {
+    delete[] machines;
+}

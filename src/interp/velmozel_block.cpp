@@ -1,0 +1,230 @@
+#include "interp/velmozel_block.h"
+
+namespace {
+
+bool UseHasSection(xo_ume_frame_use use) {
+    return use == 0 || use == 1 || use == 3;
+}
+
+// The first domain of the section with this id, or null.
+ISPDomain const* FindDomain(ISP const* isp, int domain_id) {
+    if (isp == nullptr || !isp->domains) return nullptr;
+    for (int32_t d = 0; d < isp->domain_count; ++d) {
+        if (isp->domains[d].id == domain_id) return &isp->domains[d];
+    }
+    return nullptr;
+}
+
+// The first gage of the section with this id, or null.
+ISPGage const* FindGage(ISP const* isp, int gage_id) {
+    if (!isp->gages) return nullptr;
+    for (int32_t g = 0; g < isp->gage_count; ++g) {
+        if (isp->gages[g].id == gage_id) return &isp->gages[g];
+    }
+    return nullptr;
+}
+
+// Machine array of cell (row, column of the frame use), null beyond the end of the cells.
+InterpMachine const* MachineCell(Array2DInterpMachine const& machines, long long row, xo_ume_frame_use use) {
+    const long long cell = machines.columns * row + VelmoZelBlock::CalcFrameUseInd(use);
+    if (cell < 0 || cell >= static_cast<long long>(machines.cells.size())) return nullptr;
+    return machines.cells[static_cast<size_t>(cell)];
+}
+
+// Everything CalcDomain and CalcCUDomain need from a parameter before it can be evaluated: a section with
+// domains, data and a shape.
+bool IsEvaluable(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
+    if (isp == nullptr || param == nullptr || machines == nullptr) return false;
+    if (isp->domain_count < 1 || !isp->domains) return false;
+    return param->data && param->shape;
+}
+
+long long ElementsOf(RecordParam const* param) {
+    return InterpMachine::ElementCount(param->shape_rank, param->shape.get());
+}
+
+}  // namespace
+
+VelmoZelBlock::~VelmoZelBlock() = default;
+
+int VelmoZelBlock::CalcFrameUseInd(xo_ume_frame_use use) {
+    return use == 1 ? 1 : 0;
+}
+
+ISP const* VelmoZelBlock::GetISP(xo_ume_frame_use use, CPFF const* cpff) {
+    if (cpff == nullptr) return nullptr;
+    if (use == 0 || use == 3) return cpff->isp[0].get();
+    if (use == 1) return cpff->isp[1].get();
+    return nullptr;
+}
+
+int VelmoZelBlock::GetDomainID(ISP const* isp, int domain_id) {
+    if (isp == nullptr || !isp->domains) return 0;
+    for (int32_t d = 0; d < isp->domain_count; ++d) {
+        if (isp->domains[d].id == domain_id) return d;
+    }
+    return 0;
+}
+
+RecordParam const* VelmoZelBlock::GetParamsFromRecord(ISP const** isp, Blocks block, int param_id) {
+    if (isp == nullptr || *isp == nullptr || !(*isp)->records) return nullptr;
+    ISP const& section = **isp;
+    for (int32_t r = 0; r < section.record_count; ++r) {
+        ISPRecord const& record = section.records[r];
+        if (record.block_id != block) continue;
+        if (!record.params) return nullptr;
+        for (int32_t p = 0; p < record.param_count; ++p) {
+            if (record.params[p].param_id == param_id) return &record.params[p];
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+RecordParam const* VelmoZelBlock::GetParam(xo_ume_frame_use use_ind, int cpff_index, Blocks block,
+                                           std::vector<CPFF*> const& cpffs, int param_id,
+                                           Array2DInterpMachine const& machines, ISP const** out_isp,
+                                           InterpMachine const** out_machines) {
+    // The machine column is the frame-use index of the use, so the machines always belong to the section that
+    // the same use selects (frame use 3 reads section 0 with the machines of section 0).
+    *out_machines = MachineCell(machines, cpff_index < 0 ? 0 : cpff_index, use_ind);
+    *out_isp = nullptr;
+    if (cpffs.empty()) return nullptr;
+
+    ISP const* fallback = GetISP(use_ind, cpffs[0]);
+    if (cpff_index >= 0 && static_cast<size_t>(cpff_index) < cpffs.size() && cpffs[cpff_index] != nullptr &&
+        UseHasSection(use_ind)) {
+        *out_isp = GetISP(use_ind, cpffs[cpff_index]);
+        if (*out_isp != nullptr) {
+            RecordParam const* param = GetParamsFromRecord(out_isp, block, param_id);
+            if (param != nullptr) return param;
+        }
+    }
+    if (fallback == nullptr) return nullptr;
+    *out_isp = fallback;
+    *out_machines = MachineCell(machines, 0, use_ind);
+    return GetParamsFromRecord(out_isp, block, param_id);
+}
+
+bool VelmoZelBlock::GetCUParams(xo_ume_frame_use use_ind, int cpff_index, Blocks block,
+                                std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                                Array2DInterpMachine const& machines, RecordParam const** px,
+                                RecordParam const** pa, RecordParam const** pb, ISP const** out_isp,
+                                InterpMachine const** out_machines) {
+    ISP const* isp_x = nullptr;
+    ISP const* isp_a = nullptr;
+    ISP const* isp_b = nullptr;
+    InterpMachine const* machines_x = nullptr;
+    InterpMachine const* machines_ab = nullptr;
+    *px = GetParam(use_ind, cpff_index, block, cpffs, id_x, machines, &isp_x, &machines_x);
+    *pa = GetParam(use_ind, cpff_index, block, cpffs, id_a, machines, &isp_a, &machines_ab);
+    *pb = GetParam(use_ind, cpff_index, block, cpffs, id_b, machines, &isp_b, &machines_ab);
+    if (*px == nullptr || *pa == nullptr || *pb == nullptr) return false;
+    if (isp_x != isp_a || isp_x != isp_b) return false;
+    *out_isp = isp_x;
+    *out_machines = machines_x;
+    return true;
+}
+
+void VelmoZelBlock::GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id,
+                                   float* values) {
+    ISPDomain const* domain = FindDomain(isp, domain_id);
+    if (domain == nullptr || !domain->gage_ids) return;
+    for (int j = 0; j < domain->gage_count && j < kMaxDomainGages; ++j) {
+        ISPGage const* gage = FindGage(isp, domain->gage_ids[j]);
+        if (gage == nullptr) continue;
+        switch (gage->gage_type) {
+            case 0:
+                values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
+                break;
+            case 1:
+                values[j] = rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
+                break;
+            case 2:
+            case 4:
+                values[j] = 1.0f;
+                break;
+            case 3:
+                values[j] = rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
+                break;
+            case 5:
+                values[j] = 32.0f;
+                break;
+            case 6:
+                values[j] = rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
+                break;
+            default:
+                break;  // other types leave the value as it was
+        }
+    }
+}
+
+bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
+                               OrlaZelRuntimeParams const& rt, Type out_type, void* out, size_t out_bytes) {
+    float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
+    if (isp != nullptr && param != nullptr) GetCurrentGage(isp, rt, param->domain_id, gage_values);
+    return CalcDomain(isp, param, machines, gage_values, out_type, out, out_bytes);
+}
+
+bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
+                               float* gage_values, Type out_type, void* out, size_t out_bytes) {
+    if (out == nullptr || !IsEvaluable(isp, param, machines)) return false;
+    // A parameter with more elements than the destination holds is treated as missing.
+    const long long elements = ElementsOf(param);
+    const size_t width = static_cast<size_t>(InterpolateStoreWidth(out_type));
+    if (elements < 1 || static_cast<unsigned long long>(elements) > out_bytes / width) return false;
+    InterpMachine const& machine = machines[GetDomainID(isp, param->domain_id)];
+    if (!machine.IsGridValid()) return false;
+    return machine.Interpolate(static_cast<Type>(param->type), param->data.get(), param->shape_rank,
+                               param->shape.get(), gage_values, out_type, out);
+}
+
+bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                                 OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                                 Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
+                                 void* oa, void* ob, int x_count) {
+    RecordParam const* px = nullptr;
+    RecordParam const* pa = nullptr;
+    RecordParam const* pb = nullptr;
+    ISP const* isp = nullptr;
+    InterpMachine const* unit_machines = nullptr;
+    if (!GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines, &px, &pa, &pb, &isp,
+                     &unit_machines)) {
+        return false;
+    }
+    if (!IsEvaluable(isp, px, unit_machines) || !IsEvaluable(isp, pa, unit_machines) ||
+        !IsEvaluable(isp, pb, unit_machines)) {
+        return false;
+    }
+    // The unit must have exactly the destination's size, and its slopes and intercepts are read over the
+    // nodes of the x parameter's domain, so all three must be tabulated over that domain.
+    const int domain = GetDomainID(isp, px->domain_id);
+    if (x_count < 1 || ElementsOf(px) != x_count) return false;
+    if (x_count > 1 && (ElementsOf(pa) != x_count - 1 || ElementsOf(pb) != x_count - 1)) return false;
+    if (GetDomainID(isp, pa->domain_id) != domain || GetDomainID(isp, pb->domain_id) != domain) return false;
+
+    float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
+    GetCurrentGage(isp, rt, px->domain_id, gage_values);
+    InterpMachine const& machine = unit_machines[domain];
+    if (!machine.IsGridValid()) return false;
+    const Precision prec_x = static_cast<Precision>(px->precision);
+    const Precision prec_a = static_cast<Precision>(pa->precision);
+    const Precision prec_b = static_cast<Precision>(pb->precision);
+    return machine.InterpolateCU(px->shape_rank, px->shape.get(), gage_values, static_cast<Type>(px->type),
+                                 static_cast<Type>(pa->type), static_cast<Type>(pb->type), prec_x, prec_a,
+                                 prec_b, const_cast<void*>(px->data.get()), const_cast<void*>(pa->data.get()),
+                                 const_cast<void*>(pb->data.get()), tx, ta, tb, prec_x, prec_a, prec_b, ox,
+                                 oa, ob);
+}
+
+bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
+                                   Array2DInterpMachine const& machines, int param_id,
+                                   OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+                                   size_t out_bytes) {
+    ISP const* isp = nullptr;
+    InterpMachine const* param_machines = nullptr;
+    RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,
+                                        param_id, machines, &isp, &param_machines);
+    if (param == nullptr) return false;
+    return CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
+}
