@@ -66,8 +66,11 @@ TEST(EngineLifecycle, HandedPointersStayAtFixedAddresses) {
     for (const zel_output& o : pipe.outputs) {
         const void* const* a = reinterpret_cast<const void* const*>(&first);
         const void* const* c = reinterpret_cast<const void* const*>(&o);
-        for (int slot = 0; slot < 18; ++slot)
-            if (a[slot] != nullptr && c[slot] != nullptr) EXPECT_EQ(a[slot], c[slot]) << "slot " << slot;
+        for (int slot = 0; slot < 18; ++slot) {
+            if (a[slot] != nullptr && c[slot] != nullptr) {
+                EXPECT_EQ(a[slot], c[slot]) << "slot " << slot;
+            }
+        }
     }
 }
 
