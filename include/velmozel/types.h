@@ -58,10 +58,10 @@ struct exposure_params {
     int32_t exposure_time;
     float analog_gain;
     float digital_gain;
-    uint32_t aux_0;      // dumped only
-    uint32_t aux_1;      // dumped only
-    uint8_t aux_flag;    // dumped only
-    uint32_t aux_2;      // dumped only
+    uint32_t aux_0;    // dumped only
+    uint32_t aux_1;    // dumped only
+    uint8_t aux_flag;  // dumped only
+    uint32_t aux_2;    // dumped only
 };
 
 struct weight_grid {
@@ -105,8 +105,8 @@ struct xo_ume_ir_weight_t {
 struct color_params {
     float color_matrix[3][3];
     xo_ume_color_channels black_level;
-    float aux_floats[4];   // dumped only
-    uint32_t aux_0;        // not dumped
+    float aux_floats[4];  // dumped only
+    uint32_t aux_0;       // not dumped
     float saturation_factor;
     float effect_threshold;
     const xo_ume_ir_weight_t* ir_weight;
@@ -129,9 +129,9 @@ struct xo_rectangle {
 
 // Static sensor defects.
 //
-// Caller contract: `positions` holds one row of `max_per_row` values for every sensor row from row 0 up to and
-// including the last row of the frame's window (crop offset + input offset + input height), each value a 1-based
-// sensor column, 0 ending the row early. The engine cannot check this; it reads no further than that.
+// Caller contract: `positions` holds one row of `max_per_row` values for every sensor row from row 0 up to
+// and including the last row of the frame's window (crop offset + input offset + input height), each value a
+// 1-based sensor column, 0 ending the row early. The engine cannot check this; it reads no further than that.
 struct static_defects {
     const int16_t* positions;
     int32_t max_per_row;
@@ -209,7 +209,8 @@ static_assert(offsetof(cmc_general_t, color_order) == 14, "cmc_general_t layout"
 
 struct cmc_saturation_level_t {
     uint8_t header[8];
-    uint16_t saturation[4];  // per 2x2 cell position in sensor order: top-left, top-right, bottom-left, bottom-right
+    uint16_t saturation[4];  // per 2x2 cell position in sensor order: top-left, top-right, bottom-left,
+                             // bottom-right
 };
 static_assert(offsetof(cmc_saturation_level_t, saturation) == 8, "cmc_saturation_level_t layout");
 
@@ -285,7 +286,7 @@ struct xo_cp_output {
 // ---------------------------------------------------------------------------------------------------------
 
 class VELMOZEL_API ISPPipe {
-public:
+  public:
     enum pipe_ver : int32_t {
         pipe_ver_b0 = 0,
         pipe_ver_c0 = 1,
@@ -312,14 +313,14 @@ class InterpMachine;
 // Machine arrays: one row per tuning record, two columns (frame-use index 0 and 1). A cell holds the machine
 // array built for that record and frame use, or null.
 struct Array2DInterpMachine {
-    int64_t count = 0;    // cells written
+    int64_t count = 0;  // cells written
     int64_t columns = 2;
     std::vector<InterpMachine*> cells;
 };
 
 // Machine counts, with the same rows and columns as the machine arrays.
 struct Array2DDomainCounts {
-    int64_t count = 0;    // cells written
+    int64_t count = 0;  // cells written
     int64_t columns = 2;
     int64_t reserved = 0;  // always 0
     std::vector<int32_t> cells;
@@ -335,7 +336,7 @@ struct zel_parameters {
     bool af_awb_grid_valid = false;
     bool awb_fr_grid_valid = false;
     bool ae_grid_valid = false;
-    bool ull2_valid = false;       // libVelmoZelVek only
-    float ull2_denoise_a = 0.0f;   // libVelmoZelVek only: noise-reduction strength factor
-    float ull2_denoise_b = 0.0f;   // libVelmoZelVek only: sharpening strength factor
+    bool ull2_valid = false;      // libVelmoZelVek only
+    float ull2_denoise_a = 0.0f;  // libVelmoZelVek only: noise-reduction strength factor
+    float ull2_denoise_b = 0.0f;  // libVelmoZelVek only: sharpening strength factor
 };

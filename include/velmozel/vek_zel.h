@@ -9,10 +9,10 @@
 class VelmoZelImpl;
 
 class VELMOZEL_API Vek_Zel {
-public:
+  public:
     // One engine per pipe; with a non-zero dump_id engine i gets dump number i + 1.
-    Vek_Zel(ISPPipe** pipes, int count, const xo_cmc_t* cmc, const xo_binary_data* tuning, OrlaZelRuntimeParams rt,
-            unsigned dump_id, int dump_every_frame);
+    Vek_Zel(ISPPipe** pipes, int count, const xo_cmc_t* cmc, const xo_binary_data* tuning,
+            OrlaZelRuntimeParams rt, unsigned dump_id, int dump_every_frame);
     ~Vek_Zel();
     Vek_Zel(const Vek_Zel&) = delete;
     Vek_Zel& operator=(const Vek_Zel&) = delete;
@@ -23,7 +23,7 @@ public:
     // Resets every engine with the same runtime record.
     void Reset(OrlaZelRuntimeParams rt);
 
-private:
+  private:
     VelmoZelImpl** engines_;
     int count_;
 };

@@ -17,7 +17,7 @@
 class VelmoZelImpl;
 
 class VELMOZEL_API VelmoZel {
-public:
+  public:
     // Creates the engine, resets it for `rt` and hands the reset configuration to `pipe`. `pipe`, `cmc` and
     // `tuning` may be null; without tuning the engine runs on its built-in defaults. A non-zero `dump_id`
     // enables the ring dump, a non-zero `dump_every_frame` the per-frame dump (files under /tmp/ZelDump).
@@ -34,7 +34,7 @@ public:
     // Copies every field of `in` into `out`; linear_gamma, copy_main_config and ull2_enable become 0.
     void ConvertRuntimeVelmoToOrla(const VelmoZelRuntimeParams& in, OrlaZelRuntimeParams& out);
 
-private:
+  private:
     VelmoZelImpl* impl_;
 };
 

@@ -13,9 +13,9 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     (void)ver;
     std::vector<VelmoZelBlock*> chain;
     // Call order:
-    //   1 DPC, 2 OBG, 3 Lin, 4 ShadingCorrection, 5 AWBStats, 6 AFStats, 7 AEStats, 8 AWBFRStats, 9 BNR, 10 ANR,
-    //   11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions 1, 2) or
-    //   YUV1, 18 TNR3.
+    //   1 DPC, 2 OBG, 3 Lin, 4 ShadingCorrection, 5 AWBStats, 6 AFStats, 7 AEStats, 8 AWBFRStats, 9 BNR, 10
+    //   ANR, 11 DM, 12 RBGpp, 13 YUV2, 14 XNR3, 15 RGBIR (Vek), 16 VHDR (Vek, version 2), 17 YUVP (versions
+    //   1, 2) or YUV1, 18 TNR3.
     // Blocks join this chain as they are built.
     return chain;
 }

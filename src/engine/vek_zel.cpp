@@ -11,7 +11,8 @@
 
 namespace {
 
-// The second pipe's video-HDR record ends with the smaller exposure product in word 0 and the larger in word 1.
+// The second pipe's video-HDR record ends with the smaller exposure product in word 0 and the larger in
+// word 1.
 void PairExposures(const xo_vhdr_config& first, xo_vhdr_config& second) {
     const int32_t e0 = static_cast<int32_t>(first.total_exposure[0]);
     if (e0 < static_cast<int32_t>(second.total_exposure[0]))

@@ -44,9 +44,13 @@ VelmoZel::~VelmoZel() {
     impl_ = nullptr;
 }
 
-void VelmoZel::Run(VelmoZelRuntimeParams rt) { impl_->Run(ToOrla(rt)); }
+void VelmoZel::Run(VelmoZelRuntimeParams rt) {
+    impl_->Run(ToOrla(rt));
+}
 
-void VelmoZel::Reset(VelmoZelRuntimeParams rt) { impl_->Reset(ToOrla(rt)); }
+void VelmoZel::Reset(VelmoZelRuntimeParams rt) {
+    impl_->Reset(ToOrla(rt));
+}
 
 void VelmoZel::ConvertRuntimeVelmoToOrla(const VelmoZelRuntimeParams& in, OrlaZelRuntimeParams& out) {
     out = ToOrla(in);

@@ -90,7 +90,7 @@ VelmoZelImpl::~VelmoZelImpl() {
     delete ull2_;
     ull2_ = nullptr;
 #endif
-    for (InterpMachine* machines : params_.machines.cells) delete[] machines;
+    for (InterpMachine* machines : params_.machines.cells) FreeDomainList(machines);
     params_.machines.cells.clear();
     params_.machines.count = 0;
     params_.cpffs.clear();
@@ -141,7 +141,8 @@ bool VelmoZelImpl::ReadCpffFromFile(std::string path) {
     return ReadCpffContainer(tuning_copy_, bytes.size(), params_.cpffs);
 }
 
-void VelmoZelImpl::InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines) {
+void VelmoZelImpl::InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count,
+                                  InterpMachine** machines) {
     ::InitDomainList(cpff, use, count, machines);
 }
 
@@ -156,26 +157,28 @@ void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_
     for (VelmoZelBlock* block : CreateBlockChain(ctx)) AddBlock(block);
 }
 
-void VelmoZelImpl::AddBlock(VelmoZelBlock* block) { blocks_.push_back(block); }
+void VelmoZelImpl::AddBlock(VelmoZelBlock* block) {
+    blocks_.push_back(block);
+}
 
 void VelmoZelImpl::PlanStatisticsGrids(const OrlaZelRuntimeParams& rt) {
     uint16_t af[6] = {};
     uint16_t awb[6] = {};
-    params_.af_awb_grid_valid = CalcAfRbgGridFromRes_AF_WA(rt, af[0], af[1], af[2], af[3], awb[0], awb[1], awb[2],
-                                                           awb[3], af[4], af[5], awb[4], awb[5]);
+    params_.af_awb_grid_valid = CalcAfRbgGridFromRes_AF_WA(rt, af[0], af[1], af[2], af[3], awb[0], awb[1],
+                                                           awb[2], awb[3], af[4], af[5], awb[4], awb[5]);
     if (params_.af_awb_grid_valid) {
         WriteGrid(storage_.af, af[0], af[1], af[2], af[3], af[4], af[5]);
         WriteGrid(storage_.awb, awb[0], awb[1], awb[2], awb[3], awb[4], awb[5]);
     }
 
     uint16_t g[6] = {};
-    params_.awb_fr_grid_valid = CalcGridFromResolution(rt, 10, 2, 16, 32, 16, 24, 3, 7, 3, 7, g[0], g[1], g[2], g[3],
-                                                       g[4], g[5]);
+    params_.awb_fr_grid_valid =
+        CalcGridFromResolution(rt, 10, 2, 16, 32, 16, 24, 3, 7, 3, 7, g[0], g[1], g[2], g[3], g[4], g[5]);
     if (params_.awb_fr_grid_valid) WriteGrid(storage_.awb_fr, g[0], g[1], g[2], g[3], g[4], g[5]);
 
     uint16_t e[6] = {};
-    params_.ae_grid_valid = CalcGridFromResolution(rt, 0, 0, 16, 32, 16, 24, 3, 7, 3, 7, e[0], e[1], e[2], e[3],
-                                                   e[4], e[5]);
+    params_.ae_grid_valid =
+        CalcGridFromResolution(rt, 0, 0, 16, 32, 16, 24, 3, 7, 3, 7, e[0], e[1], e[2], e[3], e[4], e[5]);
     if (params_.ae_grid_valid) WriteGrid(storage_.ae, e[0], e[1], e[2], e[3], e[4], e[5]);
 }
 
@@ -226,7 +229,8 @@ void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
 }
 
 void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
-    DumpAfterRun(ring_, params_.dump_id, dump_every_frame_, params_.pipe, rt, output_, cp_output_, kZelDumpPrefix);
+    DumpAfterRun(ring_, params_.dump_id, dump_every_frame_, params_.pipe, rt, output_, cp_output_,
+                 kZelDumpPrefix);
 }
 
 void VelmoZelImpl::OnMainConfigCopied() {

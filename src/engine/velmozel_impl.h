@@ -15,7 +15,7 @@ class Zel_Defaults;
 class ULL2_CPFParser;
 
 class VELMOZEL_API VelmoZelImpl {
-public:
+  public:
     VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_data* tuning, OrlaZelRuntimeParams rt,
                  unsigned dump_id, int dump_every_frame);
     ~VelmoZelImpl();
@@ -47,7 +47,7 @@ public:
     // computed from their inputs must recompute at the next frame.
     void OnMainConfigCopied();
 
-private:
+  private:
     void CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning);
     void PlanStatisticsGrids(const OrlaZelRuntimeParams& rt);
     void RunUll2Step(const OrlaZelRuntimeParams& rt);

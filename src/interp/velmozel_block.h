@@ -25,6 +25,9 @@ class VELMOZEL_API VelmoZelBlock {
     static ISP const* GetISP(xo_ume_frame_use use, CPFF const* cpff);
     static int GetDomainID(ISP const* isp, int domain_id);
     static RecordParam const* GetParamsFromRecord(ISP const** isp, Blocks block, int param_id);
+    // The lookup with fall-back: the parameter in record `cpff_index` for the use, else in record 0 (with
+    // record 0's machines). The machine column is the frame-use index of the use, so the machines always
+    // belong to the section returned (frame use 3 reads section 0 with column 0).
     static RecordParam const* GetParam(xo_ume_frame_use use_ind, int cpff_index, Blocks block,
                                        std::vector<CPFF*> const& cpffs, int param_id,
                                        Array2DInterpMachine const& machines, ISP const** out_isp,
@@ -37,15 +40,18 @@ class VELMOZEL_API VelmoZelBlock {
     static void GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id, float* values);
 
     // Evaluates one parameter for this frame into `out`, which holds `out_bytes` bytes. False, with `out`
-    // untouched, when the domain's grid is invalid or the parameter would write more than `out_bytes`.
+    // untouched, when nothing is evaluated: no section or machines, a section without domains, a parameter
+    // without data or shape or with no elements, an invalid grid, a domain of other than 1 or 2 gages, or
+    // more elements (times the store width of `out_type`) than `out_bytes` holds.
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            OrlaZelRuntimeParams const& rt, Type out_type, void* out, size_t out_bytes);
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            float* gage_values, Type out_type, void* out, size_t out_bytes);
 
     // Evaluates one configuration unit (x points, slopes, intercepts) of `block` for this frame. The outputs
-    // hold `x_count` x values and `x_count - 1` slopes and intercepts; a unit with another element count is
-    // treated as missing.
+    // hold `x_count` x values and `x_count - 1` slopes and intercepts; a unit with another element count, or
+    // whose three parameters are not tabulated over one domain of one section, is treated as missing. A
+    // one-point unit writes only its x value.
     static bool CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                              Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,

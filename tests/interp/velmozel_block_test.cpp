@@ -131,7 +131,7 @@ TEST_F(TwoTuningRecords, GetParamReturnsTheSectionAndMachinesItUsed) {
                                   std::to_string(c.param_id);
         EXPECT_EQ(p != nullptr, c.found) << label;
         if (p) {
-            EXPECT_EQ(p->param_id, c.param_id) << label;
+            EXPECT_EQ(int32_t{p->param_id}, c.param_id) << label;
         }
         EXPECT_EQ(isp, c.isp) << label;
         EXPECT_EQ(machines, c.machines) << label;
@@ -172,7 +172,7 @@ TEST(VelmoZelBlock, LookupHelpers) {
     const ISP* isp = cpff->isp[0].get();
     EXPECT_EQ(VelmoZelBlock::GetDomainID(isp, 8), 1);
     EXPECT_EQ(VelmoZelBlock::GetDomainID(isp, 99), 0);
-    EXPECT_EQ(VelmoZelBlock::GetParamsFromRecord(&isp, Blocks_BNR, 3)->param_id, 3);
+    EXPECT_EQ(int32_t{VelmoZelBlock::GetParamsFromRecord(&isp, Blocks_BNR, 3)->param_id}, 3);
     EXPECT_EQ(VelmoZelBlock::GetParamsFromRecord(&isp, Blocks_DM, 3), nullptr);
     const ISP* none = nullptr;
     EXPECT_EQ(VelmoZelBlock::GetParamsFromRecord(&none, Blocks_BNR, 3), nullptr);

@@ -90,7 +90,7 @@ TEST(CpfRelocation, OffsetsBecomePointersFromTheRecordBody) {
     EXPECT_EQ(reinterpret_cast<const char*>(param.shape.get()), body + shape);
     EXPECT_EQ(reinterpret_cast<const char*>(param.data.get()), body + data);
     EXPECT_EQ(param.ref_16.get(), nullptr);
-    EXPECT_EQ(section.tables[0].cleared, 0);
+    EXPECT_EQ(int32_t{section.tables[0].cleared}, 0);  // a copy: the field is unaligned
     EXPECT_EQ(section.tables[0].ref.get(), body + 24);
 }
 

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     run_cmd->add_option("--frames", run.frames, "frames to run")->check(CLI::PositiveNumber);
     run_cmd->add_option("--width", run.width, "output width")->check(CLI::Range(1, 65535));
     run_cmd->add_option("--height", run.height, "output height")->check(CLI::Range(1, 65535));
-    run_cmd->add_option("--pipe-version", run.pipe_version, "pipe version (0: B0, 1: C0, 2: C0 with video HDR)")
+    run_cmd
+        ->add_option("--pipe-version", run.pipe_version, "pipe version (0: B0, 1: C0, 2: C0 with video HDR)")
         ->check(CLI::Range(0, 2));
     run_cmd->callback([&]() { std::exit(RunCommand(run)); });
 
