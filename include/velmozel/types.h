@@ -127,11 +127,17 @@ struct xo_rectangle {
     int32_t bottom;
 };
 
-// Static sensor defects.
+// Static sensor defects: a list of defective columns per sensor row.
 //
-// Caller contract: `positions` holds one row of `max_per_row` values for every sensor row from row 0 up to
-// and including the last row of the frame's window (crop offset + input offset + input height), each value a
-// 1-based sensor column, 0 ending the row early. The engine cannot check this; it reads no further than that.
+// `positions` holds one row of `max_per_row` values per sensor row, row 0 first. Each value is a 1-based
+// sensor column; a 0 ends that row's list early. `changed` is non-zero when the list is new for this frame;
+// the tables are rebuilt from it only then (and on every reset).
+//
+// Caller contract: `positions` holds at least Y0 + H rows, where Y0 = frame_params->crop_offset_y +
+// resolution->input_top and H = resolution->input_height. The engine cannot check this. It reads rows Y0 to
+// Y0 + H - 1 and nothing outside them; in each it reads at most `max_per_row` values and stops at a 0. It
+// reads no value when `max_per_row` is 0 or negative, and a null `positions` with a non-zero `max_per_row`
+// counts as no list. Static defects are sensor positions, so a scaled frame uses none.
 struct static_defects {
     const int16_t* positions;
     int32_t max_per_row;

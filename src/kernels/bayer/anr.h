@@ -1,0 +1,44 @@
+#pragma once
+
+// Advanced noise reduction: three tuned transform planes with scaled beta coefficients, the stitch pyramid
+// and the optical centre of the output image.
+
+#include <cstddef>
+#include <vector>
+
+#include "interp/velmozel_block.h"
+#include "velmozel/records_bayer.h"
+
+class VELMOZEL_API VelmoZelANR : public VelmoZelBlock {
+  public:
+    VelmoZelANR(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                xo_css_m7_anr_kernel_config* cfg, zel_output* out);
+    ~VelmoZelANR() override;
+
+    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+                   xo_cp_output* cp) override;
+    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+               xo_cp_output* cp) override;
+
+    // Everything but the centre from the defaults, then the beta scaling.
+    bool CalcStaticANRConfig(Zel_Defaults& defaults);
+    // Every tuned field from the ANR tuning, each falling back on its default, then the beta scaling.
+    bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                                 Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
+    // One parameter of the ANR tuning into `out` (`out_bytes` bytes); false, with `out` untouched, when it is
+    // missing, its grid is invalid or it does not fit.
+    bool CalcANRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
+                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+                       size_t out_bytes);
+    // Multiplies the twelve beta coefficients by beta_scale / 64.
+    void CalculateBetaCoefficient();
+    // The optical centre, its squared distances and the radial shift from the output resolution.
+    void CalcCroppingParameters(OrlaZelRuntimeParams const& rt);
+
+    bool IsDiffANR() const { return true; }
+    bool CopyAnrConfig();
+
+  private:
+    xo_css_m7_anr_kernel_config* cfg_;
+    xo_css_m7_anr_kernel_config copy_;
+};
