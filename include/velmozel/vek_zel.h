@@ -18,10 +18,17 @@ class VELMOZEL_API Vek_Zel {
     Vek_Zel& operator=(const Vek_Zel&) = delete;
 
     // rts holds one runtime record per pipe. With count 1 only the first engine runs; with any other count
-    // the first two engines run.
+    // the first two engines run (as far as they exist). Then the second pipe's video-HDR record gets the
+    // smaller exposure product in word 0 and the larger in word 1 (when both pipes have one), the second pipe
+    // is handed its CP output again, and with rts[1].copy_main_config set it receives the first pipe's white
+    // balance, colour correction, linearization and lens shading and is handed its records again.
     void Run(OrlaZelRuntimeParams* rts, int count);
     // Resets every engine with the same runtime record.
     void Reset(OrlaZelRuntimeParams rt);
+
+    // The number of engines, and engine i (null outside 0 .. count - 1).
+    int Count() const { return count_; }
+    VelmoZelImpl* Engine(int i) const;
 
   private:
     VelmoZelImpl** engines_;

@@ -74,6 +74,10 @@ void Vek_Zel::Run(OrlaZelRuntimeParams* rts, int count) {
     }
 }
 
+VelmoZelImpl* Vek_Zel::Engine(int i) const {
+    return i >= 0 && i < count_ ? engines_[i] : nullptr;
+}
+
 void Vek_Zel::Reset(OrlaZelRuntimeParams rt) {
     for (int i = 0; i < count_; ++i) engines_[i]->Reset(rt);
 }

@@ -9,6 +9,7 @@
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
+#include "kernels/bayer/shading.h"
 #include "tuning/container.h"
 #include "tuning/ull2_parser.h"
 
@@ -234,5 +235,8 @@ void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
 }
 
 void VelmoZelImpl::OnMainConfigCopied() {
-    // Seam: the lens-shading block forgets its cached resolution here once it joins the chain.
+    // The lens-shading tables now hold another pipe's grids: the next frame with grids recomputes them.
+    for (VelmoZelBlock* block : blocks_) {
+        if (auto* shading = dynamic_cast<VelmoZelShadingCorrection*>(block)) shading->ForgetLastResolution();
+    }
 }

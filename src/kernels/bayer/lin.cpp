@@ -1,0 +1,137 @@
+#include "kernels/bayer/lin.h"
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+
+namespace {
+
+// Saturation level (position in the 2x2 cell, sensor order) used for the curves GR, R, B, GB, by colour
+// order.
+const int kLevelByColorOrder[4][4] = {
+    {0, 1, 2, 3},  // Gr R / B Gb
+    {1, 0, 3, 2},  // R Gr / Gb B
+    {2, 3, 0, 1},  // B Gb / Gr R
+    {3, 2, 1, 0},  // Gb B / R Gr
+};
+
+// The characterisation record's colour order; an absent general record or a value above 3 reads as 0.
+uint16_t ColorOrder(const xo_cmc_t& cmc) {
+    if (cmc.cmc_general == nullptr) return 0;
+    const uint16_t order = cmc.cmc_general->color_order;
+    return order <= 3 ? order : 0;
+}
+
+}  // namespace
+
+VelmoZelLin::VelmoZelLin(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                         xo_css_m7_lin_kernel_config* cfg, zel_output* out)
+    : cfg_(cfg) {
+    Reset(params, rt, defaults, out, nullptr);
+}
+
+VelmoZelLin::~VelmoZelLin() = default;
+
+void VelmoZelLin::Reset(zel_parameters params, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+                        xo_cp_output*) {
+    if (cfg_ != nullptr) CalcStaticLinConfig(defaults, *cfg_);
+    if (params.cmc != nullptr && params.cmc->cmc_saturation_level != nullptr) {
+        const xo_ume_color_channels no_black_level{};
+        ApplySaturationLevel(ColorOrder(*params.cmc), params.cmc->cmc_saturation_level, &no_black_level);
+        out->lin = cfg_;
+    } else {
+        out->lin = nullptr;
+    }
+    CopyLinConfig();
+}
+
+void VelmoZelLin::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                            zel_output* out, xo_cp_output*) {
+    if (cfg_ != nullptr)
+        CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
+    if (params.cmc != nullptr && params.cmc->cmc_saturation_level != nullptr) {
+        const xo_ume_color_channels no_black_level{};
+        const xo_ume_color_channels* black_level =
+            rt.color_params != nullptr ? &rt.color_params->black_level : &no_black_level;
+        ApplySaturationLevel(ColorOrder(*params.cmc), params.cmc->cmc_saturation_level, black_level);
+    }
+    out->lin = cfg_;
+    CopyLinConfig();
+}
+
+bool VelmoZelLin::CalcStaticLinConfig(Zel_Defaults& defaults, xo_css_m7_lin_kernel_config& cfg) {
+    defaults.GetLin_curve_lut_GR(cfg.curve_lut_GR);
+    defaults.GetLin_curve_lut_R(cfg.curve_lut_R);
+    defaults.GetLin_curve_lut_GB(cfg.curve_lut_GB);
+    defaults.GetLin_curve_lut_B(cfg.curve_lut_B);
+    return true;
+}
+
+bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                          Array2DInterpMachine const& machines, Zel_Defaults& defaults,
+                                          OrlaZelRuntimeParams const& rt, int use_ind) {
+    xo_css_m7_lin_kernel_config def{};
+    defaults.GetLin(&def);
+    struct Row {
+        int param_id;
+        int16_t* curve;
+        const int16_t* default_curve;
+    };
+    const Row order[] = {
+        {0, cfg_->curve_lut_GR, def.curve_lut_GR},
+        {3, cfg_->curve_lut_GB, def.curve_lut_GB},
+        {1, cfg_->curve_lut_R, def.curve_lut_R},
+        {2, cfg_->curve_lut_B, def.curve_lut_B},
+    };
+    for (const Row& row : order) {
+        // A parameter with fewer than 65 values leaves the rest of the curve at 0.
+        uint16_t tuned[kCurveSize] = {};
+        if (CalcLINDomain(cpffs, machines, row.param_id, rt, use_ind, Type_u16_7, tuned, sizeof(tuned))) {
+            ConvertParamPrecision(tuned, row.curve);
+        } else {
+            for (int i = 0; i < kCurveSize; ++i) row.curve[i] = row.default_curve[i];
+        }
+    }
+    return true;
+}
+
+bool VelmoZelLin::CalcLINDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                                int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
+                                void* out, size_t out_bytes) {
+    return CalcTunedParam(Blocks_LIN, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
+}
+
+void VelmoZelLin::ConvertParamPrecision(const uint16_t* src, int16_t* dst) {
+    for (int i = 0; i < kCurveSize; ++i) dst[i] = static_cast<int16_t>(src[i] >> 5);
+}
+
+void VelmoZelLin::UpdateLinTable(float factor, int16_t* curve) {
+    for (int i = 0; i < kCurveSize; ++i) {
+        const float scaled = static_cast<float>(curve[i]) * factor;
+        const int32_t v = velmozel::AddHalfTruncate<int32_t>(static_cast<double>(scaled));
+        curve[i] = velmozel::Clamp<int16_t>(velmozel::SaturateInt<int16_t>(v), -2048, 2047);
+    }
+}
+
+void VelmoZelLin::ApplySaturationLevel(uint16_t color_order, const cmc_saturation_level_t* saturation,
+                                       const xo_ume_color_channels* black_level) {
+    if (cfg_ == nullptr || saturation == nullptr) return;
+    if (color_order > 3) color_order = 0;
+    int16_t* const curves[4] = {cfg_->curve_lut_GR, cfg_->curve_lut_R, cfg_->curve_lut_B, cfg_->curve_lut_GB};
+    for (int k = 0; k < 4; ++k) {
+        float d = static_cast<float>(saturation->saturation[kLevelByColorOrder[color_order][k]]);
+        if (black_level != nullptr) d -= black_level->channel[k];
+        // A NaN black level leaves d unordered, so it takes the fall-back factor like a non-positive d.
+        const float factor = d > 0.0f ? 1023.0f / d : 100.0f;
+        UpdateLinTable(factor, curves[k]);
+    }
+}
+
+bool VelmoZelLin::IsDiffLin() {
+    return true;
+}
+
+bool VelmoZelLin::CopyLinConfig() {
+    if (cfg_ == nullptr) return false;
+    last_ = *cfg_;
+    return true;
+}

@@ -1,0 +1,340 @@
+#include "kernels/bayer/shading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+
+#include "interp/conversions.h"
+
+static_assert(sizeof(stream_resolution) == 14, "the remembered resolution is the record's 14 bytes");
+
+namespace {
+
+// Sensor pixels per cell of the caller's gain grid; 1.0 when the crop or its scaling is unknown.
+float GridStep(unsigned num, unsigned den, unsigned cropped, unsigned grid_size) {
+    if (cropped == 0 || num == 0 || den == 0) return 1.0f;
+    return static_cast<float>(num) * static_cast<float>(cropped) / static_cast<float>(den) /
+           static_cast<float>(grid_size - 1);
+}
+
+// Down-scaling factor of the stream; 1.0 when either size is unknown (zero).
+float StreamScale(unsigned output_size, unsigned input_size) {
+    if (output_size == 0 || input_size == 0) return 1.0f;
+    return static_cast<float>(output_size) / static_cast<float>(input_size);
+}
+
+// The frame's gain grids, or null when it has none. A grid pointer that is null while the grid has entries
+// makes the whole set absent.
+const shading_params* ShadingGrids(OrlaZelRuntimeParams const& rt) {
+    const shading_params* sp = rt.shading_params;
+    if (sp == nullptr) return nullptr;
+    if (sp->grid_width != 0 && sp->grid_height != 0)
+        for (const float* g : sp->grid)
+            if (g == nullptr) return nullptr;
+    return sp;
+}
+
+// Value of source row `row` at column ix + tx: interpolated between columns ix and ix + 1, or past the last
+// column extrapolated from the last two.
+float RowValue(const float* src, size_t width, size_t row, int ix, float tx) {
+    const float* s = src + row * width;
+    const int last = static_cast<int>(width) - 1;
+    if (ix > last - 1) return (1.0f + tx) * s[last] - tx * s[last - 1];
+    return (1.0f - tx) * s[ix] + tx * s[ix + 1];
+}
+
+}  // namespace
+
+VelmoZelShadingCorrection::VelmoZelShadingCorrection(zel_parameters params, OrlaZelRuntimeParams rt,
+                                                     Zel_Defaults& defaults, xo_css_m7_shd_kernel_config* cfg,
+                                                     zel_output* out)
+    : cfg_(cfg) {
+    Reset(params, rt, defaults, out, nullptr);
+}
+
+VelmoZelShadingCorrection::~VelmoZelShadingCorrection() = default;
+
+void VelmoZelShadingCorrection::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
+                                      zel_output* out, xo_cp_output*) {
+    // The tables are cleared, so the next frame with grids must compute them whatever its resolution.
+    ForgetLastResolution();
+    const bool configured = cfg_ != nullptr && CalcStaticShadingConfig(params, rt, *cfg_);
+    out->shd = configured ? cfg_ : nullptr;
+    CopyShadingCorrectionConfig();
+}
+
+void VelmoZelShadingCorrection::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
+                                          zel_output* out, xo_cp_output*) {
+    // The record differs from what this block handed out last only when it was written from outside (the
+    // multi-pipe facade copies the first pipe's record into the second's): its tables are then not the ones
+    // last_resolution describes.
+    if (cfg_ != nullptr && std::memcmp(cfg_, &last_, sizeof(last_)) != 0) ForgetLastResolution();
+    if (!CalcDynamicShadingParams(params, rt)) {
+        out->shd = nullptr;
+        return;
+    }
+    out->shd = cfg_;
+    CopyShadingCorrectionConfig();
+}
+
+bool VelmoZelShadingCorrection::CalcStaticShadingConfig(zel_parameters const&, OrlaZelRuntimeParams const& rt,
+                                                        xo_css_m7_shd_kernel_config& cfg) {
+    cfg.enable = 1;
+    cfg.gain_precision = 0;
+    std::memset(reinterpret_cast<char*>(&cfg) + offsetof(xo_css_m7_shd_kernel_config, reserved), 0,
+                sizeof(cfg) - offsetof(xo_css_m7_shd_kernel_config, reserved));
+    const sensor_frame_params* fp = rt.frame_params;
+    const stream_resolution* res = rt.resolution;
+    if (fp == nullptr || fp->h_scaling_den == 0 || fp->v_scaling_den == 0 || res == nullptr) return false;
+    GetGridFromRes(static_cast<unsigned short>(res->output_width + res->output_padding), res->output_height,
+                   &cfg.enable, &cfg.table_width, &cfg.table_height, &cfg.block_width_log2,
+                   &cfg.block_height_log2);
+    cfg.table_offset_x = 0;
+    cfg.table_offset_y = 0;
+    return true;
+}
+
+bool VelmoZelShadingCorrection::CalcDynamicShadingParams(zel_parameters const& params,
+                                                         OrlaZelRuntimeParams const& rt) {
+    const sensor_frame_params* fp = rt.frame_params;
+    if (cfg_ == nullptr || params.cmc == nullptr || params.cmc->cmc_general == nullptr || fp == nullptr ||
+        fp->v_scaling_den == 0 || fp->h_scaling_den == 0)
+        return false;
+    CalcLSCGrid(rt, &cfg_->enable, &cfg_->table_width, &cfg_->table_height, &cfg_->block_width_log2,
+                &cfg_->block_height_log2, &cfg_->table_offset_x, &cfg_->table_offset_y, cfg_->tables[0],
+                cfg_->tables[1], cfg_->tables[2], cfg_->tables[3], &cfg_->gain_precision);
+    return true;
+}
+
+void VelmoZelShadingCorrection::CalcLSCGrid(OrlaZelRuntimeParams const& rt, uint32_t* enable,
+                                            uint32_t* table_width, uint32_t* table_height,
+                                            uint32_t* block_width_log2, uint32_t* block_height_log2,
+                                            int32_t* table_offset_x, int32_t* table_offset_y,
+                                            uint16_t* table_52, uint16_t* table_8082, uint16_t* table_16112,
+                                            uint16_t* table_24142, uint32_t* gain_precision) {
+    const stream_resolution* res = rt.resolution;
+    if (res == nullptr) return;
+
+    GetGridFromRes(static_cast<unsigned short>(res->output_width + res->output_padding), res->output_height,
+                   enable, table_width, table_height, block_width_log2, block_height_log2);
+    *table_offset_x = 0;
+    *table_offset_y = 0;
+    const unsigned short tw = static_cast<unsigned short>(*table_width);
+    const unsigned short th = static_cast<unsigned short>(*table_height);
+
+    // Without grids every table falls back on unity gain; a table kept from an earlier frame would be stale.
+    const shading_params* sp = ShadingGrids(rt);
+    if (sp == nullptr) {
+        *gain_precision = 0;
+        for (uint16_t* table : {table_52, table_8082, table_16112, table_24142})
+            SetDefaultGrid(table, 10, tw, th);
+        ForgetLastResolution();
+        return;
+    }
+
+    if (sp->grid_update == 0 && has_last_resolution_ &&
+        std::memcmp(res, &last_resolution_, sizeof(last_resolution_)) == 0)
+        return;
+    if (sp->grid_height < 2 || sp->grid_width < 2) return;
+    last_resolution_ = *res;
+    has_last_resolution_ = true;
+
+    const sensor_frame_params* fp = rt.frame_params;
+    const float step_x =
+        fp != nullptr ? GridStep(fp->h_scaling_num, fp->h_scaling_den, fp->cropped_width, sp->grid_width)
+                      : 1.0f;
+    const float step_y =
+        fp != nullptr ? GridStep(fp->v_scaling_num, fp->v_scaling_den, fp->cropped_height, sp->grid_height)
+                      : 1.0f;
+    const float scale_x = StreamScale(res->output_width, res->input_width);
+    const float scale_y = StreamScale(res->output_height, res->input_height);
+
+    unsigned precision = 0;
+    const int frac_bits = CalcShadingPrec(sp->grid_width, sp->grid_height, sp->grid[0], sp->grid[1],
+                                          sp->grid[2], sp->grid[3], &precision);
+    *gain_precision = precision;
+
+    const unsigned short block_width = static_cast<unsigned short>(1u << *block_width_log2);
+    const unsigned short block_height = static_cast<unsigned short>(1u << *block_height_log2);
+    const struct {
+        const float* grid;
+        uint16_t* table;
+    } order[] = {
+        {sp->grid[3], table_16112},
+        {sp->grid[2], table_24142},
+        {sp->grid[1], table_52},
+        {sp->grid[0], table_8082},
+    };
+    for (const auto& step : order)
+        ResampleGrid(step.grid, step.table, static_cast<unsigned short>(frac_bits), sp->grid_width,
+                     sp->grid_height, step_x, step_y, tw, th, block_width, block_height, scale_y, scale_x,
+                     res->input_top, res->input_left);
+}
+
+void VelmoZelShadingCorrection::GetGridFromRes(unsigned short width, unsigned short height, uint32_t* enable,
+                                               uint32_t* table_width, uint32_t* table_height,
+                                               uint32_t* block_width_log2, uint32_t* block_height_log2) {
+    int w = velmozel::Truncate<int>(ceilf(static_cast<float>(width) / 8.0f));
+    int h = velmozel::Truncate<int>(ceilf(static_cast<float>(height) / 8.0f));
+    int shift_x = 3;
+    int shift_y = 3;
+    if (w < kMinTableWidth) {
+        w = kMinTableWidth;
+    } else {
+        while (w > kMaxTableWidth) {
+            if (shift_x == kMaxBlockLog2) {
+                w = kMaxTableWidth;
+            } else {
+                w = w / 2 + 1;
+                ++shift_x;
+            }
+        }
+    }
+    if (h < kMinTableHeight) {
+        h = kMinTableHeight;
+    } else {
+        while (h > kMaxTableHeight) {
+            if (shift_y == kMaxBlockLog2) {
+                h = kMaxTableHeight;
+            } else {
+                h = h / 2 + 1;
+                ++shift_y;
+            }
+        }
+    }
+    *enable = 1;
+    *table_width = static_cast<uint32_t>(velmozel::Clamp(w, kMinTableWidth, kMaxTableWidth));
+    *table_height = static_cast<uint32_t>(velmozel::Clamp(h, kMinTableHeight, kMaxTableHeight));
+    *block_width_log2 = static_cast<uint32_t>(velmozel::Clamp(shift_x, kMinBlockLog2, kMaxBlockLog2));
+    *block_height_log2 = static_cast<uint32_t>(velmozel::Clamp(shift_y, kMinBlockLog2, kMaxBlockLog2));
+}
+
+int VelmoZelShadingCorrection::CalcShadingPrec(unsigned width, unsigned height, const float* g0,
+                                               const float* g1, const float* g2, const float* g3,
+                                               unsigned* gain_precision) {
+    // NaN never compares greater, so it does not raise the largest gain.
+    float largest = 0.0f;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (const float* g : {g0, g1, g2, g3}) {
+        if (g == nullptr) continue;
+        for (size_t i = 0; i < n; ++i)
+            if (g[i] > largest) largest = g[i];
+    }
+    if (largest <= 4.0f) {
+        *gain_precision = 0;
+        return 10;
+    }
+    if (largest <= 8.0f) {
+        *gain_precision = 1;
+        return 9;
+    }
+    *gain_precision = 2;
+    return 8;
+}
+
+uint16_t VelmoZelShadingCorrection::GainCode(float gain, unsigned short frac_bits) {
+    const float at_least_unity = gain > 1.0f ? gain : 1.0f;
+    const float scaled = (at_least_unity - 1.0f) * std::ldexp(1.0f, frac_bits);
+    return velmozel::AddHalfTruncate<uint16_t>(static_cast<double>(scaled));
+}
+
+void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* dst, unsigned short frac_bits,
+                                             unsigned short src_width, unsigned short src_height,
+                                             float step_x, float step_y, unsigned short table_width,
+                                             unsigned short table_height, unsigned short block_width,
+                                             unsigned short block_height, float scale_y, float scale_x,
+                                             unsigned short offset_y, unsigned short offset_x) {
+    if (src_width == table_width && src_height == table_height && static_cast<float>(block_width) == step_x &&
+        static_cast<float>(block_height) == step_y) {
+        const size_t n = static_cast<size_t>(table_width) * table_height;
+        for (size_t i = 0; i < n; ++i) dst[i] = GainCode(src[i], frac_bits);
+        return;
+    }
+    // Interpolation needs two rows and two columns of source.
+    if (table_width == 0 || table_height == 0 || src_width < 2 || src_height < 2) return;
+
+    const size_t W = src_width;
+    const int last_row = src_height - 1;
+    for (unsigned r = 0; r < table_height; ++r) {
+        const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
+                          static_cast<float>(offset_y)) /
+                         step_y;
+        // A position before the first row or column (only with negative scales or steps) extrapolates from
+        // the first two the same way.
+        const int iy = std::max(velmozel::Truncate<int>(fy), 0);
+        const float ty = fy - static_cast<float>(iy);
+        for (unsigned c = 0; c < table_width; ++c) {
+            const float fx = (static_cast<float>(c) * static_cast<float>(block_width) / scale_x +
+                              static_cast<float>(offset_x)) /
+                             step_x;
+            const int ix = std::max(velmozel::Truncate<int>(fx), 0);
+            const float tx = fx - static_cast<float>(ix);
+            float v;
+            if (iy > last_row - 1) {
+                // Past the last row: extrapolate from the last two rows.
+                v = -ty * RowValue(src, W, last_row - 1, ix, tx) +
+                    (1.0f + ty) * RowValue(src, W, last_row, ix, tx);
+            } else if (ix > static_cast<int>(W) - 2) {
+                // Past the last column: extrapolate each row, then blend the rows.
+                v = (1.0f - ty) * RowValue(src, W, iy, ix, tx) + ty * RowValue(src, W, iy + 1, ix, tx);
+            } else {
+                const float* s0 = src + static_cast<size_t>(iy) * W;
+                const float* s1 = s0 + W;
+                v = (1.0f - tx) * (1.0f - ty) * s0[ix] + tx * (1.0f - ty) * s0[ix + 1] +
+                    (1.0f - tx) * ty * s1[ix] + tx * ty * s1[ix + 1];
+            }
+            dst[static_cast<size_t>(r) * table_width + c] = GainCode(v, frac_bits);
+        }
+    }
+}
+
+void VelmoZelShadingCorrection::SetDefaultGrid(unsigned short* table, unsigned short frac_bits,
+                                               unsigned short width, unsigned short height) {
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i) table[i] = GainCode(1.0f, frac_bits);
+}
+
+void VelmoZelShadingCorrection::ForgetLastResolution() {
+    has_last_resolution_ = false;
+}
+
+bool VelmoZelShadingCorrection::IsDiffShadingCorrection() {
+    return true;
+}
+
+bool VelmoZelShadingCorrection::CopyShadingCorrectionConfig() {
+    if (cfg_ == nullptr) return false;
+    last_ = *cfg_;
+    return true;
+}
+
+void debugPrintLSC(unsigned short* input, unsigned short* target, unsigned short i_grid_width,
+                   unsigned short i_grid_height, unsigned short i_block_width, unsigned short i_block_height,
+                   unsigned short t_grid_width, unsigned short t_grid_height, unsigned short t_block_width,
+                   unsigned short t_block_height, float vScale, float hScale) {
+    std::ofstream file("debugPrintGrid.txt", std::ios::out | std::ios::trunc);
+    file << "i_grid_width: " << i_grid_width << '\t' << "i_grid_height: " << i_grid_height << '\t'
+         << "i_block_width: " << i_block_width << '\t' << "i_block_height: " << i_block_height << '\t'
+         << "vScale: " << vScale << '\t' << "hScale: " << hScale << '\t' << "t_grid_width: " << t_grid_width
+         << '\t' << "t_grid_height: " << t_grid_height << '\t' << "t_block_width: " << t_block_width << '\t'
+         << "t_block_height: " << t_block_height << '\n';
+    const struct {
+        const char* title;
+        const unsigned short* grid;
+        unsigned short width;
+        unsigned short height;
+    } grids[] = {
+        {"input grid: ", input, i_grid_width, i_grid_height},
+        {"target grid: ", target, t_grid_width, t_grid_height},
+    };
+    for (const auto& g : grids) {
+        file << g.title << '\n';
+        if (g.grid == nullptr) continue;  // a missing grid writes no rows
+        for (size_t r = 0; r < g.height; ++r) {
+            for (size_t c = 0; c < g.width; ++c) file << g.grid[r * g.width + c] << '\t';
+            file << '\n';
+        }
+    }
+}

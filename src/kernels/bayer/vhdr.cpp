@@ -1,0 +1,202 @@
+#include "kernels/bayer/vhdr.h"
+
+#if VELMOZEL_VEK
+
+#include <cmath>
+#include <cstring>
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+#include "interp/void_buffer.h"
+#include "velmozel/records_yuv.h"
+
+namespace {
+
+constexpr float kCscScale = 16384.0f;
+
+// A scaled inverse element as the kernel stores it: not finite or outside the signed 32-bit range gives
+// -32768; anything else is truncated toward zero and saturated to the 16-bit range.
+int16_t StoreInverseElement(float scaled) {
+    if (!std::isfinite(scaled) || scaled < -2147483648.0f || scaled >= 2147483648.0f) return INT16_MIN;
+    return velmozel::SaturateInt<int16_t>(velmozel::Truncate<int32_t>(scaled));
+}
+
+}  // namespace
+
+Vek_Zel_VHDR::Vek_Zel_VHDR(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                           xo_vhdr_config* cfg, zel_output* out, xo_cp_output* cp)
+    : cfg_(cfg) {
+    Reset(params, rt, defaults, out, cp);
+}
+
+Vek_Zel_VHDR::~Vek_Zel_VHDR() = default;
+
+void Vek_Zel_VHDR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+                         xo_cp_output* cp) {
+    if (cfg_ != nullptr) defaults.GetVHDR(cfg_);
+    if (cp != nullptr) cp->vhdr = cfg_;
+}
+
+void Vek_Zel_VHDR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                             zel_output* out, xo_cp_output* cp) {
+    if (cfg_ == nullptr) {
+        if (cp != nullptr) cp->vhdr = nullptr;
+        return;
+    }
+
+    // 1. The parts derived from the frame, only with its resolution, curves and exposure.
+    if (rt.resolution != nullptr && rt.tone_curves != nullptr && rt.exposure != nullptr) {
+        const exposure_params& e = *rt.exposure;
+        const uint32_t total = velmozel::Truncate<uint32_t>(static_cast<float>(e.exposure_time) *
+                                                            e.analog_gain * e.digital_gain);
+        cfg_->total_exposure[0] = total;
+        cfg_->total_exposure[1] = total;
+
+        const tone_curves& tc = *rt.tone_curves;
+        if (tc.gamma_lut != nullptr) CalcGammaSamples(tc.gamma_lut, tc.gamma_lut_size, cfg_->gamma_samples);
+        if (tc.tone_map_lut != nullptr)
+            CalcToneMapSamples(tc.tone_map_lut, tc.tone_map_lut_size, cfg_->tone_map_samples);
+
+        // The conversion settings the RGB post-processing block placed in its record this frame.
+        if (out != nullptr && out->rgbpp != nullptr) {
+            const csc_public_config& csc = out->rgbpp->csc;
+            std::memcpy(cfg_->csc_matrix, csc.matrix, sizeof(cfg_->csc_matrix));
+            cfg_->csc_offset_0 = csc.offsets[0];
+            for (int i = 0; i < 3; ++i)
+                cfg_->csc_offsets_neg[i] = static_cast<int16_t>(static_cast<uint16_t>(-csc.offsets[i]));
+            CalcCscInverse(csc.matrix, cfg_->csc_inverse);
+            cfg_->cds = out->rgbpp->cds;
+        }
+    }
+
+    // 2. The tuned fields.
+    CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
+
+    // 3. Publish.
+    if (cp != nullptr) cp->vhdr = cfg_;
+}
+
+void Vek_Zel_VHDR::CalcGammaSamples(const float* gamma_lut, int32_t n, float* samples) {
+    // An empty curve leaves the samples as they are.
+    if (gamma_lut == nullptr || n <= 0) return;
+    const float s = 1.0f / static_cast<float>(n - 1);
+    for (int i = 0; i < kGammaSamples; ++i) {
+        const float t = static_cast<float>(i) / 1023.0f;
+        const float p = t / s;
+        const int32_t k = velmozel::Truncate<int32_t>(p);
+        if (k >= n - 1) {
+            samples[i] = gamma_lut[n - 1];
+        } else {
+            const float f = t * static_cast<float>(n - 1) - static_cast<float>(k);
+            samples[i] = gamma_lut[k] * (1.0f - f) + gamma_lut[k + 1] * f;
+        }
+    }
+}
+
+void Vek_Zel_VHDR::CalcToneMapSamples(const float* tone_map_lut, int32_t m, float* samples) {
+    // An empty curve leaves the samples as they are.
+    if (tone_map_lut == nullptr || m <= 0) return;
+    const float s2 = 1.0f / static_cast<float>(m - 1);
+    for (int j = 0; j < kToneMapSamples; ++j) {
+        // 0, then 2^-16, 2^-15, ..., 0.5, 1.0.
+        const float x = j == 0 ? 0.0f : std::ldexp(1.0f, j - 17);
+        const int32_t k = velmozel::Truncate<int32_t>(x / s2);
+        if (k >= m - 1) {
+            samples[j] = tone_map_lut[m - 1];
+        } else {
+            // The normalised distance from the lower point, as for the gamma samples.
+            const float w = x * static_cast<float>(m - 1) - static_cast<float>(k);
+            samples[j] = tone_map_lut[k] * (1.0f - w) + tone_map_lut[k + 1] * w;
+        }
+    }
+}
+
+void Vek_Zel_VHDR::CalcCscInverse(const int16_t matrix[9], int16_t inverse[9]) {
+    float a[3][3];
+    for (int i = 0; i < 9; ++i) a[i / 3][i % 3] = static_cast<float>(matrix[i]) / kCscScale;
+
+    // Cofactors c[i][j] of a; the inverse is the transposed cofactor matrix over the determinant.
+    float c[3][3];
+    c[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    c[0][1] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    c[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    c[1][0] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
+    c[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    c[1][2] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+    c[2][0] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+    c[2][1] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
+    c[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    const float det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) inverse[3 * i + j] = StoreInverseElement(c[j][i] / det * kCscScale);
+    }
+}
+
+bool Vek_Zel_VHDR::CalcVHDRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                                  int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type,
+                                  void* out, size_t out_bytes) {
+    return CalcTunedParam(Blocks_VHDR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
+}
+
+bool Vek_Zel_VHDR::CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                                       int param_id, OrlaZelRuntimeParams rt, int use_ind, float* out) {
+    ISP const* isp = nullptr;
+    InterpMachine const* param_machines = nullptr;
+    RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, Blocks_VHDR,
+                                        cpffs, param_id, machines, &isp, &param_machines);
+    if (param == nullptr) return false;
+    int16_t value = 0;
+    if (!CalcDomain(isp, param, param_machines, rt, Type_s16_6, &value, sizeof(value))) return false;
+    VoidBuffer fixed(1, Type_s16_6, static_cast<Precision>(param->precision), &value);
+    *out = fixed.GetBufferValue(0);
+    return true;
+}
+
+void Vek_Zel_VHDR::PutTwoBytes(size_t offset, int16_t value) {
+    std::memcpy(reinterpret_cast<unsigned char*>(cfg_) + offset, &value, sizeof(value));
+}
+
+bool Vek_Zel_VHDR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
+                                           OrlaZelRuntimeParams rt, int use_ind) {
+    // 1. The default record.
+    xo_vhdr_config def;
+    defaults.GetVHDR(&def);
+
+    // 2, 3. Parameters 0..9 as two-byte results. A byte field takes the low byte (the high byte lands on the
+    // next field, which the next parameter writes, or on padding); tuned_2 and tuned_3 take the low 16 bits
+    // and keep their high 16 bits. A missing parameter copies the whole field from the default record.
+    int16_t v = 0;
+    if (CalcVHDRDomain(cpffs, machines, 0, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_0), v);
+    else
+        cfg_->tuned_0 = def.tuned_0;
+    if (CalcVHDRDomain(cpffs, machines, 1, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_1), v);
+    else
+        cfg_->tuned_1 = def.tuned_1;
+    if (CalcVHDRDomain(cpffs, machines, 2, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_2), v);
+    else
+        cfg_->tuned_2 = def.tuned_2;
+    if (CalcVHDRDomain(cpffs, machines, 3, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_3), v);
+    else
+        cfg_->tuned_3 = def.tuned_3;
+    if (!CalcVHDRFloatDomain(cpffs, machines, 4, rt, use_ind, &cfg_->tuned_4)) cfg_->tuned_4 = def.tuned_4;
+    if (!CalcVHDRFloatDomain(cpffs, machines, 5, rt, use_ind, &cfg_->tuned_5)) cfg_->tuned_5 = def.tuned_5;
+    if (!CalcVHDRFloatDomain(cpffs, machines, 6, rt, use_ind, &cfg_->tuned_6)) cfg_->tuned_6 = def.tuned_6;
+    if (!CalcVHDRFloatDomain(cpffs, machines, 7, rt, use_ind, &cfg_->tuned_7)) cfg_->tuned_7 = def.tuned_7;
+    if (CalcVHDRDomain(cpffs, machines, 8, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_8), v);
+    else
+        cfg_->tuned_8 = def.tuned_8;
+    if (CalcVHDRDomain(cpffs, machines, 9, rt, use_ind, Type_s16_6, &v, sizeof(v)))
+        PutTwoBytes(offsetof(xo_vhdr_config, tuned_9), v);
+    else
+        cfg_->tuned_9 = def.tuned_9;
+    return true;
+}
+
+#endif  // VELMOZEL_VEK

@@ -1,0 +1,106 @@
+#include "kernels/stats/af_stats.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+
+using velmozel::Clamp;
+using velmozel::Truncate;
+
+VelmoZelAFStats::VelmoZelAFStats(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                                 xo_css_m7_af_kernel_config* cfg, zel_output* out)
+    : cfg_(cfg), copy_{} {
+    Reset(params, rt, defaults, out, nullptr);
+}
+
+VelmoZelAFStats::~VelmoZelAFStats() = default;
+
+uint8_t VelmoZelAFStats::CalcFilterShift(const uint8_t c[12]) {
+    const uint32_t s =
+        4 * (c[0] + c[1] + c[2] + c[3] + c[4]) + 2 * (c[5] + c[6] + c[7] + c[8] + c[9] + c[10]) + c[11];
+    // A sum of 0 gives minus infinity, which saturates to 0 and is raised to 7.
+    const uint8_t shift = Truncate<uint8_t>(std::log(static_cast<double>(s)) / 0.6931471805599453 + 0.5);
+    return Clamp<uint8_t>(shift, 7, 14);
+}
+
+bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_kernel_config& cfg) {
+    xo_css_m7_af_kernel_config d;
+    defaults.GetAf(&d);
+    std::memcpy(cfg.filter1_coeffs, d.filter1_coeffs, sizeof cfg.filter1_coeffs);
+    cfg.filter1_param = d.filter1_param;
+    std::memcpy(cfg.filter2_coeffs, d.filter2_coeffs, sizeof cfg.filter2_coeffs);
+    cfg.filter2_param = d.filter2_param;
+    cfg.control_0 = d.control_0;
+    cfg.control_1 = d.control_1;
+    cfg.control_2 = d.control_2;
+    cfg.control_3 = d.control_3;
+    cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
+    cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    return true;
+}
+
+void VelmoZelAFStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
+                            zel_output* out, xo_cp_output* /*cp*/) {
+    cfg_->enable = 1;
+    CalcStaticAFConfig(defaults, *cfg_);
+    out->af = params.af_awb_grid_valid ? cfg_ : nullptr;
+    CopyAFConfig();
+}
+
+void VelmoZelAFStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                                zel_output* out, xo_cp_output* /*cp*/) {
+    const int use_ind = CalcFrameUseInd(rt.frame_use);
+    cfg_->enable = 1;
+    CalcDynamicDomainParams(params.cpffs, params.machines, rt, defaults, use_ind, *cfg_);
+    if (params.af_awb_grid_valid) {
+        out->af = cfg_;
+        CopyAFConfig();
+    } else {
+        out->af = nullptr;
+    }
+}
+
+bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
+                                              Array2DInterpMachine const& machines, OrlaZelRuntimeParams rt,
+                                              Zel_Defaults& defaults, int use_ind,
+                                              xo_css_m7_af_kernel_config& cfg) {
+    xo_css_m7_af_kernel_config d;
+    defaults.GetAf(&d);
+
+    // Parameter `id` of block 13 as `type` into `field`, else the default's value of the same field.
+    auto tuned = [&](int id, Type type, auto& field, const auto& fallback) {
+        if (!CalcAFDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field)) field = fallback;
+    };
+
+    // The coefficient sets change only when their parameter is evaluated; otherwise they keep what they hold.
+    CalcAFDomain(cpffs, machines, 10, rt, use_ind, Type_u8, cfg.filter1_coeffs, sizeof cfg.filter1_coeffs);
+    tuned(11, Type_u32_0, cfg.filter1_param, d.filter1_param);
+    CalcAFDomain(cpffs, machines, 12, rt, use_ind, Type_u8, cfg.filter2_coeffs, sizeof cfg.filter2_coeffs);
+    tuned(13, Type_u32_0, cfg.filter2_param, d.filter2_param);
+    tuned(0, Type_u8, cfg.control_0, d.control_0);
+    tuned(1, Type_u8, cfg.control_1, d.control_1);
+    tuned(2, Type_u8, cfg.control_2, d.control_2);
+    tuned(3, Type_u8, cfg.control_3, d.control_3);
+
+    cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
+    cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    return true;
+}
+
+bool VelmoZelAFStats::CalcAFDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                                   int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type,
+                                   void* out, size_t out_bytes) {
+    return CalcTunedParam(Blocks_AF, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
+}
+
+bool VelmoZelAFStats::CopyAFConfig() {
+    if (cfg_ == nullptr) return false;
+    copy_ = *cfg_;
+    return true;
+}
+
+bool VelmoZelAFStats::IsDiffAF() {
+    return true;
+}

@@ -1,0 +1,92 @@
+#include "kernels/stats/awb_fr_stats.h"
+
+#include <cstring>
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+
+using velmozel::Log2f;
+using velmozel::Truncate;
+
+namespace {
+
+// floor(log2(sum) + 0.5): the logarithm in single precision, the half added in double precision. A sum of 0
+// gives 0.
+uint8_t FilterShift(uint32_t sum) {
+    return Truncate<uint8_t>(static_cast<double>(Log2f(static_cast<float>(sum))) + 0.5);
+}
+
+}  // namespace
+
+VelmoZelAWBFRStats::VelmoZelAWBFRStats(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                                       xo_css_m7_awb_fr_kernel_config* cfg, zel_output* out)
+    : cfg_(cfg), copy_{} {
+    Reset(params, rt, defaults, out, nullptr);
+}
+
+VelmoZelAWBFRStats::~VelmoZelAWBFRStats() = default;
+
+bool VelmoZelAWBFRStats::CalcStaticAWBFRparams(Zel_Defaults& defaults) {
+    xo_css_m7_awb_fr_kernel_config d;
+    defaults.GetAwbFr(&d);
+    std::memcpy(cfg_->coeffs, d.coeffs, sizeof cfg_->coeffs);
+    cfg_->filter_param = d.filter_param;
+    // The filter is symmetric: c0 to c4 appear on both sides of the centre tap c5.
+    const uint8_t* c = cfg_->coeffs;
+    cfg_->shift = FilterShift(2u * (c[0] + c[1] + c[2] + c[3] + c[4]) + c[5]);
+    return true;
+}
+
+void VelmoZelAWBFRStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
+                               zel_output* out, xo_cp_output* /*cp*/) {
+    CalcStaticAWBFRparams(defaults);
+    out->awb_fr = params.awb_fr_grid_valid ? cfg_ : nullptr;
+    CopyAWBFRConfig();
+}
+
+void VelmoZelAWBFRStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                                   zel_output* out, xo_cp_output* /*cp*/) {
+    const int use_ind = CalcFrameUseInd(rt.frame_use);
+    CalcDynamicAWBFRparams(params.cpffs, params.machines, rt, defaults, use_ind);
+    if (params.awb_fr_grid_valid) CopyAWBFRConfig();
+    // The record is handed over by Reset only.
+    out->awb_fr = nullptr;
+}
+
+bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
+                                                Array2DInterpMachine const& machines, OrlaZelRuntimeParams rt,
+                                                Zel_Defaults& defaults, int use_ind) {
+    xo_css_m7_awb_fr_kernel_config d;
+    defaults.GetAwbFr(&d);
+
+    uint8_t coeffs[6];
+    std::memcpy(coeffs, d.coeffs, sizeof coeffs);
+    CalcAWBFRDomain(cpffs, machines, 6, rt, use_ind, Type_u8, coeffs, sizeof coeffs);
+    std::memcpy(cfg_->coeffs, coeffs, sizeof coeffs);
+
+    // Unlike the static shift, each coefficient counts once here.
+    const uint8_t* c = cfg_->coeffs;
+    cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
+
+    if (!CalcAWBFRDomain(cpffs, machines, 7, rt, use_ind, Type_u32_0, &cfg_->filter_param,
+                         sizeof cfg_->filter_param))
+        cfg_->filter_param = d.filter_param;
+    return true;
+}
+
+bool VelmoZelAWBFRStats::CalcAWBFRDomain(std::vector<CPFF*> const& cpffs,
+                                         Array2DInterpMachine const& machines, int param_id,
+                                         OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out,
+                                         size_t out_bytes) {
+    return CalcTunedParam(Blocks_AWB_FR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
+}
+
+bool VelmoZelAWBFRStats::CopyAWBFRConfig() {
+    if (cfg_ == nullptr) return false;
+    copy_ = *cfg_;
+    return true;
+}
+
+bool VelmoZelAWBFRStats::IsDiffAWBFR() {
+    return true;
+}

@@ -1,0 +1,60 @@
+#include "kernels/stats/resample_grid.h"
+
+#include <cstring>
+
+#include "interp/conversions.h"
+
+namespace {
+
+// The two source lines around coordinate v on an axis of n >= 2 lines, with their weights.
+struct AxisLines {
+    int i0;
+    int i1;
+    float w0;
+    float w1;
+};
+
+AxisLines PickLines(float v, int n) {
+    int iv = velmozel::Truncate<int32_t>(v);
+    if (iv < 0) iv = 0;  // before the first line: extrapolate from the first two
+    const float f = v - static_cast<float>(iv);
+    // Past the second-to-last line: extrapolate from the last two.
+    if (iv > n - 2) return AxisLines{n - 2, n - 1, -f, 1.0f + f};
+    return AxisLines{iv, iv + 1, 1.0f - f, f};
+}
+
+}  // namespace
+
+template <class T>
+void ResampleGrid(const T* src, T* dst, uint16_t src_w, uint16_t src_h, float src_cell_w, float src_cell_h,
+                  uint16_t dst_w, uint16_t dst_h, uint16_t dst_block_w, uint16_t dst_block_h, float y_div,
+                  float x_div, uint16_t y_off, uint16_t x_off) {
+    if (dst_w == src_w && dst_h == src_h && src_cell_w == static_cast<float>(dst_block_w) &&
+        src_cell_h == static_cast<float>(dst_block_h)) {
+        std::memcpy(dst, src, sizeof(T) * src_w * src_h);
+        return;
+    }
+    if (dst_w == 0) return;
+    if (src_w < 2 || src_h < 2) return;
+
+    for (int i = 0; i < dst_h; ++i) {
+        const float y =
+            (static_cast<float>(dst_block_h) * static_cast<float>(i) / y_div + y_off) / src_cell_h;
+        const AxisLines r = PickLines(y, src_h);
+        const T* row0 = src + static_cast<long>(r.i0) * src_w;
+        const T* row1 = src + static_cast<long>(r.i1) * src_w;
+        for (int j = 0; j < dst_w; ++j) {
+            const float x =
+                (static_cast<float>(dst_block_w) * static_cast<float>(j) / x_div + x_off) / src_cell_w;
+            const AxisLines c = PickLines(x, src_w);
+            const float top = c.w0 * static_cast<float>(row0[c.i0]) + c.w1 * static_cast<float>(row0[c.i1]);
+            const float bottom =
+                c.w0 * static_cast<float>(row1[c.i0]) + c.w1 * static_cast<float>(row1[c.i1]);
+            const float sum = r.w0 * top + r.w1 * bottom;
+            dst[i * dst_w + j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
+        }
+    }
+}
+
+template void ResampleGrid<uint8_t>(const uint8_t*, uint8_t*, uint16_t, uint16_t, float, float, uint16_t,
+                                    uint16_t, uint16_t, uint16_t, float, float, uint16_t, uint16_t);

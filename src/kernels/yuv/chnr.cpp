@@ -1,0 +1,144 @@
+#include "kernels/yuv/chnr.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+
+using velmozel::AddHalfTruncate;
+using velmozel::RoundHalfAway;
+
+VelmoZelChromaNR::VelmoZelChromaNR(yuvp1_chnr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
+
+void VelmoZelChromaNR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+                             xo_cp_output*) {
+    CalcStaticCHNRConfig(defaults);
+    CopyCNRConfig();
+}
+
+void VelmoZelChromaNR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                                 zel_output*, xo_cp_output*) {
+    const xo_ume_frame_use use_ind = static_cast<xo_ume_frame_use>(CalcFrameUseInd(rt.frame_use));
+    CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
+#if VELMOZEL_VEK
+    if (params.ull2_valid) AdjustDenoise(params.ull2_denoise_a);
+#endif
+}
+
+bool VelmoZelChromaNR::CalcStaticCHNRConfig(Zel_Defaults& defaults) {
+    yuvp1_chnr_public_config d;
+    defaults.GetChNr(&d);
+    yuvp1_chnr_public_config& c = *cfg_;
+    // Every field but the padding byte; the second side tap is derived below.
+    c.tuned_0 = d.tuned_0;
+    c.tuned_1 = d.tuned_1;
+    c.tuned_2 = d.tuned_2;
+    c.tuned_3 = d.tuned_3;
+    c.tuned_4 = d.tuned_4;
+    c.tuned_5 = d.tuned_5;
+    c.tuned_6 = d.tuned_6;
+    c.tuned_7 = d.tuned_7;
+    c.fir_centre = d.fir_centre;
+    c.fir_tap1 = d.fir_tap1;
+    c.tuned_10 = d.tuned_10;
+    // What the centre and the first side taps leave of 32 goes to the second side taps (8-bit arithmetic).
+    const uint8_t rest = static_cast<uint8_t>(32 - c.fir_centre - 2 * c.fir_tap1);
+    c.fir_tap2 = rest < 64 ? rest / 2 : 32;
+    return true;
+}
+
+bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
+                                               const Array2DInterpMachine& machines, Zel_Defaults& defaults,
+                                               const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind) {
+    yuvp1_chnr_public_config d;
+    defaults.GetChNr(&d);
+    yuvp1_chnr_public_config& c = *cfg_;
+    auto u16 = [&](int param_id, uint16_t& field, uint16_t def) {
+        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, Type_u16_7, &field, sizeof field))
+            field = def;
+    };
+    auto u8 = [&](int param_id, uint8_t& field, uint8_t def) {
+        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, Type_u8, &field, sizeof field))
+            field = def;
+    };
+
+    u16(0, c.tuned_0, d.tuned_0);
+    u16(1, c.tuned_1, d.tuned_1);
+    u8(8, c.fir_centre, d.fir_centre);
+    u8(9, c.fir_tap1, d.fir_tap1);
+    CheckFilterValidity(cfg_);
+    u16(10, c.tuned_10, d.tuned_10);
+    u8(6, c.tuned_6, d.tuned_6);
+    u8(7, c.tuned_7, d.tuned_7);
+    u8(5, c.tuned_5, d.tuned_5);
+    u8(3, c.tuned_3, d.tuned_3);
+    u8(4, c.tuned_4, d.tuned_4);
+    u8(2, c.tuned_2, d.tuned_2);
+    return true;
+}
+
+bool VelmoZelChromaNR::CalcCNRDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
+                                     int param_id, const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind,
+                                     Type type, void* dest, size_t dest_bytes) {
+    return CalcTunedParam(Blocks_CHNR, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
+}
+
+void VelmoZelChromaNR::CheckFilterValidity(yuvp1_chnr_public_config* cfg) {
+    const int a = cfg->fir_centre;
+    const int b = cfg->fir_tap1;
+    const int s = a + 2 * b;
+
+    if (s < 32) {
+        // The second side taps take what is left of 32; an odd remainder goes to the centre.
+        cfg->fir_tap2 = static_cast<uint8_t>(32 - s) / 2;
+        const int t = s + 2 * cfg->fir_tap2;
+        if (t <= 31) cfg->fir_centre = static_cast<uint8_t>(a - t + 32);
+        return;
+    }
+
+    // Too much weight: the centre gives up its share of the excess first, never more than it holds (an 8-bit
+    // wrap below zero would leave a centre far above 32 that no side tap could balance).
+    const int k = AddHalfTruncate<int>(static_cast<float>(s - 32) * (static_cast<float>(a) * 0.03125f));
+    cfg->fir_centre = static_cast<uint8_t>(a - std::min(k, a));
+
+    // The rest of the excess over 32 comes off the first side taps, then off the second side taps. Each step
+    // removes whole pairs, rounding the pair count up; the one-unit overshoot of an odd excess is given back
+    // to the centre below.
+    int excess = cfg->fir_centre + 2 * cfg->fir_tap1 + 2 * cfg->fir_tap2 - 32;
+    if (excess > 0) {
+        const int cut = std::min<int>(cfg->fir_tap1, (excess + 1) / 2);
+        cfg->fir_tap1 = static_cast<uint8_t>(cfg->fir_tap1 - cut);
+        excess -= 2 * cut;
+    }
+    if (excess > 0) {
+        const int cut = std::min<int>(cfg->fir_tap2, (excess + 1) / 2);
+        cfg->fir_tap2 = static_cast<uint8_t>(cfg->fir_tap2 - cut);
+    }
+
+    // Any shortfall below 32 goes back to the centre.
+    const int t = cfg->fir_centre + 2 * cfg->fir_tap1 + 2 * cfg->fir_tap2;
+    if (t <= 31) cfg->fir_centre = static_cast<uint8_t>(cfg->fir_centre - t + 32);
+}
+
+void VelmoZelChromaNR::AdjustDenoise(float factor) {
+    const int a = cfg_->fir_centre;
+    const int b = cfg_->fir_tap1;
+
+    // Centre: its distance from 32 scales with the factor; the result lies in 8..32.
+    const long long centre =
+        static_cast<long long>(RoundHalfAway<int>(static_cast<float>(a - 32) * factor)) + 32;
+    cfg_->fir_centre = static_cast<uint8_t>(centre < 9 ? 8 : (centre >= 32 ? 32 : centre));
+
+    // First side tap: scaled, reduced to its low 8 bits and limited to 0..8.
+    const int tap1 = RoundHalfAway<int>(static_cast<float>(b) * factor) & 0xFF;
+    cfg_->fir_tap1 = static_cast<uint8_t>(tap1 >= 8 ? 8 : tap1);
+
+    CheckFilterValidity(cfg_);
+}
+
+bool VelmoZelChromaNR::CopyCNRConfig() {
+    if (cfg_ == nullptr) return false;
+    saved_config_ = *cfg_;
+    return true;
+}

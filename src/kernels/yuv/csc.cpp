@@ -1,0 +1,93 @@
+#include "kernels/yuv/csc.h"
+
+#include "defaults/zel_defaults.h"
+#include "interp/conversions.h"
+#include "velmozel/effects.h"
+
+namespace {
+
+enum CscParam : int {
+    kCscMatrix = 0,     // Type 6, 9 values
+    kCscOffsets = 1,    // Type 6, 3 values
+    kCdsCoeffs = 2,     // Type 3, 8 values
+    kCdsNormShift = 3,  // Type 3, 1 value
+};
+
+}  // namespace
+
+void invert_gamma(csc_public_config& csc) {
+    const csc_public_config in = csc;
+    for (int i = 0; i < 9; ++i) {
+        // 16-bit negation: -(-32768) wraps to -32768 and stays at the lower limit.
+        const int16_t negated = static_cast<int16_t>(-in.matrix[i]);
+        csc.matrix[i] = velmozel::Clamp<int16_t>(negated, -16384, 16383);
+    }
+    for (int k = 0; k < 3; ++k) {
+        // Each halving truncates toward zero; the sum wraps in 16 bits.
+        int16_t sum = in.offsets[k];
+        for (int c = 0; c < 3; ++c) sum = static_cast<int16_t>(sum + in.matrix[3 * k + c] / 2);
+        csc.offsets[k] = velmozel::Clamp<int16_t>(sum, -8192, 8191);
+    }
+}
+
+VelmoZelCSC::VelmoZelCSC(csc_public_config* csc, cds_public_config* cds) : csc_(csc), cds_(cds) {}
+
+void VelmoZelCSC::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+                        xo_cp_output*) {
+    if (csc_ == nullptr || cds_ == nullptr) {
+        out->rgbpp = nullptr;
+        return;
+    }
+    CalcStaticSCCSCParameters(defaults, *csc_, *cds_);
+    saved_config_ = SavedConfig{*csc_, *cds_};
+}
+
+void VelmoZelCSC::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                            zel_output* out, xo_cp_output*) {
+    if (csc_ == nullptr || cds_ == nullptr) {
+        out->rgbpp = nullptr;
+        return;
+    }
+    const int use_ind = CalcFrameUseInd(rt.frame_use);
+    CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind, *csc_, *cds_);
+    if (rt.effects & (effect_negative | effect_invert)) invert_gamma(*csc_);
+}
+
+bool VelmoZelCSC::CalcStaticSCCSCParameters(Zel_Defaults& defaults, csc_public_config& csc,
+                                            cds_public_config& cds) {
+    defaults.GetCsc(&csc);
+    defaults.GetCds(&cds);
+    return true;
+}
+
+bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
+                                          const Array2DInterpMachine& machines, Zel_Defaults& defaults,
+                                          OrlaZelRuntimeParams rt, int use_ind, csc_public_config& csc,
+                                          cds_public_config& cds) {
+    // Start from the defaults: whatever the cascade does not reach keeps them.
+    defaults.GetCsc(&csc);
+    defaults.GetCds(&cds);
+
+    if (!CalcCSCDomain(cpffs, machines, kCscMatrix, rt, use_ind, Type_s16_6, csc.matrix, sizeof(csc.matrix)))
+        return true;
+    if (!CalcCSCDomain(cpffs, machines, kCscOffsets, rt, use_ind, Type_s16_6, csc.offsets,
+                       sizeof(csc.offsets)))
+        return true;
+    if (!CalcCSCDomain(cpffs, machines, kCdsCoeffs, rt, use_ind, Type_u8, cds.coeffs, sizeof(cds.coeffs)))
+        return true;
+    CalcCSCDomain(cpffs, machines, kCdsNormShift, rt, use_ind, Type_u8, &cds.norm_shift,
+                  sizeof(cds.norm_shift));
+    return true;
+}
+
+bool VelmoZelCSC::CalcCSCDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
+                                int param_id, OrlaZelRuntimeParams rt, int use_ind, Type type, void* dest,
+                                size_t dest_bytes) {
+    return CalcTunedParam(Blocks_CSC, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
+}
+
+bool VelmoZelCSC::CopyCSC_CDS_Config() {
+    if (csc_ == nullptr || cds_ == nullptr) return false;
+    saved_config_ = SavedConfig{*csc_, *cds_};
+    return true;
+}
