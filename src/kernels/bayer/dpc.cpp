@@ -31,7 +31,7 @@ void DefectPositionIndex::Finish() {
 }
 
 uint8_t DefectPositionIndex::At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || row_begin_.empty()) return 0;
     const auto first = keys_.begin() + row_begin_[static_cast<size_t>(y)];
     const auto last = keys_.begin() + row_begin_[static_cast<size_t>(y) + 1];
     return std::binary_search(first, last, Key(x, y)) ? 1 : 0;

@@ -20,7 +20,8 @@ class VELMOZEL_API DefectPositionIndex {
     void Mark(int x, int y);
     // Makes the recorded positions searchable; call once after the last Mark and before At.
     void Finish();
-    // 1 when a defect was recorded at (x, y), else 0; positions outside the window give 0.
+    // 1 when a defect was recorded at (x, y), else 0; positions outside the window, and every position before
+    // Finish, give 0.
     uint8_t At(int x, int y) const;
 
     int Width() const { return width_; }
