@@ -4,6 +4,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
+EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 
 .PHONY: all deps configure build run test test-release test-asan clean format
 
@@ -19,7 +20,9 @@ build: configure
 	@ninja -C $(BUILD) -j $(JOBS)
 
 run: build
-	$(VELMOZEL) run
+	@mkdir -p $(dir $(EXAMPLE_TUNING))
+	$(VELMOZEL) tuning build examples/tuning.json -o $(EXAMPLE_TUNING)
+	$(VELMOZEL) run --scene examples/scene.json --tuning $(EXAMPLE_TUNING) --format changes
 
 test: test-release test-asan
 

@@ -15,9 +15,11 @@
 #include "kernels/stats/awb_fr_stats.h"
 #include "kernels/stats/awb_stats.h"
 #include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/tnr3.h"
 #include "kernels/yuv/xnr3.h"
 #include "kernels/yuv/yuvp1_b0.h"
 #include "kernels/yuv/yuvp1_c0.h"
+#include "kernels/yuv/yuvp2.h"
 
 // Pipe versions 1 and 2 use the C0 form of the YUV-P1 group; every other version, and a missing pipe, the B0
 // form. Version 2 also has the video-HDR block (libVelmoZelVek).
@@ -42,6 +44,7 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     chain.push_back(new VelmoZelANR(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.anr, &ctx.output));
     chain.push_back(new VelmoZelDM(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.dm, &ctx.output));
     chain.push_back(new VelmoZelRBGpp(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.rgbpp, &ctx.output));
+    chain.push_back(new VelmoZelYUV2(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp2, &ctx.output));
     chain.push_back(new VelmoZelXNR3(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.xnr3, &ctx.output));
 #if VELMOZEL_VEK
     // 15: RGB-IR, always. 16: video HDR on pipe version 2; it also receives the CP output.
@@ -56,5 +59,6 @@ std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx) {
     else
         chain.push_back(
             new VelmoZelYUV1(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.yuvp1_b0, &ctx.output));
+    chain.push_back(new VelmoZelTNR3(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.tnr3, &ctx.output));
     return chain;
 }

@@ -1,23 +1,117 @@
-// velmozel: run scenes through the engine and look at what it computes.
+// velmozel: run scenes through the engine; build, inspect, check and evaluate tuning; replay debug dumps.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
+#include "library_switch.h"
+#include "replay_command.h"
 #include "run_command.h"
+#include "tuning_commands.h"
+
+using namespace velmozel_tool;
 
 int main(int argc, char** argv) {
-    CLI::App app{"velmozel - ISP parameter-configuration engine tool"};
+    SetCommandLine(argc, argv);
+    CLI::App app{"velmozel - run the ISP parameter-configuration engine, and build and inspect its tuning"};
     app.require_subcommand(1);
+    int status = 0;
 
+    // run
     RunOptions run;
-    CLI::App* run_cmd = app.add_subcommand("run", "run a scene through the engine and print every record");
-    run_cmd->add_option("--frames", run.frames, "frames to run")->check(CLI::PositiveNumber);
-    run_cmd->add_option("--width", run.width, "output width")->check(CLI::Range(1, 65535));
-    run_cmd->add_option("--height", run.height, "output height")->check(CLI::Range(1, 65535));
+    CLI::App* run_cmd =
+        app.add_subcommand("run", "run a scene through the engine and print every record handed over");
+    run_cmd->add_option("--scene", run.scene_path,
+                        "scene file (JSON); without it a built-in 3-frame scene runs");
+    run_cmd->add_option("--tuning", run.tuning_path,
+                        "tuning container; without it the built-in defaults apply");
     run_cmd
-        ->add_option("--pipe-version", run.pipe_version, "pipe version (0: B0, 1: C0, 2: C0 with video HDR)")
+        ->add_option("--frames", run.frames,
+                     "frames to run (the last frame repeats when the scene has fewer)")
+        ->check(CLI::NonNegativeNumber);
+    run_cmd->add_option("--library", run.library, "engine library (default: single, or vek for two pipes)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    run_cmd->add_option("--pipes", run.pipes, "pipes (2 needs the Vek library)")->check(CLI::Range(1, 2));
+    run_cmd
+        ->add_option("--pipe-version", run.pipe_version,
+                     "pipe version of every pipe (0: B0, 1: C0, 2: C0 + video HDR)")
         ->check(CLI::Range(0, 2));
-    run_cmd->callback([&]() { std::exit(RunCommand(run)); });
+    run_cmd->add_option("--format", run.format, "output format: json (default), summary or changes")
+        ->check(CLI::IsMember({"json", "summary", "changes"}));
+    run_cmd->add_flag("--full", run.full, "print long tables whole instead of summarised");
+    run_cmd->add_option("--out", run.out_dir,
+                        "also write the debug-dump images of every frame into this directory");
+    run_cmd->callback([&]() { status = RunCommand(run); });
 
-    CLI11_PARSE(app, argc, argv);
-    return 0;
+    // tuning
+    CLI::App* tuning_cmd = app.add_subcommand("tuning", "build, show, check and evaluate tuning containers");
+    tuning_cmd->require_subcommand(1);
+
+    std::string build_in;
+    std::string build_out;
+    CLI::App* build_cmd =
+        tuning_cmd->add_subcommand("build", "build a tuning container from its JSON description");
+    build_cmd->add_option("description", build_in, "JSON description")->required();
+    build_cmd->add_option("-o,--output", build_out, "container file to write")->required();
+    build_cmd->callback([&]() { status = TuningBuild(build_in, build_out); });
+
+    std::string show_in;
+    std::string show_out;
+    CLI::App* show_cmd =
+        tuning_cmd->add_subcommand("show", "print a tuning container as its JSON description");
+    show_cmd->add_option("container", show_in, "tuning container")->required();
+    show_cmd->add_option("-o,--output", show_out,
+                         "write the description to this file instead of standard output");
+    show_cmd->callback([&]() { status = TuningShow(show_in, show_out); });
+
+    std::string check_in;
+    CLI::App* check_cmd = tuning_cmd->add_subcommand(
+        "check", "check a tuning container as the engine reads it, and summarise it");
+    check_cmd->add_option("container", check_in, "tuning container")->required();
+    check_cmd->callback([&]() { status = TuningCheck(check_in); });
+
+    EvalOptions eval;
+    CLI::App* eval_cmd = tuning_cmd->add_subcommand(
+        "eval", "the value the engine uses for one tuned parameter at given gage inputs");
+    eval_cmd->add_option("container", eval.blob_path, "tuning container")->required();
+    eval_cmd->add_option("--kernel", eval.kernel, "kernel name (bnr, lin, ...) or block id")->required();
+    eval_cmd->add_option("--param", eval.param_id, "parameter id")->required();
+    eval_cmd->add_option("--frame-use", eval.frame_use, "frame use (1 selects the second section)");
+    eval_cmd->add_option("--tuning-index", eval.tuning_index, "tuning record index");
+    eval_cmd->add_option("--gain", eval.gain, "analog gain");
+    eval_cmd->add_option("--digital-gain", eval.digital_gain, "digital gain");
+    eval_cmd->add_option("--cct", eval.cct, "colour temperature in kelvin");
+    eval_cmd->add_option("--exposure-time", eval.exposure_time, "exposure time");
+    eval_cmd->add_option("--as", eval.as,
+                         "element type of the result (u8, s16, ... or a type number; default: stored type)");
+    eval_cmd->add_option("--sweep", eval.sweep,
+                         "KEY=FROM:TO:STEP: a table across gain, digital-gain, cct or exposure-time");
+    eval_cmd->callback([&]() { status = TuningEval(eval); });
+
+    // replay
+    ReplayOptions replay;
+    CLI::App* replay_cmd = app.add_subcommand(
+        "replay", "re-run recorded runtime dumps and compare with the recorded kernel records");
+    replay_cmd->add_option("prefix", replay.prefix, "dump path prefix, e.g. /tmp/ZelDump or DIR/ZelDump")
+        ->required();
+    replay_cmd->add_option("--tuning", replay.tuning_path, "the tuning container the recording ran with");
+    replay_cmd->add_option("--scene", replay.scene_path, "a scene whose engine part the recording ran with");
+    replay_cmd->add_option("--library", replay.library, "engine library (default: as the records show)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    replay_cmd
+        ->add_option("--pipe-version", replay.pipe_version, "pipe version (default: as the records show)")
+        ->check(CLI::Range(0, 2));
+    replay_cmd->add_option("--id", replay.id, "dump id of the files to replay, when several are present");
+    replay_cmd->callback([&]() { status = ReplayCommand(replay); });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+    return status;
 }

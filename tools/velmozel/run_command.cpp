@@ -1,113 +1,210 @@
 #include "run_command.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "velmozel/velmozel.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/dumps.h"
+#include "engine_driver.h"
+#include "file_io.h"
+#include "library_switch.h"
+#include "progress.h"
+#include "run_output.h"
+#include "scene.h"
+#include "tuning_blob.h"
+
+namespace velmozel_tool {
 
 namespace {
 
-// FNV-1a over a record's bytes.
-uint32_t Checksum(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 16777619u;
-    return h;
+int Error(const std::string& message) {
+    std::fprintf(stderr, "velmozel run: %s\n", message.c_str());
+    return 2;
 }
 
-struct Slot {
-    const char* name;
-    const void* record;
-    size_t size;
+enum class CallKind { kCreate, kFrame, kReset };
+
+const char* KindName(CallKind k) {
+    return k == CallKind::kCreate ? "create" : k == CallKind::kFrame ? "frame" : "reset";
+}
+
+// One call of the engines: the scene step it comes from, and the frame id it runs with.
+struct Call {
+    const SceneStep* step;
+    CallKind kind;
+    int64_t frame_id;
 };
 
-std::vector<Slot> Slots(const zel_output& o) {
-    return {
-        {"lin", o.lin, sizeof(*o.lin)},
-        {"obgrid", o.obgrid, sizeof(*o.obgrid)},
-        {"bnr", o.bnr, sizeof(*o.bnr)},
-        {"shd", o.shd, sizeof(*o.shd)},
-        {"dm", o.dm, sizeof(*o.dm)},
-        {"rgbpp", o.rgbpp, sizeof(*o.rgbpp)},
-        {"yuvp1_b0", o.yuvp1_b0, sizeof(*o.yuvp1_b0)},
-        {"yuvp2", o.yuvp2, sizeof(*o.yuvp2)},
-        {"yuvp1_c0", o.yuvp1_c0, sizeof(*o.yuvp1_c0)},
-        {"tnr3", o.tnr3, sizeof(*o.tnr3)},
-        {"dpc", o.dpc, sizeof(*o.dpc)},
-        {"awb", o.awb, sizeof(*o.awb)},
-        {"awb_fr", o.awb_fr, sizeof(*o.awb_fr)},
-        {"anr", o.anr, sizeof(*o.anr)},
-        {"af", o.af, sizeof(*o.af)},
-        {"ae", o.ae, sizeof(*o.ae)},
-        {"xnr3", o.xnr3, sizeof(*o.xnr3)},
-        {"rgbir", o.rgbir, sizeof(*o.rgbir)},
-    };
-}
-
-// Prints every hand-over it receives.
-class PrintingPipe : public ISPPipe {
+// The calls of the run, one at a time: the scene's steps in order, each frame as often as it repeats,
+// stopping after `frames` frames, and repeating the last frame (with frame ids counting on) when the scene
+// holds fewer.
+class CallPlan {
   public:
-    explicit PrintingPipe(pipe_ver ver) : ver_(ver) {}
-    int SetCpConfig(xo_cp_output cp) override {
-        if (cp.vhdr != nullptr)
-            std::printf("  %-9s present  %6zu bytes  checksum %08x\n", "vhdr", sizeof(*cp.vhdr),
-                        Checksum(cp.vhdr, sizeof(*cp.vhdr)));
-        else
-            std::printf("  %-9s null\n", "vhdr");
-        return 0;
-    }
-    int SetIspConfig(zel_output out) override {
-        std::printf("%s\n", label_);
-        for (const Slot& s : Slots(out)) {
-            if (s.record != nullptr)
-                std::printf("  %-9s present  %6zu bytes  checksum %08x\n", s.name, s.size,
-                            Checksum(s.record, s.size));
-            else
-                std::printf("  %-9s null\n", s.name);
+    CallPlan(const Scene& scene, const std::optional<int64_t>& frames) : scene_(scene), limit_(frames) {}
+
+    bool Next(Call& c) {
+        if (limit_ && frames_ >= *limit_) return false;
+        while (step_ < scene_.steps.size()) {
+            const SceneStep& s = scene_.steps[step_];
+            if (s.kind == SceneStep::Kind::kReset) {
+                ++step_;
+                c = Call{&s, CallKind::kReset, s.pipes[0].frame_id};
+                return true;
+            }
+            if (repeat_ < s.repeat) {
+                c = Call{&s, CallKind::kFrame, s.pipes[0].frame_id + repeat_++};
+                last_frame_ = &s;
+                next_id_ = c.frame_id + 1;
+                ++frames_;
+                return true;
+            }
+            ++step_;
+            repeat_ = 0;
         }
-        return 0;
+        if (!limit_ || last_frame_ == nullptr) return false;
+        c = Call{last_frame_, CallKind::kFrame, next_id_++};
+        ++frames_;
+        return true;
     }
-    pipe_ver GetPipeVer() override { return ver_; }
-    void SetLabel(const char* label) { label_ = label; }
+
+    // Frames the whole run calls.
+    int64_t TotalFrames() const {
+        int64_t n = 0;
+        for (const SceneStep& s : scene_.steps) n += s.kind == SceneStep::Kind::kFrame ? s.repeat : 0;
+        return limit_ ? *limit_ : n;
+    }
 
   private:
-    pipe_ver ver_;
-    const char* label_ = "reset";
+    const Scene& scene_;
+    std::optional<int64_t> limit_;
+    size_t step_ = 0;
+    int64_t repeat_ = 0;
+    int64_t frames_ = 0;
+    const SceneStep* last_frame_ = nullptr;
+    int64_t next_id_ = 0;
 };
+
+// The directory for --out: created when missing, writable, and without dump files of an earlier run, which a
+// replay would mistake for frames of this one.
+bool PrepareDumpDirectory(const std::string& dir, std::string& error) {
+    if (mkdir(dir.c_str(), 0777) != 0) {
+        struct stat st {};
+        if (errno != EEXIST || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "cannot create the directory " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        error = "cannot read " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    bool clean = true;
+    while (dirent* e = readdir(d)) clean = clean && std::strncmp(e->d_name, "ZelDump_Zel_", 12) != 0;
+    closedir(d);
+    if (!clean)
+        error = dir + " already holds dump files (ZelDump_Zel_*): remove them or choose another directory";
+    return clean;
+}
 
 }  // namespace
 
-int RunCommand(const RunOptions& options) {
-    stream_resolution resolution{0,
-                                 0,
-                                 static_cast<uint16_t>(options.width),
-                                 static_cast<uint16_t>(options.height),
-                                 static_cast<uint16_t>(options.width),
-                                 static_cast<uint16_t>(options.height),
-                                 0};
-    sensor_frame_params frame{
-        0, 0, static_cast<uint16_t>(options.width), static_cast<uint16_t>(options.height), 1, 1, 1, 1, 0, 0};
-    exposure_params exposure{10000, 1.0f, 1.0f, 0, 0, 0, 0};
-    xo_ume_awb_results awb{0, 0, 0.55f, 0.65f, 5000, 0.0f};
-
-    VelmoZelRuntimeParams rt{};
-    rt.resolution = &resolution;
-    rt.frame_params = &frame;
-    rt.exposure = &exposure;
-    rt.awb_results = &awb;
-
-    PrintingPipe pipe(static_cast<ISPPipe::pipe_ver>(options.pipe_version));
-    std::printf("velmozel: %s library, built-in defaults, %dx%d, pipe version %d\n",
-                VELMOZEL_VEK ? "Vek" : "single-pipe", options.width, options.height, options.pipe_version);
-    VelmoZel zel(&pipe, nullptr, nullptr, rt, 0, 0);
-    char label[64];
-    for (int f = 0; f < options.frames; ++f) {
-        std::snprintf(label, sizeof(label), "frame %d", f);
-        pipe.SetLabel(label);
-        rt.frame_id = f;
-        exposure.analog_gain = 1.0f + static_cast<float>(f);
-        zel.Run(rt);
+int RunCommand(const RunOptions& o) {
+    // The scene.
+    std::string scene_text = DefaultSceneText();
+    std::string scene_name = "the built-in default scene";
+    std::string error;
+    if (!o.scene_path.empty()) {
+        if (!ReadFile(o.scene_path, scene_text, error)) return Error(error);
+        scene_name = o.scene_path;
     }
+    Scene scene;
+    if (!ParseScene(scene_text, scene, error)) return Error(scene_name + ": " + error);
+
+    // Pipes and library.
+    const int pipes = o.pipes ? *o.pipes : (scene.engine.pipes != 0 ? scene.engine.pipes : 1);
+    if (o.pipe_version) scene.engine.pipe_version = {{*o.pipe_version, *o.pipe_version}};
+    const std::string library = o.library.empty() && pipes == 2 ? "vek" : o.library;
+    if (!library.empty() && library != ThisLibrary()) {
+        ExecSibling(library, error);
+        return Error(error);
+    }
+    if (pipes == 2 && !VELMOZEL_VEK) return Error("two pipes need the Vek library (--library vek)");
+
+    // Tuning.
+    std::string tuning_bytes;
+    xo_binary_data blob{};
+    if (!o.tuning_path.empty()) {
+        if (!LoadTuningBlob(o.tuning_path, tuning_bytes, error)) return Error(error);
+        blob = BlobOf(tuning_bytes);
+    }
+    if (!o.out_dir.empty() && !PrepareDumpDirectory(o.out_dir, error)) return Error(error);
+    const std::string dump_prefix = o.out_dir + "/ZelDump";
+
+    CallPlan plan(scene, o.frames);
+    Call first{};
+    if (!plan.Next(first)) return Error("nothing to run (--frames 0)");
+
+    // The engines are created with the first records, as a camera stack creates them at stream start.
+    std::unique_ptr<EngineDriver> driver;
+    {
+        RuntimeRecord r0(first.step->pipes[0]);
+        RuntimeRecord r1(first.step->pipes[1]);
+        driver = EngineDriver::Create(scene.engine, pipes, o.tuning_path.empty() ? nullptr : &blob,
+                                      {{&r0.rt(), &r1.rt()}}, error);
+        if (!driver) return Error(error);
+    }
+
+    RunOutput output(o.format, o.full, *driver);
+    output.Begin(o.scene_path, o.tuning_path);
+    auto step_of = [](int64_t index, const Call& c) {
+        return RunStep{index, KindName(c.kind), c.step->source, c.frame_id, c.step->comment};
+    };
+    output.Step(step_of(0, Call{first.step, CallKind::kCreate, first.frame_id}));
+
+    Progress progress(plan.TotalFrames());
+    int64_t frames_run = 0;
+    int64_t index = 0;
+    const SceneStep* built_for = nullptr;
+    std::unique_ptr<RuntimeRecord> records[2];
+    for (Call c = first;;) {
+        if (built_for != c.step) {
+            for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
+            built_for = c.step;
+        }
+        for (auto& r : records) r->set_frame_id(c.frame_id);
+        const std::array<const OrlaZelRuntimeParams*, 2> rts = {{&records[0]->rt(), &records[1]->rt()}};
+        if (c.kind == CallKind::kReset) {
+            driver->Reset(rts);
+        } else {
+            driver->Run(rts);
+            if (!o.out_dir.empty()) {
+                // Pipe k is dump number k + 1, as the multi-pipe facade numbers its engines.
+                for (int k = 0; k < pipes; ++k) {
+                    const OrlaZelRuntimeParams& rt = *rts[k];
+                    const auto ver = driver->pipe_version(k);
+                    DumpRunTimeParams(static_cast<int>(frames_run), rt, dump_prefix.c_str(), k + 1);
+                    DumpZelOutPut(rt.frame_use, rt.tuning_index, static_cast<int>(frames_run),
+                                  driver->Output(k), driver->CpOutput(k),
+                                  static_cast<ISPPipe::pipe_ver>(ver ? *ver : 0), dump_prefix.c_str(), k + 1);
+                }
+            }
+            progress.Update(++frames_run);
+        }
+        output.Step(step_of(++index, c));
+        if (!plan.Next(c)) break;
+    }
+    output.End();
     return 0;
 }
+
+}  // namespace velmozel_tool

@@ -1,11 +1,25 @@
 #pragma once
 
+// `velmozel run`: runs a scene through the engine and prints what every pipe is handed.
+
+#include <optional>
+#include <string>
+
+namespace velmozel_tool {
+
 struct RunOptions {
-    int frames = 3;
-    int width = 1920;
-    int height = 1080;
-    int pipe_version = 0;
+    std::string scene_path;         // empty: the built-in default scene
+    std::string tuning_path;        // empty: built-in defaults
+    std::optional<int64_t> frames;  // frames to run; the last frame repeats when the scene holds fewer
+    std::string library;            // empty: this binary's library
+    std::optional<int> pipes;
+    std::optional<int> pipe_version;
+    std::string format = "json";  // "json", "summary" or "changes"
+    bool full = false;            // print long tables whole
+    std::string out_dir;          // also write debug-dump images here
 };
 
-// Runs the default scene on the engine's built-in defaults and prints, per hand-over, every output slot.
+// Returns the exit status: 0 on success, 2 when the input cannot be used.
 int RunCommand(const RunOptions& options);
+
+}  // namespace velmozel_tool

@@ -1,0 +1,47 @@
+#include "library_switch.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace velmozel_tool {
+
+namespace {
+int g_argc = 0;
+char** g_argv = nullptr;
+}  // namespace
+
+const char* ThisLibrary() {
+    return VELMOZEL_VEK ? "vek" : "single";
+}
+
+void SetCommandLine(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+}
+
+void ExecSibling(const std::string& library, std::string& error) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) {
+        error = std::string("cannot find this program's directory: ") + std::strerror(errno);
+        return;
+    }
+    self[n] = '\0';
+    std::string path(self);
+    const size_t slash = path.rfind('/');
+    path = path.substr(0, slash + 1) + (library == "vek" ? "velmozel-vek" : "velmozel");
+
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(path.c_str()));
+    for (int i = 1; i < g_argc; ++i) args.push_back(g_argv[i]);
+    args.push_back(nullptr);
+    execv(path.c_str(), args.data());
+    error =
+        "cannot run " + path + " (the tool built on the " + library + " library): " + std::strerror(errno);
+}
+
+}  // namespace velmozel_tool

@@ -1,0 +1,26 @@
+#include "tuning_blob.h"
+
+#include <limits>
+
+#include "file_io.h"
+#include "tuning/validator.h"
+
+namespace velmozel_tool {
+
+bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& error) {
+    if (!ReadFile(path, bytes, error)) return false;
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        error = path + ": a tuning blob holds at most 4 GiB";
+        return false;
+    }
+    // The engine runs on its built-in defaults when it rejects a container; say so instead of running on
+    // them.
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
+    if (!check.ok) {
+        error = path + ": the engine rejects this tuning container: " + check.ToString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmozel_tool

@@ -1,0 +1,399 @@
+#include "tuning_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/velmozel_impl.h"
+#include "file_io.h"
+#include "interp/velmozel_block.h"
+#include "tuning/validator.h"
+#include "tuning/writer.h"
+#include "tuning_json.h"
+
+namespace velmozel_tool {
+
+namespace tuning = velmozel::tuning;
+
+namespace {
+
+int Error(const char* command, const std::string& message) {
+    std::fprintf(stderr, "velmozel tuning %s: %s\n", command, message.c_str());
+    return 2;
+}
+
+std::string Plural(size_t n, const char* word, const char* words = nullptr) {
+    return std::to_string(n) + " " +
+           (n == 1             ? std::string(word)
+            : words != nullptr ? words
+                               : word + std::string("s"));
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", v);
+    return text;
+}
+
+
+}  // namespace
+
+int TuningBuild(const std::string& json_path, const std::string& out_path) {
+    std::string text;
+    std::string error;
+    if (!ReadFile(json_path, text, error)) return Error("build", error);
+    tuning::Container container;
+    std::vector<std::string> warnings;
+    if (!ParseTuningDescription(text, container, error, &warnings))
+        return Error("build", json_path + ": " + error);
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "velmozel tuning build: %s: warning: %s\n", json_path.c_str(), w.c_str());
+
+    const std::vector<char> blob = tuning::BuildContainer(container, &error);
+    if (blob.empty()) return Error("build", json_path + ": " + error);
+    // The engine reads only what the validator accepts: refuse to write anything else.
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(blob.data(), blob.size());
+    if (!check.ok)
+        return Error("build", json_path + ": the engine would reject this container: " + check.ToString());
+    if (!WriteFileAtomically(out_path, std::string(blob.begin(), blob.end()), error))
+        return Error("build", error);
+    return 0;
+}
+
+int TuningShow(const std::string& blob_path, const std::string& out_path) {
+    std::string bytes;
+    std::string error;
+    if (!ReadFile(blob_path, bytes, error)) return Error("show", error);
+    tuning::Container container;
+    if (!tuning::ShowContainer(bytes.data(), bytes.size(), container, &error))
+        return Error("show", blob_path + ": not a readable tuning container: " + error);
+    const std::string json = TuningDescriptionToJson(container);
+    if (out_path.empty()) {
+        std::fputs(json.c_str(), stdout);
+        return 0;
+    }
+    if (!WriteFileAtomically(out_path, json, error)) return Error("show", error);
+    return 0;
+}
+
+namespace {
+
+std::string GageLine(const tuning::Gage& g) {
+    std::string type = GageTypeName(g.gage_type) != nullptr ? GageTypeName(g.gage_type)
+                                                            : "type " + std::to_string(g.gage_type);
+    char line[200];
+    std::string range =
+        g.nodes.empty() ? "no nodes" : Number(g.nodes.front()) + " .. " + Number(g.nodes.back());
+    const char* interp = g.interpolation == INTERPOLATION_LINEAR    ? "linear"
+                         : g.interpolation == INTERPOLATION_NEAREST ? "nearest"
+                                                                    : "unknown interpolation";
+    std::snprintf(line, sizeof(line), "    gage %-4d %-18s %-3s %3zu nodes  %-20s %s\n", g.id, type.c_str(),
+                  g.node_type == NodeType_f32 ? "f32" : "s32", g.nodes.size(), range.c_str(), interp);
+    return line;
+}
+
+std::string SectionSummary(const tuning::Section& s, int index, const std::string& users) {
+    size_t params = 0;
+    for (const tuning::Block& b : s.records) params += b.params.size();
+    std::string out = "  section " + std::to_string(index) + " (" + users +
+                      "): " + Plural(s.gages.size(), "gage") + ", " + Plural(s.domains.size(), "domain") +
+                      ", " + Plural(s.records.size(), "kernel") + ", " + Plural(params, "parameter") + "\n";
+    for (const tuning::Gage& g : s.gages) out += GageLine(g);
+    for (const tuning::Domain& d : s.domains) {
+        out += "    domain " + std::to_string(d.id) + ":";
+        for (size_t k = 0; k < d.gage_ids.size(); ++k) {
+            out += k == 0 ? " " : " x ";
+            const tuning::Gage* gage = nullptr;
+            for (const tuning::Gage& g : s.gages) {
+                if (g.id == d.gage_ids[k]) {
+                    gage = &g;
+                    break;
+                }
+            }
+            std::string type;
+            if (gage != nullptr)
+                type =
+                    (GageTypeName(gage->gage_type) != nullptr ? GageTypeName(gage->gage_type)
+                                                              : "type " + std::to_string(gage->gage_type)) +
+                    " ";
+            out += type + "(gage " + std::to_string(d.gage_ids[k]) +
+                   (gage != nullptr ? ", " + Plural(gage->nodes.size(), "node") : std::string()) + ")";
+        }
+        out += d.gage_ids.empty() ? " no gages\n" : "\n";
+    }
+    for (const tuning::Block& b : s.records) {
+        const char* name = KernelName(b.block_id);
+        std::string line = "    " + std::string(name != nullptr ? name : "block") + " (" +
+                           std::to_string(b.block_id) + (name != nullptr ? "" : ", read by no kernel") +
+                           "): parameters";
+        for (const tuning::Param& p : b.params) line += " " + std::to_string(p.param_id);
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+int TuningCheck(const std::string& blob_path) {
+    std::string bytes;
+    std::string error;
+    if (!ReadFile(blob_path, bytes, error)) return Error("check", error);
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
+    if (!check.ok) {
+        std::fprintf(stderr, "%s: invalid tuning container: %s\n", blob_path.c_str(),
+                     check.ToString().c_str());
+        return 1;
+    }
+    tuning::Container container;
+    if (!tuning::ShowContainer(bytes.data(), bytes.size(), container, &error)) {
+        std::fprintf(stderr, "%s: invalid tuning container: %s\n", blob_path.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("%s: valid tuning container, %zu bytes, %s\n", blob_path.c_str(), bytes.size(),
+                Plural(container.records.size(), "record").c_str());
+    int cpf_index = 0;
+    for (size_t i = 0; i < container.records.size(); ++i) {
+        const tuning::Record& r = container.records[i];
+        if (const auto* cpf = std::get_if<tuning::CpfRecord>(&r)) {
+            std::printf("record %zu: CPF tuning record (tuning_index %d), %s\n", i, cpf_index++,
+                        Plural(cpf->sections.size(), "section").c_str());
+            for (size_t s = 0; s < cpf->sections.size(); ++s) {
+                std::string users;
+                for (int k = 0; k < 2; ++k) {
+                    if (cpf->use[k] == static_cast<int>(s))
+                        users += (users.empty() ? "frame-use index " : " and ") + std::to_string(k);
+                }
+                if (users.empty()) users = "used by no frame use";
+                std::fputs(SectionSummary(cpf->sections[s], static_cast<int>(s), users).c_str(), stdout);
+            }
+        } else if (const auto* ull2 = std::get_if<tuning::Ull2Record>(&r)) {
+            std::string gains;
+            if (!ull2->entries.empty())
+                gains = ", gain keys " + Number(ull2->entries.front().gain_key) + " .. " +
+                        Number(ull2->entries.back().gain_key);
+            std::printf("record %zu: ULL2 low-light record, %s%s\n", i,
+                        Plural(ull2->entries.size(), "entry", "entries").c_str(), gains.c_str());
+        } else {
+            const auto& raw = std::get<tuning::RawRecord>(r);
+            std::printf("record %zu: record id %u, %zu bytes (not read by the engine)\n", i, raw.record_id,
+                        raw.body.size());
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// The gage inputs of one evaluation, as runtime records.
+struct GageInputs {
+    exposure_params exposure{1, 1.0f, 1.0f, 0, 0, 0, 0};
+    xo_ume_awb_results awb{0, 0, 0.0f, 0.0f, 6500, 0.0f};
+    bool has_exposure = false;
+    bool has_awb = false;
+};
+
+struct Sweep {
+    std::string key;  // gain, digital-gain, cct, exposure-time
+    double from = 0;
+    double to = 0;
+    double step = 1;
+};
+
+bool ParseSweep(const std::string& text, Sweep& sweep, std::string& error) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        error = "--sweep expects KEY=FROM:TO:STEP, e.g. gain=1:16:1";
+        return false;
+    }
+    sweep.key = text.substr(0, eq);
+    if (sweep.key != "gain" && sweep.key != "digital-gain" && sweep.key != "cct" &&
+        sweep.key != "exposure-time") {
+        error = "--sweep: unknown key \"" + sweep.key + "\" (known: gain, digital-gain, cct, exposure-time)";
+        return false;
+    }
+    char tail = 0;
+    if (std::sscanf(text.c_str() + eq + 1, "%lf:%lf:%lf%c", &sweep.from, &sweep.to, &sweep.step, &tail) !=
+            3 ||
+        !std::isfinite(sweep.from) || !std::isfinite(sweep.to) || !(sweep.step > 0) ||
+        (sweep.to - sweep.from) / sweep.step > 100000) {
+        error =
+            "--sweep expects KEY=FROM:TO:STEP with a positive step and at most 100000 rows, e.g. gain=1:16:1";
+        return false;
+    }
+    return true;
+}
+
+void SetInput(GageInputs& in, const std::string& key, double v) {
+    if (key == "gain") {
+        in.exposure.analog_gain = static_cast<float>(v);
+        in.has_exposure = true;
+    } else if (key == "digital-gain") {
+        in.exposure.digital_gain = static_cast<float>(v);
+        in.has_exposure = true;
+    } else if (key == "exposure-time") {
+        in.exposure.exposure_time = static_cast<int32_t>(std::lround(v));
+        in.has_exposure = true;
+    } else if (key == "cct") {
+        in.awb.color_temperature = static_cast<uint32_t>(std::lround(v));
+        in.has_awb = true;
+    }
+}
+
+bool SignedType(int t) {
+    return t == 4 || t == 6 || t == 9 || t == 10 || t == 11;
+}
+
+int64_t ReadStored(const std::vector<unsigned char>& out, size_t i, int width, bool is_signed) {
+    const unsigned char* p = out.data() + i * static_cast<size_t>(width);
+    if (width == 1) return is_signed ? static_cast<int64_t>(static_cast<int8_t>(p[0])) : p[0];
+    if (width == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return is_signed ? static_cast<int64_t>(static_cast<int16_t>(v)) : v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return is_signed ? static_cast<int64_t>(static_cast<int32_t>(v)) : v;
+}
+
+}  // namespace
+
+int TuningEval(const EvalOptions& o) {
+    const char* cmd = "eval";
+    std::string bytes;
+    std::string error;
+    if (!ReadFile(o.blob_path, bytes, error)) return Error(cmd, error);
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
+    if (!check.ok) return Error(cmd, o.blob_path + ": invalid tuning container: " + check.ToString());
+
+    int block = KernelId(o.kernel);
+    if (block < 0) {
+        char* end = nullptr;
+        const long v = std::strtol(o.kernel.c_str(), &end, 10);
+        if (o.kernel.empty() || *end != '\0')
+            return Error(cmd,
+                         "unknown kernel \"" + o.kernel + "\" (known: " + KernelNames() + ", or a block id)");
+        block = static_cast<int>(v);
+    }
+    Sweep sweep;
+    if (!o.sweep.empty() && !ParseSweep(o.sweep, sweep, error)) return Error(cmd, error);
+
+    // The engine reads the tuning exactly as it would for a camera: its tuning records and machines are the
+    // ones every block evaluates through.
+    const xo_binary_data blob{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    OrlaZelRuntimeParams rt{};
+    VelmoZelImpl engine(nullptr, nullptr, &blob, rt, 0, 0);
+    const zel_parameters& params = engine.Params();
+
+    rt.frame_use = static_cast<xo_ume_frame_use>(o.frame_use);
+    rt.tuning_index = o.tuning_index;
+    const xo_ume_frame_use use_ind =
+        static_cast<xo_ume_frame_use>(VelmoZelBlock::CalcFrameUseInd(rt.frame_use));
+    ISP const* isp = nullptr;
+    InterpMachine const* machines = nullptr;
+    RecordParam const* param =
+        VelmoZelBlock::GetParam(use_ind, rt.tuning_index, static_cast<Blocks>(block), params.cpffs,
+                                o.param_id, params.machines, &isp, &machines);
+    const std::string what =
+        (KernelName(block) != nullptr ? std::string(KernelName(block)) + " (block " : "block (") +
+        std::to_string(block) + ") parameter " + std::to_string(o.param_id);
+    if (param == nullptr) {
+        std::fprintf(
+            stderr, "%s: not in the tuning for frame use %d, tuning_index %d: the engine keeps the default\n",
+            what.c_str(), o.frame_use, o.tuning_index);
+        return 1;
+    }
+
+    int out_type = param->type;
+    if (!o.as.empty() && !ParseElementType(o.as, out_type))
+        return Error(cmd,
+                     "--as: unknown element type \"" + o.as + "\" (u32, u8, s16, u16, s8, or a type number)");
+    const long long elements = InterpMachine::ElementCount(param->shape_rank, param->shape.get());
+    const int width = InterpolateStoreWidth(static_cast<Type>(out_type));
+    const bool is_signed = SignedType(out_type);
+    std::vector<unsigned char> out(
+        static_cast<size_t>(elements > 0 ? elements : 0) * static_cast<size_t>(width) + 4);
+
+    GageInputs base;
+    if (o.gain) SetInput(base, "gain", *o.gain);
+    if (o.digital_gain) SetInput(base, "digital-gain", *o.digital_gain);
+    if (o.exposure_time) SetInput(base, "exposure-time", *o.exposure_time);
+    if (o.cct) SetInput(base, "cct", *o.cct);
+
+    // Gage values and result for one set of inputs; false when the engine cannot evaluate the parameter.
+    auto evaluate = [&](const GageInputs& in, std::string& gages, std::string& values) {
+        OrlaZelRuntimeParams r = rt;
+        r.exposure = in.has_exposure ? &in.exposure : nullptr;
+        r.awb_results = in.has_awb ? &in.awb : nullptr;
+        float g[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
+        VelmoZelBlock::GetCurrentGage(isp, r, param->domain_id, g);
+        gages.clear();
+        const ISPDomain* domain = nullptr;
+        for (int32_t d = 0; d < isp->domain_count && isp->domains; ++d) {
+            if (isp->domains[d].id == param->domain_id) {
+                domain = &isp->domains[d];
+                break;
+            }
+        }
+        for (int k = 0; domain != nullptr && k < domain->gage_count && k < kMaxDomainGages; ++k) {
+            const int gid = domain->gage_ids[k];
+            std::string name = "gage " + std::to_string(gid);
+            for (int32_t i = 0; i < isp->gage_count; ++i) {
+                if (isp->gages[i].id == gid) {
+                    const char* n = GageTypeName(isp->gages[i].gage_type);
+                    if (n != nullptr) name = n;
+                    break;
+                }
+            }
+            gages += (k == 0 ? "" : ", ") + name + " = " + Number(g[k]);
+        }
+        std::fill(out.begin(), out.end(), 0);
+        if (!VelmoZelBlock::CalcDomain(isp, param, machines, r, static_cast<Type>(out_type), out.data(),
+                                       out.size()))
+            return false;
+        values.clear();
+        for (long long i = 0; i < elements; ++i)
+            values += (i == 0 ? "" : " ") +
+                      std::to_string(ReadStored(out, static_cast<size_t>(i), width, is_signed));
+        return true;
+    };
+
+    std::string gages;
+    std::string values;
+    if (o.sweep.empty()) {
+        const bool ok = evaluate(base, gages, values);
+        std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use,
+                    o.tuning_index, param->domain_id);
+        std::printf("gages: %s\n", gages.empty() ? "(none)" : gages.c_str());
+        if (!ok) {
+            std::fprintf(stderr,
+                         "%s: cannot be evaluated (its domain's grid is invalid, or it has no data or "
+                         "shape): the engine keeps the default\n",
+                         what.c_str());
+            return 1;
+        }
+        std::printf("%s\n", values.c_str());
+        return 0;
+    }
+
+    std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use, o.tuning_index,
+                param->domain_id);
+    std::printf("%-14s %s\n", sweep.key.c_str(), "values");
+    const long long rows =
+        static_cast<long long>(std::floor((sweep.to - sweep.from) / sweep.step + 1e-9)) + 1;
+    for (long long i = 0; i < rows; ++i) {
+        const double v = sweep.from + static_cast<double>(i) * sweep.step;
+        GageInputs in = base;
+        SetInput(in, sweep.key, v);
+        if (!evaluate(in, gages, values)) {
+            std::fprintf(stderr, "%s: cannot be evaluated: the engine keeps the default\n", what.c_str());
+            return 1;
+        }
+        std::printf("%-14s %s\n", Number(v).c_str(), values.c_str());
+    }
+    return 0;
+}
+
+}  // namespace velmozel_tool

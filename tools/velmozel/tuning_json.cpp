@@ -1,0 +1,751 @@
+#include "tuning_json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+
+#include "json_input.h"
+#include "record_printer.h"
+
+namespace velmozel_tool {
+
+namespace tuning = velmozel::tuning;
+using OJson = nlohmann::ordered_json;
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    int value;
+};
+
+constexpr NamedValue kKernels[] = {
+    {"dpc", Blocks_DPC},     {"lin", Blocks_LIN},       {"awb", Blocks_AWB},   {"af", Blocks_AF},
+    {"bnr", Blocks_BNR},     {"anr", Blocks_ANR},       {"dm", Blocks_DM},     {"csc", Blocks_CSC},
+    {"yeenr", Blocks_YEENR}, {"chnr", Blocks_CHNR},     {"xnr3", Blocks_XNR3}, {"tcc", Blocks_TCC},
+    {"tnr3", Blocks_TNR3},   {"awb_fr", Blocks_AWB_FR}, {"iefd", Blocks_IEFD}, {"vhdr", Blocks_VHDR},
+};
+constexpr NamedValue kGageTypes[] = {
+    {"analog_gain", 0}, {"color_temperature", 1}, {"exposure_time", 3}, {"total_gain", 6}};
+constexpr NamedValue kNodeTypes[] = {{"s32", NodeType_s32}, {"f32", NodeType_f32}};
+constexpr NamedValue kInterpolations[] = {{"linear", INTERPOLATION_LINEAR},
+                                          {"nearest", INTERPOLATION_NEAREST}};
+constexpr NamedValue kElementTypes[] = {
+    {"u32", Type_u32_0}, {"u8", Type_u8}, {"s16", Type_s16}, {"u16", Type_u16}, {"s8", Type_s8}};
+
+template <size_t N>
+const char* NameOf(const NamedValue (&table)[N], int value) {
+    for (const NamedValue& n : table) {
+        if (n.value == value) return n.name;
+    }
+    return nullptr;
+}
+
+template <size_t N>
+std::string Names(const NamedValue (&table)[N]) {
+    std::string s;
+    for (const NamedValue& n : table) s += (s.empty() ? "" : ", ") + std::string(n.name);
+    return s;
+}
+
+// A name from the table, or the number itself.
+template <size_t N>
+int32_t ReadNamed(const Json& v, const std::string& path, const NamedValue (&table)[N], const char* what) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        for (const NamedValue& n : table) {
+            if (s == n.name) return n.value;
+        }
+        Fail(path,
+             "unknown " + std::string(what) + " \"" + s + "\" (known: " + Names(table) + ", or a number)");
+    }
+    return ReadInt<int32_t>(v, path);
+}
+
+template <size_t N>
+OJson NamedOrNumber(const NamedValue (&table)[N], int value) {
+    const char* name = NameOf(table, value);
+    return name != nullptr ? OJson(name) : OJson(value);
+}
+
+// Range of the integers an element of stored type t holds.
+void ElementRange(int t, int64_t& lo, int64_t& hi, const char*& name) {
+    switch (t) {
+        case 3:
+        case 8:
+            lo = 0, hi = UINT8_MAX, name = "u8";
+            return;
+        case 4:
+        case 6:
+        case 9:
+            lo = INT16_MIN, hi = INT16_MAX, name = "s16";
+            return;
+        case 5:
+        case 7:
+            lo = 0, hi = UINT16_MAX, name = "u16";
+            return;
+        case 10:
+        case 11:
+            lo = INT8_MIN, hi = INT8_MAX, name = "s8";
+            return;
+        default:
+            lo = 0, hi = UINT32_MAX, name = "u32";
+            return;
+    }
+}
+
+// A float that may be NaN or infinite: a number, or "nan", "inf", "-inf".
+float ReadAnyFloat(const Json& v, const std::string& path) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
+        if (s == "inf") return std::numeric_limits<float>::infinity();
+        if (s == "-inf") return -std::numeric_limits<float>::infinity();
+        Fail(path, "expected a number, \"nan\", \"inf\" or \"-inf\"");
+    }
+    return ReadFloat(v, path);
+}
+
+std::string ToHex(const std::vector<char>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        s += kDigits[b >> 4];
+        s += kDigits[b & 15];
+    }
+    return s;
+}
+
+std::vector<char> FromHex(const std::string& s, const std::string& path) {
+    auto digit = [&](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        Fail(path, "expected hexadecimal digits");
+    };
+    if (s.size() % 2 != 0) Fail(path, "expected an even number of hexadecimal digits");
+    std::vector<char> out;
+    for (size_t i = 0; i < s.size(); i += 2)
+        out.push_back(static_cast<char>(digit(s[i]) * 16 + digit(s[i + 1])));
+    return out;
+}
+
+// ---- reading ----
+
+class DescriptionReader {
+  public:
+    explicit DescriptionReader(std::vector<std::string>* warnings) : warnings_(warnings) {}
+
+    tuning::Container Read(const Json& doc) {
+        tuning::Container c;
+        JsonObject o(doc, "");
+        if (const Json* m = o.Get("magic")) c.magic = ReadMagic(*m, "magic");
+        const Json* records = o.Get("records");
+        o.Finish();
+        if (records == nullptr) Fail("records", "missing: a container needs a list of records");
+        const Json& list = ReadArray(*records, "records");
+        for (size_t i = 0; i < list.size(); ++i)
+            c.records.push_back(ReadRecord(list[i], IndexPath("records", i)));
+        return c;
+    }
+
+  private:
+    void Warn(const std::string& path, const std::string& what) {
+        if (warnings_ != nullptr) warnings_->push_back(path + ": " + what);
+    }
+
+    std::string ReadMagic(const Json& v, const std::string& path) {
+        if (v.is_string()) {
+            const std::string s = v.get<std::string>();
+            if (s.size() > 4) Fail(path, "the magic is at most four characters");
+            return s;
+        }
+        const Json& a = ReadArray(v, path, 4);
+        std::string s;
+        for (size_t i = 0; i < 4; ++i) s += static_cast<char>(ReadInt<uint8_t>(a[i], IndexPath(path, i)));
+        return s;
+    }
+
+    tuning::Record ReadRecord(const Json& v, const std::string& path) {
+        JsonObject o(v, path);
+        const Json* kind = o.Get("kind");
+        if (kind == nullptr) Fail(path, "missing \"kind\" (\"cpf\", \"ull2\" or \"raw\")");
+        const std::string k = ReadString(*kind, o.PathOf("kind"));
+        tuning::Record record;
+        if (k == "cpf") {
+            record = ReadCpf(o);
+        } else if (k == "ull2") {
+            record = ReadUll2(o);
+        } else if (k == "raw") {
+            record = ReadRaw(o);
+        } else {
+            Fail(o.PathOf("kind"), "unknown record kind \"" + k + "\" (known: cpf, ull2, raw)");
+        }
+        o.Finish();
+        return record;
+    }
+
+    tuning::CpfRecord ReadCpf(JsonObject& o) {
+        tuning::CpfRecord cpf;
+        const Json* sections = o.Get("sections");
+        if (sections == nullptr) Fail(o.path(), "missing \"sections\"");
+        const Json& list = ReadArray(*sections, o.PathOf("sections"));
+        for (size_t i = 0; i < list.size(); ++i)
+            cpf.sections.push_back(ReadSection(list[i], IndexPath(o.PathOf("sections"), i)));
+        cpf.use = {{0, list.size() > 1 ? 1 : 0}};
+        if (list.empty()) cpf.use = {{-1, -1}};
+        if (const Json* use = o.Get("use")) {
+            const std::string path = o.PathOf("use");
+            const Json& a = ReadArray(*use, path, 2);
+            for (size_t k = 0; k < 2; ++k) {
+                if (a[k].is_null()) {
+                    cpf.use[k] = -1;
+                    continue;
+                }
+                cpf.use[k] = static_cast<int>(ReadInteger(
+                    a[k], IndexPath(path, k), 0, static_cast<int64_t>(list.size()) - 1, "a section index"));
+            }
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (cpf.use[0] != static_cast<int>(i) && cpf.use[1] != static_cast<int>(i))
+                Warn(IndexPath(o.PathOf("sections"), i),
+                     "no frame use refers to this section: it is not written");
+        }
+        return cpf;
+    }
+
+    tuning::Section ReadSection(const Json& v, const std::string& path) {
+        tuning::Section s;
+        JsonObject o(v, path);
+        if (const Json* g = o.Get("gages")) {
+            const Json& list = ReadArray(*g, o.PathOf("gages"));
+            for (size_t i = 0; i < list.size(); ++i)
+                s.gages.push_back(ReadGage(list[i], IndexPath(o.PathOf("gages"), i)));
+        }
+        if (const Json* d = o.Get("domains")) {
+            const Json& list = ReadArray(*d, o.PathOf("domains"));
+            for (size_t i = 0; i < list.size(); ++i)
+                s.domains.push_back(ReadDomain(list[i], IndexPath(o.PathOf("domains"), i), s));
+        }
+        if (const Json* r = o.Get("records")) {
+            const Json& list = ReadArray(*r, o.PathOf("records"));
+            for (size_t i = 0; i < list.size(); ++i)
+                s.records.push_back(ReadBlock(list[i], IndexPath(o.PathOf("records"), i), s));
+        }
+        if (const Json* t = o.Get("tables")) {
+            const Json& list = ReadArray(*t, o.PathOf("tables"));
+            for (size_t i = 0; i < list.size(); ++i) {
+                JsonObject e(list[i], IndexPath(o.PathOf("tables"), i));
+                tuning::DomainsTableEntry entry;
+                if (const Json* x = e.Get("value")) entry.value = ReadInt<int32_t>(*x, e.PathOf("value"));
+                if (const Json* x = e.Get("cleared"))
+                    entry.cleared = ReadInt<int32_t>(*x, e.PathOf("cleared"));
+                e.Finish();
+                s.tables.push_back(entry);
+            }
+        }
+        o.Finish();
+        return s;
+    }
+
+    tuning::Gage ReadGage(const Json& v, const std::string& path) {
+        tuning::Gage g;
+        JsonObject o(v, path);
+        const Json* id = o.Get("id");
+        if (id == nullptr) Fail(path, "missing \"id\"");
+        g.id = ReadInt<int32_t>(*id, o.PathOf("id"));
+        if (const Json* t = o.Get("type"))
+            g.gage_type = ReadNamed(*t, o.PathOf("type"), kGageTypes, "gage type");
+        if (const Json* t = o.Get("node_type"))
+            g.node_type = ReadNamed(*t, o.PathOf("node_type"), kNodeTypes, "node type");
+        if (const Json* t = o.Get("interpolation"))
+            g.interpolation = ReadNamed(*t, o.PathOf("interpolation"), kInterpolations, "interpolation");
+        if (const Json* n = o.Get("nodes")) {
+            const std::string np = o.PathOf("nodes");
+            const Json& list = ReadArray(*n, np);
+            if (list.size() > 255) Fail(np, "a gage has at most 255 nodes");
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string p = IndexPath(np, i);
+                g.nodes.push_back(g.node_type == NodeType_f32
+                                      ? static_cast<double>(ReadAnyFloat(list[i], p))
+                                      : static_cast<double>(ReadInt<int32_t>(list[i], p)));
+                if (i > 0 && !(g.nodes[i] >= g.nodes[i - 1]))
+                    Warn(p, "nodes do not ascend: the engine brackets gage values on ascending nodes");
+            }
+        }
+        if (g.nodes.empty()) Warn(path, "a gage without nodes makes every domain on it invalid");
+        if (!NameOf(kInterpolations, g.interpolation))
+            Warn(o.PathOf("interpolation"),
+                 "an unknown interpolation makes every domain on this gage invalid");
+        o.Finish();
+        return g;
+    }
+
+    tuning::Domain ReadDomain(const Json& v, const std::string& path, const tuning::Section& s) {
+        tuning::Domain d;
+        JsonObject o(v, path);
+        const Json* id = o.Get("id");
+        if (id == nullptr) Fail(path, "missing \"id\"");
+        d.id = ReadInt<int32_t>(*id, o.PathOf("id"));
+        const Json* gages = o.Get("gages");
+        if (gages == nullptr) Fail(path, "missing \"gages\"");
+        const std::string gp = o.PathOf("gages");
+        const Json& list = ReadArray(*gages, gp);
+        if (list.size() > 3) Fail(gp, "a domain has at most three gages");
+        if (list.size() == 3)
+            Warn(gp, "the engine interpolates over one or two gages; a three-gage domain is never used");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string p = IndexPath(gp, i);
+            const int gid = ReadInt<int8_t>(list[i], p);
+            if (FindGage(s, gid) == nullptr)
+                Fail(p, "no gage has id " + std::to_string(gid) + " in this section");
+            d.gage_ids.push_back(gid);
+        }
+        o.Finish();
+        return d;
+    }
+
+    static const tuning::Gage* FindGage(const tuning::Section& s, int id) {
+        for (const tuning::Gage& g : s.gages) {
+            if (g.id == id) return &g;
+        }
+        return nullptr;
+    }
+
+    static const tuning::Domain* FindDomain(const tuning::Section& s, int id) {
+        for (const tuning::Domain& d : s.domains) {
+            if (d.id == id) return &d;
+        }
+        return nullptr;
+    }
+
+    tuning::Block ReadBlock(const Json& v, const std::string& path, const tuning::Section& s) {
+        tuning::Block b;
+        JsonObject o(v, path);
+        const Json* kernel = o.Get("kernel");
+        if (kernel == nullptr) Fail(path, "missing \"kernel\" (a kernel name or a block id)");
+        const std::string kp = o.PathOf("kernel");
+        if (kernel->is_string()) {
+            b.block_id = KernelId(kernel->get<std::string>());
+            if (b.block_id < 0)
+                Fail(kp, "unknown kernel \"" + kernel->get<std::string>() + "\" (known: " + KernelNames() +
+                             ", or a block id)");
+        } else {
+            b.block_id = ReadInt<int32_t>(*kernel, kp);
+        }
+        if (const Json* p = o.Get("params")) {
+            const std::string pp = o.PathOf("params");
+            const Json& list = ReadArray(*p, pp);
+            for (size_t i = 0; i < list.size(); ++i)
+                b.params.push_back(ReadParam(list[i], IndexPath(pp, i), s));
+        }
+        o.Finish();
+        return b;
+    }
+
+    tuning::Param ReadParam(const Json& v, const std::string& path, const tuning::Section& s) {
+        tuning::Param p;
+        JsonObject o(v, path);
+        const Json* id = o.Get("id");
+        if (id == nullptr) Fail(path, "missing \"id\"");
+        p.param_id = ReadInt<int32_t>(*id, o.PathOf("id"));
+        if (const Json* t = o.Get("type"))
+            p.type = ReadNamed(*t, o.PathOf("type"), kElementTypes, "element type");
+        if (const Json* t = o.Get("precision")) p.precision = ReadInt<int32_t>(*t, o.PathOf("precision"));
+        const Json* domain = o.Get("domain");
+        if (domain == nullptr) Fail(path, "missing \"domain\"");
+        p.domain_id = ReadInt<int32_t>(*domain, o.PathOf("domain"));
+        const tuning::Domain* d = FindDomain(s, p.domain_id);
+        if (d == nullptr)
+            Fail(o.PathOf("domain"), "no domain has id " + std::to_string(p.domain_id) + " in this section");
+
+        int64_t elements = 1;
+        if (const Json* shape = o.Get("shape")) {
+            const std::string sp = o.PathOf("shape");
+            const Json& list = ReadArray(*shape, sp);
+            p.shape.clear();
+            for (size_t i = 0; i < list.size(); ++i) {
+                p.shape.push_back(
+                    static_cast<int32_t>(ReadInteger(list[i], IndexPath(sp, i), 1, 1 << 20, "a size")));
+                elements *= p.shape.back();
+                if (elements > (1 << 24)) Fail(sp, "a node holds at most 16777216 elements");
+            }
+            if (p.shape.empty()) Warn(sp, "a parameter without a shape is never evaluated");
+        }
+
+        // Expected layout of the data: the node counts of the domain's gages, then the node's elements.
+        std::vector<size_t> dims;
+        for (int gid : d->gage_ids) dims.push_back(FindGage(s, gid)->nodes.size());
+        if (elements > 1) dims.push_back(static_cast<size_t>(elements));
+        size_t total = 1;
+        for (size_t n : dims) total *= n;
+
+        const Json* data = o.Get("data");
+        if (data == nullptr) Fail(path, "missing \"data\"");
+        int64_t lo = 0;
+        int64_t hi = 0;
+        const char* type_name = "";
+        ElementRange(p.type, lo, hi, type_name);
+        ReadData(*data, o.PathOf("data"), dims, 0, lo, hi, type_name, p.data);
+        if (p.data.size() != total) {
+            std::string layout;
+            for (size_t i = 0; i < dims.size(); ++i)
+                layout += (i == 0 ? "" : " x ") + std::to_string(dims[i]);
+            Fail(o.PathOf("data"), "expected " + std::to_string(total) + " values (" +
+                                       (layout.empty() ? std::string("1") : layout) +
+                                       ": nodes of the domain's gages, then elements per node), found " +
+                                       std::to_string(p.data.size()));
+        }
+        o.Finish();
+        return p;
+    }
+
+    // Flat data, or data nested exactly as `dims` (outer gage, inner gage, elements).
+    void ReadData(const Json& v, const std::string& path, const std::vector<size_t>& dims, size_t level,
+                  int64_t lo, int64_t hi, const char* type_name, std::vector<double>& out) {
+        const Json& list = ReadArray(v, path);
+        const bool nested = !list.empty() && list[0].is_array();
+        if (nested) {
+            if (level >= dims.size() || list.size() != dims[level])
+                Fail(path, "nested data must follow the domain: " +
+                               (level < dims.size() ? std::to_string(dims[level]) + " entries here"
+                                                    : std::string("no further nesting")) +
+                               ", found " + std::to_string(list.size()));
+            for (size_t i = 0; i < list.size(); ++i)
+                ReadData(list[i], IndexPath(path, i), dims, level + 1, lo, hi, type_name, out);
+            return;
+        }
+        if (level > 0) {
+            size_t expected = 1;
+            for (size_t k = level; k < dims.size(); ++k) expected *= dims[k];
+            if (list.size() != expected)
+                Fail(path, "expected " + std::to_string(expected) + " values here, found " +
+                               std::to_string(list.size()));
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            out.push_back(static_cast<double>(ReadInteger(list[i], IndexPath(path, i), lo, hi, type_name)));
+    }
+
+    tuning::Ull2Record ReadUll2(JsonObject& o) {
+        tuning::Ull2Record r;
+        if (const Json* v = o.Get("header_word"))
+            r.header_word = ReadInt<uint16_t>(*v, o.PathOf("header_word"));
+        if (const Json* v = o.Get("skip")) r.skip = ReadInt<uint16_t>(*v, o.PathOf("skip"));
+        if (const Json* v = o.Get("entries")) {
+            const std::string ep = o.PathOf("entries");
+            const Json& list = ReadArray(*v, ep);
+            if (list.size() > 65535) Fail(ep, "a ULL2 record holds at most 65535 entries");
+            for (size_t i = 0; i < list.size(); ++i) {
+                JsonObject e(list[i], IndexPath(ep, i));
+                tuning::Ull2Entry entry;
+                const Json* key = e.Get("gain_key");
+                if (key == nullptr) Fail(e.path(), "missing \"gain_key\"");
+                entry.gain_key = ReadAnyFloat(*key, e.PathOf("gain_key"));
+                const Json* t = e.Get("tuning");
+                if (t == nullptr) Fail(e.path(), "missing \"tuning\" (six bytes)");
+                const Json& bytes = ReadArray(*t, e.PathOf("tuning"), 6);
+                for (size_t k = 0; k < 6; ++k)
+                    entry.tuning[k] = ReadInt<uint8_t>(bytes[k], IndexPath(e.PathOf("tuning"), k));
+                e.Finish();
+                r.entries.push_back(entry);
+            }
+        }
+        return r;
+    }
+
+    tuning::RawRecord ReadRaw(JsonObject& o) {
+        tuning::RawRecord r;
+        const Json* id = o.Get("record_id");
+        if (id == nullptr) Fail(o.path(), "missing \"record_id\"");
+        r.record_id = ReadInt<uint16_t>(*id, o.PathOf("record_id"));
+        if (const Json* v = o.Get("format_tag")) r.format_tag = ReadInt<uint8_t>(*v, o.PathOf("format_tag"));
+        if (const Json* v = o.Get("reserved")) r.reserved = ReadInt<uint8_t>(*v, o.PathOf("reserved"));
+        if (const Json* v = o.Get("body"))
+            r.body = FromHex(ReadString(*v, o.PathOf("body")), o.PathOf("body"));
+        return r;
+    }
+
+    std::vector<std::string>* warnings_;
+};
+
+// ---- writing ----
+
+OJson MagicJson(const std::string& magic) {
+    std::string trimmed = magic;
+    while (!trimmed.empty() && trimmed.back() == '\0') trimmed.pop_back();
+    bool printable = true;
+    for (char c : trimmed) printable = printable && c >= 0x20 && c < 0x7f;
+    if (printable) return trimmed;
+    OJson bytes = OJson::array();
+    for (size_t i = 0; i < 4; ++i) bytes.push_back(i < magic.size() ? static_cast<uint8_t>(magic[i]) : 0);
+    return bytes;
+}
+
+OJson GageJson(const tuning::Gage& g) {
+    OJson j = OJson::object();
+    j["id"] = g.id;
+    j["type"] = NamedOrNumber(kGageTypes, g.gage_type);
+    j["node_type"] = NamedOrNumber(kNodeTypes, g.node_type);
+    OJson nodes = OJson::array();
+    for (double n : g.nodes)
+        nodes.push_back(g.node_type == NodeType_f32 ? FloatToJson(static_cast<float>(n))
+                                                    : OJson(static_cast<int64_t>(n)));
+    j["nodes"] = std::move(nodes);
+    j["interpolation"] = NamedOrNumber(kInterpolations, g.interpolation);
+    return j;
+}
+
+// Data nested by the domain's node counts (and the elements per node), when it fills them exactly.
+OJson DataJson(const tuning::Param& p, const tuning::Section& s) {
+    std::vector<size_t> dims;
+    const tuning::Domain* domain = nullptr;
+    for (const tuning::Domain& d : s.domains) {
+        if (d.id == p.domain_id) {
+            domain = &d;
+            break;
+        }
+    }
+    size_t elements = 1;
+    for (int32_t n : p.shape) elements *= static_cast<size_t>(n > 0 ? n : 0);
+    if (domain != nullptr) {
+        for (int gid : domain->gage_ids) {
+            for (const tuning::Gage& g : s.gages) {
+                if (g.id == gid) {
+                    dims.push_back(g.nodes.size());
+                    break;
+                }
+            }
+        }
+        if (dims.size() != domain->gage_ids.size()) dims.clear();
+    }
+    if (elements > 1) dims.push_back(elements);
+    size_t total = 1;
+    for (size_t n : dims) total *= n;
+    const bool nest = domain != nullptr && !p.shape.empty() && dims.size() > 1 && total == p.data.size();
+
+    size_t at = 0;
+    std::function<OJson(size_t)> build = [&](size_t level) -> OJson {
+        OJson a = OJson::array();
+        const size_t n = nest ? dims[level] : p.data.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (nest && level + 1 < dims.size()) {
+                a.push_back(build(level + 1));
+            } else {
+                a.push_back(static_cast<int64_t>(p.data[at++]));
+            }
+        }
+        return a;
+    };
+    return build(0);
+}
+
+OJson SectionJson(const tuning::Section& s) {
+    OJson j = OJson::object();
+    OJson gages = OJson::array();
+    for (const tuning::Gage& g : s.gages) gages.push_back(GageJson(g));
+    j["gages"] = std::move(gages);
+    OJson domains = OJson::array();
+    for (const tuning::Domain& d : s.domains) {
+        OJson dj = OJson::object();
+        dj["id"] = d.id;
+        dj["gages"] = d.gage_ids;
+        domains.push_back(std::move(dj));
+    }
+    j["domains"] = std::move(domains);
+    OJson records = OJson::array();
+    for (const tuning::Block& b : s.records) {
+        OJson bj = OJson::object();
+        const char* name = KernelName(b.block_id);
+        bj["kernel"] = name != nullptr ? OJson(name) : OJson(b.block_id);
+        OJson params = OJson::array();
+        for (const tuning::Param& p : b.params) {
+            OJson pj = OJson::object();
+            pj["id"] = p.param_id;
+            pj["type"] = NamedOrNumber(kElementTypes, p.type);
+            pj["precision"] = p.precision;
+            pj["domain"] = p.domain_id;
+            pj["shape"] = p.shape;
+            pj["data"] = DataJson(p, s);
+            params.push_back(std::move(pj));
+        }
+        bj["params"] = std::move(params);
+        records.push_back(std::move(bj));
+    }
+    j["records"] = std::move(records);
+    if (!s.tables.empty()) {
+        OJson tables = OJson::array();
+        for (const tuning::DomainsTableEntry& e : s.tables)
+            tables.push_back(OJson{{"value", e.value}, {"cleared", e.cleared}});
+        j["tables"] = std::move(tables);
+    }
+    return j;
+}
+
+OJson RecordJson(const tuning::Record& record) {
+    OJson j = OJson::object();
+    if (const auto* cpf = std::get_if<tuning::CpfRecord>(&record)) {
+        j["kind"] = "cpf";
+        OJson use = OJson::array();
+        for (int u : cpf->use) {
+            const bool present = u >= 0 && static_cast<size_t>(u) < cpf->sections.size();
+            use.push_back(present ? OJson(u) : OJson(nullptr));
+        }
+        j["use"] = std::move(use);
+        OJson sections = OJson::array();
+        for (const tuning::Section& s : cpf->sections) sections.push_back(SectionJson(s));
+        j["sections"] = std::move(sections);
+    } else if (const auto* ull2 = std::get_if<tuning::Ull2Record>(&record)) {
+        j["kind"] = "ull2";
+        j["header_word"] = ull2->header_word;
+        j["skip"] = ull2->skip;
+        OJson entries = OJson::array();
+        for (const tuning::Ull2Entry& e : ull2->entries) {
+            OJson ej = OJson::object();
+            ej["gain_key"] = FloatToJson(e.gain_key);
+            ej["tuning"] = e.tuning;
+            entries.push_back(std::move(ej));
+        }
+        j["entries"] = std::move(entries);
+    } else {
+        const auto& raw = std::get<tuning::RawRecord>(record);
+        j["kind"] = "raw";
+        j["record_id"] = raw.record_id;
+        j["format_tag"] = raw.format_tag;
+        j["reserved"] = raw.reserved;
+        j["body"] = ToHex(raw.body);
+    }
+    return j;
+}
+
+std::string Scalar(const OJson& j) {
+    return j.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+// The value on one line, with a space after each comma and colon.
+std::string Compact(const OJson& j) {
+    if (j.is_object()) {
+        std::string s = "{";
+        for (auto it = j.begin(); it != j.end(); ++it)
+            s += (it == j.begin() ? "" : ", ") + Scalar(OJson(it.key())) + ": " + Compact(it.value());
+        return s + "}";
+    }
+    if (j.is_array()) {
+        std::string s = "[";
+        for (size_t i = 0; i < j.size(); ++i) s += (i == 0 ? "" : ", ") + Compact(j[i]);
+        return s + "]";
+    }
+    return Scalar(j);
+}
+
+constexpr size_t kLineWidth = 120;
+
+// A readable layout: whatever fits on the rest of the line stays on it; long arrays of numbers wrap.
+void Pretty(const OJson& j, size_t indent, size_t used, std::string& out) {
+    const std::string compact = Compact(j);
+    if (!j.is_structured() || used + compact.size() <= kLineWidth) {
+        out += compact;
+        return;
+    }
+    const std::string pad(indent, ' ');
+    const std::string inner(indent + 2, ' ');
+    if (j.is_object()) {
+        out += "{\n";
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string key = inner + Scalar(OJson(it.key())) + ": ";
+            out += key;
+            Pretty(it.value(), indent + 2, key.size(), out);
+            out += std::next(it) == j.end() ? "\n" : ",\n";
+        }
+        out += pad + "}";
+        return;
+    }
+    bool scalars = true;
+    for (const OJson& e : j) scalars = scalars && !e.is_structured();
+    out += "[\n";
+    if (scalars) {
+        // Numbers fill the lines.
+        std::string line = inner;
+        for (size_t i = 0; i < j.size(); ++i) {
+            const std::string item = Scalar(j[i]) + (i + 1 < j.size() ? "," : "");
+            if (line.size() > inner.size() && line.size() + 1 + item.size() > kLineWidth) {
+                out += line + "\n";
+                line = inner;
+            }
+            line += (line.size() > inner.size() ? " " : "") + item;
+        }
+        out += line + "\n" + pad + "]";
+        return;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        out += inner;
+        Pretty(j[i], indent + 2, inner.size(), out);
+        out += i + 1 < j.size() ? ",\n" : "\n";
+    }
+    out += pad + "]";
+}
+
+}  // namespace
+
+const char* KernelName(int block_id) {
+    return NameOf(kKernels, block_id);
+}
+
+int KernelId(const std::string& name) {
+    for (const NamedValue& n : kKernels) {
+        if (name == n.name) return n.value;
+    }
+    return -1;
+}
+
+std::string KernelNames() {
+    return Names(kKernels);
+}
+
+const char* GageTypeName(int gage_type) {
+    return NameOf(kGageTypes, gage_type);
+}
+
+bool ParseElementType(const std::string& text, int& type) {
+    for (const NamedValue& n : kElementTypes) {
+        if (text == n.name) {
+            type = n.value;
+            return true;
+        }
+    }
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    type = std::stoi(text);
+    return true;
+}
+
+bool ParseTuningDescription(const std::string& text, tuning::Container& out, std::string& error,
+                            std::vector<std::string>* warnings) {
+    try {
+        DescriptionReader reader(warnings);
+        out = reader.Read(ParseJsonText(text));
+        return true;
+    } catch (const InputError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = std::string("cannot read the tuning description: ") + e.what();
+    }
+    return false;
+}
+
+std::string TuningDescriptionToJson(const tuning::Container& container) {
+    OJson j = OJson::object();
+    j["magic"] = MagicJson(container.magic);
+    OJson records = OJson::array();
+    for (const tuning::Record& r : container.records) records.push_back(RecordJson(r));
+    j["records"] = std::move(records);
+    std::string out;
+    Pretty(j, 0, 0, out);
+    return out + "\n";
+}
+
+}  // namespace velmozel_tool
