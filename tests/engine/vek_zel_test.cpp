@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/velmozel_impl.h"
+#include "support/cmc_builder.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "velmozel/records.h"
@@ -34,7 +35,7 @@ class ExposurePipe : public RecordingPipe {
 // Two version-2 pipes, each frame with its own exposure product.
 class TwoPipes : public ::testing::Test {
   protected:
-    TwoPipes() : zel(pipes, 2, nullptr, nullptr, b[0].Typical(), 0, 0) {
+    TwoPipes() : zel(pipes, 2, cmc.WithSaturation(0, 4095, 4095, 4095, 4095), nullptr, b[0].Typical(), 0, 0) {
         first.clear();
         second.clear();
     }
@@ -53,6 +54,7 @@ class TwoPipes : public ::testing::Test {
 
     ExposurePipe first, second;
     ISPPipe* pipes[2] = {&first, &second};
+    CmcBuilder cmc;
     RuntimeBuilder b[2];
     tone_curves curves{};
     OrlaZelRuntimeParams rts[2];
@@ -111,36 +113,79 @@ TEST_F(TwoPipes, HandOversPerRun) {
     EXPECT_EQ(second.calls, (Calls{"SetIspConfig", "SetCpConfig", "SetCpConfig", "SetIspConfig"}));
 }
 
-// The second pipe's white balance, colour correction, linearization and lens shading equal the first pipe's
-// at hand-over; a slot that either engine leaves null is not copied.
-TEST_F(TwoPipes, CopyMainConfigCopiesTheFirstPipesRecords) {
-    b[0].awb = xo_ume_awb_results{0, 0, 0.5f, 2.0f, 3000, 0.0f};
-    b[1].awb = xo_ume_awb_results{0, 0, 1.5f, 0.7f, 7000, 0.0f};
-    b[1].color.color_matrix[0][1] = 0.25f;
-    OrlaZelRuntimeParams* rt = Frames();
-    rt[1].copy_main_config = 1;
-    zel.Run(rt, 2);
+// Byte-wise comparison of the four parts that copy_main_config carries over, null slots skipped.
+struct CopiedParts {
+    static std::vector<std::string> Differing(const zel_output& a, const zel_output& b) {
+        std::vector<std::string> names;
+        if (a.bnr != nullptr && b.bnr != nullptr &&
+            (std::memcmp(&a.bnr->wb_gains, &b.bnr->wb_gains, sizeof(a.bnr->wb_gains)) != 0 ||
+             std::memcmp(a.bnr->wb_total_gain, b.bnr->wb_total_gain, sizeof(a.bnr->wb_total_gain)) != 0))
+            names.push_back("bnr");
+        if (a.rgbpp != nullptr && b.rgbpp != nullptr &&
+            std::memcmp(&a.rgbpp->ccm, &b.rgbpp->ccm, sizeof(a.rgbpp->ccm)) != 0)
+            names.push_back("rgbpp");
+        if (a.lin != nullptr && b.lin != nullptr && std::memcmp(a.lin, b.lin, sizeof(*a.lin)) != 0)
+            names.push_back("lin");
+        if (a.shd != nullptr && b.shd != nullptr && std::memcmp(a.shd, b.shd, sizeof(*a.shd)) != 0)
+            names.push_back("shd");
+        return names;
+    }
+};
 
-    const zel_output& from = zel.Engine(0)->Output();
-    const zel_output& to = second.last();
+// Two pipes whose frames differ in white balance, colour matrix, black level and shading grids.
+class TwoDifferentPipes : public TwoPipes {
+  protected:
+    void SetUp() override {
+        b[0].awb = xo_ume_awb_results{0, 0, 0.5f, 2.0f, 3000, 0.0f};
+        b[1].awb = xo_ume_awb_results{0, 0, 1.5f, 0.7f, 7000, 0.0f};
+        b[1].color.color_matrix[0][1] = 0.25f;
+        b[0].color.black_level = xo_ume_color_channels{{64.0f, 64.0f, 64.0f, 64.0f}};
+        b[1].color.black_level = xo_ume_color_channels{{256.0f, 256.0f, 256.0f, 256.0f}};
+        for (int i = 0; i < 2; ++i) {
+            grids[i].assign(61 * 35, i == 0 ? 1.5f : 2.5f);
+            for (int k = 0; k < 4; ++k) sp[i].grid[k] = grids[i].data();
+            sp[i].grid_width = 61;
+            sp[i].grid_height = 35;
+            sp[i].grid_update = 1;
+        }
+    }
+    OrlaZelRuntimeParams* DifferentFrames(uint8_t first_copy, uint8_t second_copy) {
+        OrlaZelRuntimeParams* rt = Frames();
+        for (int i = 0; i < 2; ++i) rt[i].shading_params = &sp[i];
+        rt[0].copy_main_config = first_copy;
+        rt[1].copy_main_config = second_copy;
+        return rt;
+    }
+
+    shading_params sp[2] = {};
+    std::vector<float> grids[2];
+};
+
+// With copy_main_config in the second record, the second pipe's BNR white balance, colour correction,
+// linearization and lens shading equal the first pipe's at hand-over; in the first record it does nothing.
+TEST_F(TwoDifferentPipes, CopyMainConfigOnTheSecondRecordOnly) {
+    const std::vector<std::string> all = {"bnr", "rgbpp", "lin", "shd"};
+
+    zel.Run(DifferentFrames(0, 0), 2);
+    EXPECT_EQ(CopiedParts::Differing(zel.Engine(0)->Output(), second.last()), all);
+
+    zel.Run(DifferentFrames(1, 0), 2);
+    EXPECT_EQ(CopiedParts::Differing(zel.Engine(0)->Output(), second.last()), all);
+
+    second.clear();
+    zel.Run(DifferentFrames(0, 1), 2);
     ASSERT_EQ(second.outputs.size(), 2u);
-    if (from.bnr != nullptr && to.bnr != nullptr) {
-        EXPECT_EQ(std::memcmp(&to.bnr->wb_gains, &from.bnr->wb_gains, sizeof(from.bnr->wb_gains)), 0);
-        EXPECT_EQ(
-            std::memcmp(to.bnr->wb_total_gain, from.bnr->wb_total_gain, sizeof(from.bnr->wb_total_gain)), 0);
-    }
-    if (from.rgbpp != nullptr && to.rgbpp != nullptr) {
-        EXPECT_EQ(std::memcmp(&to.rgbpp->ccm, &from.rgbpp->ccm, sizeof(from.rgbpp->ccm)), 0);
-    }
-    if (from.lin != nullptr && to.lin != nullptr) {
-        EXPECT_EQ(std::memcmp(to.lin, from.lin, sizeof(*from.lin)), 0);
-    }
-    if (from.shd != nullptr && to.shd != nullptr) {
-        EXPECT_EQ(std::memcmp(to.shd, from.shd, sizeof(*from.shd)), 0);
-    }
+    const zel_output& handed = second.outputs[1];
+    EXPECT_TRUE(CopiedParts::Differing(zel.Engine(0)->Output(), handed).empty());
+    ASSERT_NE(handed.bnr, nullptr);
+    ASSERT_NE(handed.shd, nullptr);
     // The records stay the second engine's own.
-    EXPECT_EQ(to.bnr, zel.Engine(1)->Output().bnr);
-    EXPECT_EQ(to.lin, zel.Engine(1)->Output().lin);
+    EXPECT_EQ(handed.bnr, zel.Engine(1)->Output().bnr);
+    EXPECT_EQ(handed.shd, zel.Engine(1)->Output().shd);
+
+    // The next frame recomputes the second pipe's own records, shading tables included.
+    zel.Run(DifferentFrames(0, 0), 2);
+    EXPECT_EQ(CopiedParts::Differing(zel.Engine(0)->Output(), second.last()), all);
 }
 
 TEST_F(TwoPipes, CountOneRunsOnlyTheFirstEngine) {

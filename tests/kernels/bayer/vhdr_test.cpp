@@ -19,6 +19,7 @@
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "tuning/writer.h"
+#include "velmozel/effects.h"
 #include "velmozel/records.h"
 
 namespace {
@@ -146,6 +147,27 @@ TEST_F(VhdrEngine, ToneMapSamplesAtPowersOfTwo) {
     curves.tone_map_lut_size = 1;
     engine.Run(Frame());
     for (int j = 0; j < 18; ++j) EXPECT_EQ(Record().tone_map_samples[j], 3.0f);
+}
+
+// The RGB post-processing block runs before this one, so the copy is of this frame's conversion settings.
+TEST_F(VhdrEngine, ConversionSettingsComeFromThisFramesRgbRecord) {
+    int16_t previous[9] = {};
+    for (uint32_t effects : {0u, static_cast<uint32_t>(effect_negative)}) {
+        SCOPED_TRACE(effects);
+        OrlaZelRuntimeParams rt = Frame();
+        rt.effects = effects;
+        engine.Run(rt);
+        const xo_css_m7_rgbpp_kernel_config* rgbpp = pipe.last().rgbpp;
+        ASSERT_NE(rgbpp, nullptr);
+        EXPECT_EQ(std::memcmp(Record().csc_matrix, rgbpp->csc.matrix, sizeof(Record().csc_matrix)), 0);
+        EXPECT_EQ(Record().csc_offset_0, rgbpp->csc.offsets[0]);
+        EXPECT_EQ(std::memcmp(&Record().cds, &rgbpp->cds, sizeof(Record().cds)), 0);
+        int16_t inverse[9];
+        Vek_Zel_VHDR::CalcCscInverse(rgbpp->csc.matrix, inverse);
+        EXPECT_EQ(std::memcmp(Record().csc_inverse, inverse, sizeof(inverse)), 0);
+        EXPECT_NE(std::memcmp(previous, rgbpp->csc.matrix, sizeof(previous)), 0);
+        std::memcpy(previous, rgbpp->csc.matrix, sizeof(previous));
+    }
 }
 
 // Empty or missing curves leave their samples as they were.
