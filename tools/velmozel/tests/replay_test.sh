@@ -17,13 +17,21 @@ expect_last_line "every record reproduced" "6 of 6 compared dumps reproduced exa
 expect_status "dump directory in use" 2 "already holds dump files" run --scene "$DATA/replay_scene.json" --out rec
 [ -s out.txt ] && fail "run printed output before refusing the dump directory"
 
-# A record that differs from the recording is named.
+# A record that differs from the recording is named. (An RGB-IR record would otherwise make the replay pick the
+# Vek library, whose RGB-IR block publishes one.)
 printf '\x01' | dd of=rec/ZelDump_Zel_ispConfigOut3.bin bs=1 seek=288130 conv=notrunc 2>/dev/null
 expect_status "a difference" 1 "" replay rec/ZelDump --tuning example.bin --scene "$DATA/replay_scene.json" \
-    --pipe-version 1
+    --pipe-version 1 --library single
 expect_output "the differing record" "dump 3 (frame_id 3): "
 expect_output "the differing record" "differs: rgbir (recorded, now null)"
 expect_last_line "one differs" "5 of 6 compared dumps reproduced exactly"
+
+# A recording of the Vek library holds an RGB-IR record: the replay runs on the Vek library too.
+expect_ok "record on the Vek library" run --scene "$DATA/replay_scene.json" --tuning example.bin --library vek \
+    --out vek --format summary
+expect_ok "replay on the Vek library" replay vek/ZelDump --tuning example.bin --scene "$DATA/replay_scene.json"
+expect_output "the library follows the records" "vek library"
+expect_last_line "Vek recording reproduced" "6 of 6 compared dumps reproduced exactly"
 
 # Two pipes: pipe 1 writes dump number 2; a replay picks one pipe's files.
 expect_ok "record two pipes" run --scene "$DATA/replay_scene.json" --tuning example.bin --pipes 2 --pipe-version 0 \
