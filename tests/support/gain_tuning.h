@@ -41,8 +41,8 @@ inline tuning::CpfRecord GainTuning(int32_t block, std::vector<tuning::Param> pa
 }
 
 // An engine on a tuning container, for a pipe of the given version.
-struct TunedEngine {
-    TunedEngine(const tuning::CpfRecord& cpf, ISPPipe::pipe_ver version, const OrlaZelRuntimeParams& rt)
+struct GainTunedEngine {
+    GainTunedEngine(const tuning::CpfRecord& cpf, ISPPipe::pipe_ver version, const OrlaZelRuntimeParams& rt)
         : pipe(version), blob(tuning::BuildContainer(cpf)) {
         const xo_binary_data data{blob.data(), static_cast<uint32_t>(blob.size())};
         engine.reset(new VelmoZelImpl(&pipe, nullptr, &data, rt, 0, 0));

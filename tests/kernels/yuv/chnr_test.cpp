@@ -16,9 +16,9 @@
 namespace {
 
 using velmozel::testing::GainParam;
+using velmozel::testing::GainTunedEngine;
 using velmozel::testing::GainTuning;
 using velmozel::testing::LoadedTuning;
-using velmozel::testing::TunedEngine;
 
 struct Taps {
     int centre, tap1, tap2;
@@ -145,7 +145,7 @@ TEST(ChromaNR, TunedThroughTheEngine) {
     rb.exposure.analog_gain = 2.0f;
     for (ISPPipe::pipe_ver version : {ISPPipe::pipe_ver_b0, ISPPipe::pipe_ver_c0}) {
         SCOPED_TRACE(testing::Message() << "pipe version " << version);
-        TunedEngine e(cpf, version, rb.Typical());
+        GainTunedEngine e(cpf, version, rb.Typical());
         const zel_output& out = e.Run(rb.Typical());
         const yuvp1_chnr_public_config& c =
             version == ISPPipe::pipe_ver_b0 ? out.yuvp1_b0->chnr : out.yuvp1_c0->chnr;

@@ -19,9 +19,9 @@ namespace {
 
 using velmozel::testing::GainArray;
 using velmozel::testing::GainParam;
+using velmozel::testing::GainTunedEngine;
 using velmozel::testing::GainTuning;
 using velmozel::testing::LoadedTuning;
-using velmozel::testing::TunedEngine;
 using velmozel::tuning::Param;
 
 constexpr int32_t kSlopePrecision = 22;  // 4 fraction bits
@@ -283,7 +283,7 @@ std::vector<int> Unit(const yuvp1_iefd_cu_public_config<N>& cu) {
 // The record of an untuned C0 group at 1920 x 1080.
 yuvp1_iefd_public_config UntunedRecord() {
     RuntimeBuilder rb;
-    TunedEngine e(GainTuning(Blocks_IEFD, {}), ISPPipe::pipe_ver_c0, rb.Typical());
+    GainTunedEngine e(GainTuning(Blocks_IEFD, {}), ISPPipe::pipe_ver_c0, rb.Typical());
     return e.Run(rb.Typical()).yuvp1_c0->iefd;
 }
 
@@ -298,7 +298,7 @@ TEST(IEFdTuning, UnitBlendedBetweenTwoNodes) {
     };
     RuntimeBuilder rb;
     rb.exposure.analog_gain = 2.0f;
-    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rb.Typical());
+    GainTunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rb.Typical());
     const yuvp1_iefd_public_config c = e.Run(rb.Typical()).yuvp1_c0->iefd;
     // Points (0, 0) (200, 150) (400, 350) (600, 1100): slopes 0.75, 1, 3.75.
     EXPECT_EQ(Unit(c.cfg_units.cu6), (std::vector<int>{0, 200, 400, 600, 12, 16, 60, 0, 150, 350}));
@@ -335,7 +335,7 @@ TEST(IEFdTuning, ScalarsThroughTheEngine) {
     };
     RuntimeBuilder rb;
     rb.exposure.analog_gain = 2.0f;
-    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0_vhdr, rb.Typical());
+    GainTunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0_vhdr, rb.Typical());
     const yuvp1_iefd_public_config c = e.Run(rb.Typical()).yuvp1_c0->iefd;
     const yuvp1_iefd_public_config d = UntunedRecord();
     EXPECT_EQ(c.tuned_27, 20);
@@ -382,7 +382,7 @@ TEST(IEFdTuning, BadUnits) {
     };
     RuntimeBuilder rb;
     const OrlaZelRuntimeParams rt = rb.WithResolution(65535, 0);  // no exposure: gain 1, the first node
-    TunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rt);
+    GainTunedEngine e(GainTuning(Blocks_IEFD, params), ISPPipe::pipe_ver_c0, rt);
     const yuvp1_iefd_public_config c = e.Run(rt).yuvp1_c0->iefd;
     const yuvp1_iefd_public_config d = UntunedRecord();
     EXPECT_EQ(Unit(c.cfg_units.cu1), Unit(d.cfg_units.cu1));

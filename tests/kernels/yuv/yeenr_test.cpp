@@ -15,9 +15,9 @@
 namespace {
 
 using velmozel::testing::GainParam;
+using velmozel::testing::GainTunedEngine;
 using velmozel::testing::GainTuning;
 using velmozel::testing::LoadedTuning;
-using velmozel::testing::TunedEngine;
 using velmozel::tuning::Param;
 
 // The parameters of block 25 with the type of their field; parameter 17 is not read.
@@ -72,7 +72,7 @@ TEST(YEENR, EveryTunedFieldThroughTheEngine) {
     for (int id = 0; id <= 28; ++id) params.push_back(GainParam(id, TypeOf(id), 10 + id, 30 + id));
     RuntimeBuilder rb;
     rb.exposure.analog_gain = 2.0f;
-    TunedEngine e(GainTuning(Blocks_YEENR, params), ISPPipe::pipe_ver_b0, rb.Typical());
+    GainTunedEngine e(GainTuning(Blocks_YEENR, params), ISPPipe::pipe_ver_b0, rb.Typical());
     const yuvp1_y_ee_nr_public_config c = e.Run(rb.Typical()).yuvp1_b0->y_ee_nr;
 
     const struct {
@@ -91,7 +91,7 @@ TEST(YEENR, EveryTunedFieldThroughTheEngine) {
     EXPECT_EQ(c.reserved, 0);
 
     params.erase(params.begin() + 17);
-    TunedEngine without17(GainTuning(Blocks_YEENR, params), ISPPipe::pipe_ver_b0, rb.Typical());
+    GainTunedEngine without17(GainTuning(Blocks_YEENR, params), ISPPipe::pipe_ver_b0, rb.Typical());
     const yuvp1_y_ee_nr_public_config c2 = without17.Run(rb.Typical()).yuvp1_b0->y_ee_nr;
     EXPECT_EQ(std::memcmp(&c, &c2, sizeof c), 0);
 }
