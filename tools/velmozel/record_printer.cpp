@@ -71,23 +71,9 @@ OJson FloatToJson(float f) {
 
 OJson FieldElement(const FieldLayout& field, const void* record, size_t i) {
     const auto* p = static_cast<const unsigned char*>(record) + field.offset + i * ElemSize(field.type);
-    switch (field.type) {
-        case ElemType::u8:
-            return Load<uint8_t>(p);
-        case ElemType::s8:
-            return Load<int8_t>(p);
-        case ElemType::u16:
-            return Load<uint16_t>(p);
-        case ElemType::s16:
-            return Load<int16_t>(p);
-        case ElemType::u32:
-            return Load<uint32_t>(p);
-        case ElemType::s32:
-            return Load<int32_t>(p);
-        case ElemType::f32:
-            return FloatToJson(Load<float>(p));
-    }
-    return nullptr;
+    if (field.type == ElemType::f32) return FloatToJson(Load<float>(p));
+    // Every integer element type is exact in a double.
+    return static_cast<int64_t>(ElementAsDouble(field, p));
 }
 
 OJson RecordToJson(const RecordLayout& layout, const void* record, bool full) {
