@@ -57,7 +57,7 @@ class VELMOZEL_API VelmoZelImpl {
 
     zel_parameters params_;
     ConfigStorage storage_;
-    ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
+    [[maybe_unused]] ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
     Zel_Defaults* defaults_ = nullptr;
     std::vector<VelmoZelBlock*> blocks_;
     zel_output output_{};

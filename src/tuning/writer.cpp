@@ -232,7 +232,9 @@ Section ShowSection(const char* body, uint64_t at, const std::map<uint64_t, uint
             }
             if (rp.data) {
                 const Type type = static_cast<Type>(rp.type);
-                const uint64_t bytes = next_start.at(rp.data.value) - rp.data.value;
+                const uint64_t start =
+                    rp.data.value;  // a copy: the packed field is not aligned for a reference
+                const uint64_t bytes = next_start.at(start) - start;
                 const uint64_t count = bytes / static_cast<uint64_t>(TypeWidth(type));
                 for (uint64_t k = 0; k < count; ++k) {
                     param.data.push_back(static_cast<double>(

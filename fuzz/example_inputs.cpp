@@ -1,0 +1,58 @@
+#include "example_inputs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tuning/writer.h"
+#include "tuning_json.h"
+
+namespace {
+
+std::string ReadSourceFile(const char* relative) {
+    const std::string path = std::string(VELMOZEL_SOURCE_DIR) + "/" + relative;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::abort();
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", what, error.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+const std::vector<char>& ExampleTuning() {
+    static const std::vector<char> blob = [] {
+        velmozel::tuning::Container container;
+        std::string error;
+        if (!velmozel_tool::ParseTuningDescription(ReadSourceFile("examples/tuning.json"), container,
+                                                   error)) {
+            Fail("examples/tuning.json", error);
+        }
+        std::vector<char> bytes = velmozel::tuning::BuildContainer(container, &error);
+        if (bytes.empty()) Fail("examples/tuning.json", error);
+        return bytes;
+    }();
+    return blob;
+}
+
+const velmozel_tool::Scene& ExampleScene() {
+    static const velmozel_tool::Scene scene = [] {
+        velmozel_tool::Scene parsed;
+        std::string error;
+        if (!velmozel_tool::ParseScene(ReadSourceFile("examples/scene.json"), parsed, error)) {
+            Fail("examples/scene.json", error);
+        }
+        return parsed;
+    }();
+    return scene;
+}

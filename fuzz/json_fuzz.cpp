@@ -1,0 +1,41 @@
+// The tool's JSON readers on fuzz text: a scene (laid out as runtime records when it reads) and a tuning
+// description (built into a container, which must read back to the same bytes).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "scene.h"
+#include "tuning/writer.h"
+#include "tuning_json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+
+    velmozel_tool::Scene scene;
+    if (velmozel_tool::ParseScene(text, scene, error)) {
+        for (const auto& step : scene.steps) {
+            for (const auto& state : step.pipes) velmozel_tool::RuntimeRecord record(state);
+        }
+    }
+
+    velmozel::tuning::Container container;
+    std::vector<std::string> warnings;
+    if (velmozel_tool::ParseTuningDescription(text, container, error, &warnings)) {
+        const std::vector<char> built = velmozel::tuning::BuildContainer(container, &error);
+        if (!built.empty()) {
+            velmozel::tuning::Container shown;
+            if (!velmozel::tuning::ShowContainer(built.data(), built.size(), shown, &error) ||
+                velmozel::tuning::BuildContainer(shown) != built) {
+                std::fprintf(stderr, "a built container does not read back to the same bytes: %s\n",
+                             error.c_str());
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
