@@ -1,12 +1,20 @@
 # make run   - install what is missing, build, and run the example scene with the example tuning
-# make test  - install what is missing, build, run every test of both libraries, then again under sanitizers
+# make test  - install what is missing, build, run every test of both libraries, then again under sanitizers,
+#              the multi-thread test under the thread sanitizer, a short run of every fuzz target and a
+#              valgrind run of the tool
+# make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
+# make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 
-.PHONY: all deps configure build run test test-release test-asan clean format
+.PHONY: all deps configure build run test test-release test-asan test-tsan fuzz fuzz-smoke check-memory clean format
 
 all: build
 
@@ -24,7 +32,7 @@ run: build
 	$(VELMOZEL) tuning build examples/tuning.json -o $(EXAMPLE_TUNING)
 	$(VELMOZEL) run --scene examples/scene.json --tuning $(EXAMPLE_TUNING) --format changes
 
-test: test-release test-asan
+test: test-release test-asan test-tsan fuzz-smoke check-memory
 
 test-release: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -34,8 +42,23 @@ test-asan: deps
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOZEL_TSAN=ON \
+	  -DVELMOZEL_BUILD_TOOLS=OFF >/dev/null
+	@ninja -C $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) -j $(JOBS) --output-on-failure
+
+fuzz: deps
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
+fuzz-smoke: deps
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
+check-memory: build
+	scripts/check-memory.sh $(BUILD)
+
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

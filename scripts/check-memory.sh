@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the velmozel tool under valgrind memcheck on the example tuning and scene (both libraries, one and two
+# pipes) and fails on any memory error or any leaked block, reachable or not.
+#   scripts/check-memory.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+tools="$build/tools/velmozel"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+memcheck() {
+  echo "memcheck: $*"
+  valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+    "$@" >"$work/out.txt"
+}
+
+memcheck "$tools/velmozel" tuning build examples/tuning.json -o "$work/tuning.bin"
+memcheck "$tools/velmozel" tuning check "$work/tuning.bin"
+memcheck "$tools/velmozel" run --scene examples/scene.json --tuning "$work/tuning.bin" --out "$work/dumps"
+# a recording without resets, which the replay reproduces exactly
+replay_scene=tools/velmozel/tests/data/replay_scene.json
+memcheck "$tools/velmozel" run --scene "$replay_scene" --tuning "$work/tuning.bin" --out "$work/replay"
+memcheck "$tools/velmozel" replay "$work/replay/ZelDump" --tuning "$work/tuning.bin" --scene "$replay_scene"
+memcheck "$tools/velmozel-vek" run --scene examples/scene.json --tuning "$work/tuning.bin" --pipes 2 \
+  --pipe-version 2 --format summary
+echo "memcheck: no errors, no leaks"
