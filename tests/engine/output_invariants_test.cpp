@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -97,6 +98,7 @@ void CheckOutput(const zel_output& o, const OrlaZelRuntimeParams& rt, ISPPipe::p
     if (o.bnr != nullptr) {
         v.Check(o.bnr->center_x_sqr <= kMaxSquare, "bnr center_x_sqr 24 bits", where);
         v.Check(o.bnr->center_y_sqr <= kMaxSquare, "bnr center_y_sqr 24 bits", where);
+        v.Check(Within(o.bnr->radial_shift, -36, 27), "bnr radial_shift -36..27", where);
     }
     if (o.shd != nullptr) {
         const xo_css_m7_shd_kernel_config& s = *o.shd;
@@ -110,6 +112,7 @@ void CheckOutput(const zel_output& o, const OrlaZelRuntimeParams& rt, ISPPipe::p
     if (o.anr != nullptr) {
         v.Check(o.anr->center_x_sqr <= kMaxSquare, "anr center_x_sqr 24 bits", where);
         v.Check(o.anr->center_y_sqr <= kMaxSquare, "anr center_y_sqr 24 bits", where);
+        v.Check(Within(o.anr->radial_shift, -40, 23), "anr radial_shift -40..23", where);
     }
     if (o.rgbpp != nullptr) {
         for (uint16_t e : o.rgbpp->gamma.lut) v.Check(e <= 8191, "gamma lut entry at most 8191", where);
@@ -127,6 +130,7 @@ void CheckOutput(const zel_output& o, const OrlaZelRuntimeParams& rt, ISPPipe::p
         v.Check(f.center_x_sqr <= kMaxSquare, "iefd center_x_sqr 24 bits", where);
         v.Check(f.center_y_sqr <= kMaxSquare, "iefd center_y_sqr 24 bits", where);
         v.Check(f.radial_gain <= 127, "iefd radial_gain 0..127", where);
+        v.Check(Within(f.radial_shift, -47, 16), "iefd radial_shift -47..16", where);
         v.Check(f.tuned_64 <= 63, "iefd tuned_64 0..63", where);
         v.Check(f.tuned_66 <= 63, "iefd tuned_66 0..63", where);
         for (uint16_t w : {f.tuned_39, f.tuned_40, f.tuned_41, f.tuned_42, f.tuned_43, f.tuned_44})
@@ -155,6 +159,17 @@ void CheckOutput(const zel_output& o, const OrlaZelRuntimeParams& rt, ISPPipe::p
     if (o.dpc != nullptr) {
         v.Check(o.dpc->dpc_num_of_dp_gr <= 14784, "dpc gr count at most 14784", where);
         v.Check(o.dpc->dpc_num_of_dp_bg <= 14784, "dpc bg count at most 14784", where);
+        // Valid entries keep their top byte clear.
+        const uint32_t counts[2] = {std::min(o.dpc->dpc_num_of_dp_gr, 14784u),
+                                    std::min(o.dpc->dpc_num_of_dp_bg, 14784u)};
+        const dpc_public_lut_elem* tables[2] = {o.dpc->dpc_lut_gr_elems, o.dpc->dpc_lut_bg_elems};
+        for (int t = 0; t < 2; ++t) {
+            for (uint32_t i = 0; i < counts[t]; ++i) {
+                uint32_t word = 0;
+                std::memcpy(&word, &tables[t][i], sizeof word);
+                v.Check(word >> 24 == 0, "dpc entry bits 24..31 zero", where);
+            }
+        }
     }
     if (o.xnr3 != nullptr) v.Check(o.xnr3->denoise_level <= 2047, "xnr3 denoise_level 0..2047", where);
     if (o.rgbir != nullptr) {
