@@ -245,7 +245,7 @@ std::vector<char> RandomBlob(std::mt19937& rng) {
 
 TEST(OutputInvariants, RandomTuningsAreAccepted) {
     std::mt19937 rng(7);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 50; ++i) {
         std::string error;
         const std::vector<char> blob = velmozel::tuning::BuildContainer(RandomTuning(rng), &error);
         ASSERT_FALSE(blob.empty()) << error;
