@@ -188,6 +188,22 @@ TEST_F(TwoDifferentPipes, CopyMainConfigOnTheSecondRecordOnly) {
     EXPECT_EQ(CopiedParts::Differing(zel.Engine(0)->Output(), second.last()), all);
 }
 
+// A copy into the second pipe's record makes its lens shading forget the resolution it last computed for:
+// the next frame recomputes the second pipe's own tables although its grids and resolution are unchanged and
+// it announces no grid update.
+TEST_F(TwoDifferentPipes, FrameAfterACopyRecomputesTheSecondPipesShadingTables) {
+    zel.Run(DifferentFrames(0, 0), 2);
+    ASSERT_NE(second.last().shd, nullptr);
+    const xo_css_m7_shd_kernel_config own = *second.last().shd;
+
+    zel.Run(DifferentFrames(0, 1), 2);
+    ASSERT_EQ(std::memcmp(second.last().shd, zel.Engine(0)->Output().shd, sizeof(own)), 0);
+
+    for (shading_params& s : sp) s.grid_update = 0;
+    zel.Run(DifferentFrames(0, 0), 2);
+    EXPECT_EQ(std::memcmp(second.last().shd, &own, sizeof(own)), 0);
+}
+
 TEST_F(TwoPipes, CountOneRunsOnlyTheFirstEngine) {
     zel.Run(Frames(), 1);
     EXPECT_EQ(first.calls, (Calls{"SetIspConfig", "SetCpConfig"}));

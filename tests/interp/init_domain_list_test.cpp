@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "interp/velmozel_block.h"
 #include "support/loaded_tuning.h"
 
 namespace {
@@ -78,11 +79,12 @@ TEST(InitDomainList, MissingSectionsAndEmptySections) {
 }
 
 // The validator rejects a domain naming a missing gage; relocated directly, such a domain has an invalid
-// grid.
+// grid, and a parameter over it leaves its field at the default.
 TEST(InitDomainList, ADomainNamingAMissingGageIsInvalid) {
     Section s;
     s.gages = {{1, 0, NodeType_f32, {1.0}}};
     s.domains = {{5, {1}}, {6, {1, 9}}};
+    s.records = {{Blocks_DM, {{1, Type_s16, 0, 5, {1}, {42}}, {2, Type_s16, 0, 6, {1}, {43}}}}};
     CpfRecord cpf;
     cpf.sections = {s};
     const std::vector<char> body = BuildCpfBody(cpf);
@@ -93,6 +95,18 @@ TEST(InitDomainList, ADomainNamingAMissingGageIsInvalid) {
     ASSERT_EQ(m.count, 2);
     EXPECT_TRUE(m.array[0].IsGridValid());
     EXPECT_FALSE(m.array[1].IsGridValid());
+
+    const ISP* isp = cpff->isp[0].get();
+    const OrlaZelRuntimeParams rt{};
+    for (int id : {1, 2}) {
+        const ISP* section = isp;
+        const RecordParam* param = VelmoZelBlock::GetParamsFromRecord(&section, Blocks_DM, id);
+        ASSERT_NE(param, nullptr) << id;
+        int16_t field = -7;
+        EXPECT_EQ(VelmoZelBlock::CalcDomain(isp, param, m.array, rt, Type_s16_6, &field, sizeof field),
+                  id == 1);
+        EXPECT_EQ(field, id == 1 ? 42 : -7);
+    }
 }
 
 }  // namespace

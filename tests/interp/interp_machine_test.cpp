@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#include "engine/velmozel_impl.h"
+#include "support/gain_tuning.h"
+#include "velmozel/records.h"
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -422,6 +426,45 @@ TEST(InterpMachine, OneDimensionalKernels) {
     EXPECT_FLOAT_EQ(m.CalcWeightedAvrage(Type_s16, lo, hi, 0.5f, 1), 15.0f);
     int16_t table[16] = {};
     EXPECT_EQ(m.GetBufferPntr(3, Type_s16, table, 2), static_cast<void*>(&table[6]));
+}
+
+// A NaN gage value brackets at the first node, never past the last one: through the engine, a frame whose
+// analog gain is NaN takes a tuned word's value at the lowest gain.
+TEST(InterpMachine, NaNGageTakesTheFirstNodeThroughTheEngine) {
+    using velmozel::testing::GainParam;
+    using velmozel::testing::GainTunedEngine;
+    using velmozel::testing::GainTuning;
+    exposure_params exposure{10000, 1.0f, 1.0f, 0, 0, 0, 0};
+    OrlaZelRuntimeParams rt{};
+    rt.exposure = &exposure;
+    GainTunedEngine t(GainTuning(Blocks_XNR3, {GainParam(0, Type_u16, 100, 300)}), ISPPipe::pipe_ver_b0, rt);
+    struct Case {
+        float gain;
+        uint32_t word;
+    };
+    const Case cases[] = {{1.0f, 100}, {2.0f, 200}, {kInf, 300}, {kNaN, 100}, {-kInf, 100}};
+    for (const Case& c : cases) {
+        exposure.analog_gain = c.gain;
+        const zel_output& out = t.Run(rt);
+        ASSERT_NE(out.xnr3, nullptr);
+        EXPECT_EQ(out.xnr3->tuned_0, c.word) << c.gain;
+    }
+}
+
+// Results are the same bits on every x86-64 machine only while no multiply and add is fused into one
+// rounding. The linear blend (x0 y1 - x1 y0) / (x0 - x1) + x (y0 - y1) / (x0 - x1), evaluated by the library
+// at these node positions and values, rounds the last product on its own to 0x1.68827975ba8dp+11; a fused
+// multiply-add of the last step gives 0x1.68827975ba8d1p+11.
+TEST(InterpMachine, LinearBlendRoundsEveryProductOnItsOwn) {
+    const InterpMachine m;
+    const double x0 = 0x1.c942a2p+7, x1 = 0x1.46af4p+10, x = 0x1.c9cc96p+7;  // single-precision node values
+    double r = 0;
+    m.Calc_Linear(x0, 2882.0, x1, 11194.0, x, &r);
+    EXPECT_EQ(r, 0x1.68827975ba8dp+11);
+    EXPECT_NE(r, std::fma(x, (2882.0 - 11194.0) / (x0 - x1), (x0 * 11194.0 - x1 * 2882.0) / (x0 - x1)));
+#ifdef __FMA__
+    ADD_FAILURE() << "built for processors with fused multiply-add: results would differ between machines";
+#endif
 }
 
 }  // namespace

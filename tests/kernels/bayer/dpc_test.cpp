@@ -474,6 +474,22 @@ TEST(DpcBlock, ResetBuildsTablesAndRunWithoutTuningDisablesTheRecord) {
     EXPECT_EQ(Word(dpc->dpc_lut_gr_elems[0]), 0u);
 }
 
+// Through the engine: a null position array with a non-zero row length is no list, never read.
+TEST(DpcBlock, NullPositionsWithARowLengthAreNoList) {
+    RecordingPipe pipe;
+    DefectFrame f(64, 8);
+    f.Defect(20, 0);
+    VelmoZelImpl engine(&pipe, nullptr, nullptr, f.Rt(), 0, 0);
+    const xo_css_m7_dpc_kernel_config* dpc = pipe.last().dpc;
+    ASSERT_NE(dpc, nullptr);
+    ASSERT_EQ(dpc->dpc_num_of_dp_gr, 1u);
+    f.sd.positions = nullptr;
+    engine.Reset(f.Rt());
+    ASSERT_EQ(pipe.last().dpc, dpc);
+    EXPECT_EQ(dpc->dpc_num_of_dp_gr, 0u);
+    EXPECT_EQ(dpc->dpc_num_of_dp_bg, 0u);
+}
+
 TEST(DpcBlock, TunedThresholdAndRebuildOnlyWhenChanged) {
     using namespace velmozel::testing;
     DefectFrame f(64, 8);

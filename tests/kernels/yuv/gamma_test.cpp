@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "defaults/zel_defaults.h"
+#include "engine/velmozel_impl.h"
+#include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "velmozel/effects.h"
 #include "velmozel/records.h"
@@ -304,6 +306,26 @@ TEST(GammaBadInput, ToneCurveSizes) {
         f.curves.gamma_lut = nullptr;
         EXPECT_EQ(Lut(rig.Configure(f.rt)), rig.DefaultLut());
     }
+}
+
+// Through the engine: a tone curve whose array is null while its count is not is no curve at all.
+TEST(GammaBadInput, NullCurveWithACountIsNoCurveThroughTheEngine) {
+    RecordingPipe pipe;
+    RuntimeBuilder b;
+    VelmoZelImpl engine(&pipe, nullptr, nullptr, b.Typical(), 0, 0);
+    std::vector<float> squares(16);
+    for (int k = 0; k < 16; ++k) squares[k] = static_cast<float>(k * k);
+    Frame f;
+    f.ToneCurve(squares);
+    engine.Run(f.rt);
+    ASSERT_NE(pipe.last().rgbpp, nullptr);
+    const std::vector<uint16_t> curved = Lut(pipe.last().rgbpp->gamma);
+    const std::vector<uint16_t> none = GammaRig().DefaultLut();
+    ASSERT_NE(curved, none);
+    f.curves.gamma_lut = nullptr;
+    engine.Run(f.rt);
+    ASSERT_NE(pipe.last().rgbpp, nullptr);
+    EXPECT_EQ(Lut(pipe.last().rgbpp->gamma), none);
 }
 
 TEST(GammaBadInput, NonFiniteSamplesAndThresholds) {

@@ -11,6 +11,7 @@
 #include "defaults/zel_defaults.h"
 #include "engine/velmozel_impl.h"
 #include "support/block_tuning.h"
+#include "support/kernel_tuning.h"
 #include "support/loaded_tuning.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
@@ -165,6 +166,42 @@ TEST(Xnr3Block, CarriedLevelIsScaledFromItsUnscaledValue) {
     for (xo_ume_frame_use use : uses) {
         xnr3.Configure(params, Frame(use), defaults, &out, nullptr);
         EXPECT_EQ(cfg.denoise_level, 500u) << "frame use " << use;
+    }
+}
+#endif
+
+#if VELMOZEL_VEK
+// Through the engine: a ULL2 table whose factor is 0.5 halves the tuned level 1000 on the frame that tunes it
+// and on every later frame that carries it over, instead of halving it again frame after frame.
+TEST(Xnr3Block, CarriedLevelDoesNotDecayThroughTheEngine) {
+    velmozel::tuning::Ull2Record ull2;
+    ull2.entries = {velmozel::tuning::Ull2Entry{0.0f, {{0, 0, 0, 0, 128, 64}}},
+                    velmozel::tuning::Ull2Entry{100.0f, {{0, 0, 0, 0, 128, 64}}}};
+    velmozel::tuning::Container container;
+    container.records = {ull2, GatedLevel(1000)};
+    velmozel::testing::TuningBlob blob(container);
+    exposure_params exposure{10000, 1.0f, 1.0f, 0, 0, 0, 0};
+    auto frame = [&](xo_ume_frame_use use, uint8_t ull2_enable) {
+        OrlaZelRuntimeParams rt = Frame(use);
+        rt.exposure = &exposure;
+        rt.ull2_enable = ull2_enable;
+        return rt;
+    };
+    RecordingPipe pipe;
+    VelmoZelImpl engine(&pipe, nullptr, blob.get(), frame(xo_ume_frame_use_preview, 1), 0, 0);
+    struct Step {
+        xo_ume_frame_use use;
+        uint8_t ull2_enable;
+        uint32_t level;
+    };
+    const Step steps[] = {{xo_ume_frame_use_preview, 1, 500}, {xo_ume_frame_use_still, 1, 500},
+                          {xo_ume_frame_use_still, 1, 500},   {xo_ume_frame_use_still, 1, 500},
+                          {xo_ume_frame_use_still, 0, 1000},  {xo_ume_frame_use_still, 1, 500}};
+    int n = 0;
+    for (const Step& s : steps) {
+        engine.Run(frame(s.use, s.ull2_enable));
+        ASSERT_NE(pipe.last().xnr3, nullptr);
+        EXPECT_EQ(pipe.last().xnr3->denoise_level, s.level) << "frame " << n++;
     }
 }
 #endif
