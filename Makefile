@@ -1,12 +1,14 @@
 # make run   - install what is missing, build, and run the example scene with the example tuning
 # make test  - install what is missing, build, run every test of both libraries, then again under sanitizers
+# make test-browser - install chromium if missing, build, and render the example report in it headless
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
+EXAMPLE_REPORT = $(BUILD)/example-report.html
 
-.PHONY: all deps configure build run test test-release test-asan clean format
+.PHONY: all deps configure build run test test-release test-asan test-browser clean format
 
 all: build
 
@@ -23,6 +25,8 @@ run: build
 	@mkdir -p $(dir $(EXAMPLE_TUNING))
 	$(VELMOZEL) tuning build examples/tuning.json -o $(EXAMPLE_TUNING)
 	$(VELMOZEL) run --scene examples/scene.json --tuning $(EXAMPLE_TUNING) --format changes
+	$(VELMOZEL) report --scene examples/scene.json --tuning $(EXAMPLE_TUNING) -o $(EXAMPLE_REPORT)
+	@echo "report: $(abspath $(EXAMPLE_REPORT))"
 
 test: test-release test-asan
 
@@ -33,6 +37,10 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOZEL_SANITIZE=ON >/dev/null
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+test-browser: build
+	@scripts/install-browser.sh
+	tools/velmozel/tests/browser/browser_test.sh $(VELMOZEL) .
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

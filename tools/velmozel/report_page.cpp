@@ -21,8 +21,11 @@ h3 { font-size: 15px; margin: 16px 0 6px; color: #333; }
 .charts { display: flex; flex-wrap: wrap; gap: 14px; align-items: flex-start; }
 figure.chart, div.absent { margin: 0; background: #fff; border: 1px solid #dde1e6; border-radius: 6px;
                            padding: 8px 10px; }
-figcaption { font-weight: 600; margin-bottom: 4px; max-width: 560px; }
-.note { color: #555; font-size: 12.5px; max-width: 560px; margin-top: 2px; }
+figure.chart { width: min-content; }
+figcaption { font-weight: 600; margin-bottom: 4px; }
+.note { color: #555; font-size: 12.5px; max-width: 640px; margin-top: 2px; }
+figure.chart .note { min-width: 100%; }
+.note.wide { flex-basis: 100%; max-width: none; }
 div.absent { color: #777; font-style: italic; min-width: 240px; }
 svg { display: block; }
 svg text { font: 11.5px system-ui, sans-serif; fill: #333; }
@@ -65,9 +68,12 @@ const char* kScript = R"JS(
   });
   var charts = 0;
   document.querySelectorAll('script.chart-data').forEach(function (s) { JSON.parse(s.textContent); charts++; });
-  // A link to #step-N opens that step.
-  var wanted = /^#step-(\d+)$/.exec(window.location.hash);
-  if (wanted && document.getElementById('step-' + wanted[1])) show(wanted[1]);
+  // A link to #step=N opens that step.
+  var wanted = /^#step=(\d+)$/.exec(window.location.hash);
+  if (wanted && document.getElementById('step-' + wanted[1])) {
+    show(wanted[1]);
+    window.scrollTo(0, 0);
+  }
   else if (sections.length) show(sections[0].getAttribute('data-step'));
   document.body.setAttribute('data-ready', String(charts));
 })();

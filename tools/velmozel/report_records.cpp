@@ -216,7 +216,7 @@ std::string StatisticsCharts(const OrlaZelRuntimeParams& rt, const zel_output& o
         const GridValues g = ReadGrid(r, fields);
         const double w = std::max(fw, g.x + g.w * g.bw);
         const double h = std::max(fh, g.y + g.h * g.bh);
-        const int width = 420;
+        const int width = 300;
         const int height = static_cast<int>(std::lround(26 + 44 + (width - 62 - 16) * h / std::max(1.0, w)));
         Chart chart(width, std::min(height, 420), Axis{"x (pixels)", 0, w}, Axis{"y (pixels)", 0, h, true});
         if (fw > 0 && fh > 0) chart.Rect(0, 0, fw, fh, "#444", "#f7f7f7", false, "");
@@ -238,7 +238,7 @@ std::string StatisticsCharts(const OrlaZelRuntimeParams& rt, const zel_output& o
     std::string text = charts;
     if (!focus.is_null())
         text +=
-            "<div class=\"note\">The dashed rectangle is the focus rectangle (" + Escape(focus.dump()) +
+            "<div class=\"note wide\">The dashed rectangle is the focus rectangle (" + Escape(focus.dump()) +
             " on 0..8191) mapped onto the area of the AWB grid, as the AF grid planner places it.</div>\n";
     return text;
 }
@@ -277,7 +277,7 @@ std::string ShadingCharts(const zel_output& out, const xo_cp_output& cp, const O
     for (int k = 0; k < 4; ++k) {
         const double w = std::max(1.0, static_cast<double>(tw) * bw);
         const double h = std::max(1.0, static_cast<double>(th) * bh);
-        const int width = 330;
+        const int width = 300;
         const int height = std::min(380, static_cast<int>(std::lround(70 + (width - 62 - 84) * h / w)));
         Chart chart(width, height, Axis{"x (pixels)", 0, w}, Axis{"y (pixels)", 0, h, true}, true);
         chart.HeatMap(xe, ye, gains[k], 1.0, hi, "gain");
@@ -296,7 +296,7 @@ std::string ShadingCharts(const zel_output& out, const xo_cp_output& cp, const O
         : precision == 1 ? "8.0"
                          : "above 8.0",
         hi);
-    return charts + "<div class=\"note\">" + std::string(note) + "</div>\n";
+    return charts + "<div class=\"note wide\">" + std::string(note) + "</div>\n";
 }
 
 std::string ObGridChart(const OrlaZelRuntimeParams& rt, const zel_output& out, const xo_cp_output& cp,
