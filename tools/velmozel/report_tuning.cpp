@@ -65,7 +65,7 @@ std::string TypeName(int type) {
 struct GageRecord {
     explicit GageRecord(const FrameInputs& in) {
         rt = OrlaZelRuntimeParams{};
-        rt.frame_use = static_cast<xo_ume_frame_use>(in.use_ind);
+        rt.frame_use = static_cast<xo_ume_frame_use>(in.frame_use);
         rt.tuning_index = in.tuning_index;
         if (in.exposure) {
             exposure = *in.exposure;
@@ -83,6 +83,8 @@ struct GageRecord {
 
 OJson InputsJson(const FrameInputs& in) {
     OJson j = OJson::object();
+    j["frame_use"] = in.frame_use;
+    j["tuning_index"] = in.tuning_index;
     j["analog_gain"] = in.exposure ? OJson(in.exposure->analog_gain) : OJson(nullptr);
     j["digital_gain"] = in.exposure ? OJson(in.exposure->digital_gain) : OJson(nullptr);
     j["exposure_time"] = in.exposure ? OJson(in.exposure->exposure_time) : OJson(nullptr);
@@ -212,9 +214,10 @@ std::string CurveChart(const TunedParameter& p, size_t k, const std::vector<Oper
         }
     }
     const double pad = vhi > vlo ? (vhi - vlo) * 0.1 : std::max(1.0, std::fabs(vhi) * 0.1);
+    // The value axis stops at 0 rather than going below it for values that are never negative.
+    const double axis_lo = vlo >= 0 ? std::max(0.0, vlo - pad) : vlo - pad;
     Chart chart(420, 270, Axis{GageLabel(a), lo, hi},
-                Axis{"value (" + TypeName(p.type) + ")",
-                     std::min(0.0, vlo - pad) == 0.0 && vlo >= 0 ? 0.0 : vlo - pad, vhi + pad});
+                Axis{"value (" + TypeName(p.type) + ")", axis_lo, vhi + pad});
     for (double n : a.nodes) chart.VLine(n, "#bbbbbb", "");
     for (size_t e = 0; e < elements; ++e) {
         Series s;
@@ -406,6 +409,7 @@ std::string ParameterFigure(const TunedParameter& p, const std::vector<const Fra
 FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt) {
     FrameInputs in;
     in.step = step;
+    in.frame_use = static_cast<int>(rt.frame_use);
     in.use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
     in.tuning_index = rt.tuning_index;
     if (rt.exposure != nullptr) in.exposure = *rt.exposure;

@@ -16,7 +16,8 @@ namespace report {
 // What a step's runtime record gives the gages.
 struct FrameInputs {
     std::string step;  // step id, as the page names it
-    int use_ind = 0;   // frame-use index
+    int frame_use = 0;
+    int use_ind = 0;  // frame-use index
     int tuning_index = 0;
     std::optional<exposure_params> exposure;
     std::optional<xo_ume_awb_results> awb;

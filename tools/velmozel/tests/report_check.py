@@ -138,9 +138,11 @@ def main():
             check_fields(c, record)
 
     # The gamma chart draws the scene's tone curve over gamma_x_axis.
-    tone = scene["frames"][0]["tone_curves"]["gamma_lut"]
+    tone = scene["frames"][0].get("tone_curves", {}).get("gamma_lut")
     gamma = [c for c in page.charts if c["kind"] == "gamma" and c["step"] == "1" and c["figure"]]
-    if not gamma:
+    if tone is None:
+        pass
+    elif not gamma:
         fail("no gamma chart at step 1")
     else:
         d = gamma[0]["data"]
@@ -174,6 +176,7 @@ def main():
             for op in d["operating_points"][:1] + d["operating_points"][-1:]:
                 args = [velmozel, "tuning", "eval", tuning, "--kernel", str(d["block"]), "--param", str(d["param"])]
                 inputs = op["inputs"]
+                args += ["--frame-use", str(inputs["frame_use"]), "--tuning-index", str(inputs["tuning_index"])]
                 for key, flag in (("analog_gain", "--gain"), ("digital_gain", "--digital-gain"),
                                   ("exposure_time", "--exposure-time"), ("color_temperature", "--cct")):
                     if inputs[key] is not None:

@@ -23,6 +23,22 @@ expect_ok "run without tuning" run --scene scene.json --format json --full
 cp out.txt plain.json
 python3 "$CHECK" plain.html plain.json "$VELMOZEL" - scene.json || fail "report without tuning: structure check"
 
+# Parameters over one gage (curves, one per element) and over two (heat maps), in two sections by frame use.
+expect_ok "build eval tuning" tuning build "$DATA/eval_tuning.json" -o eval.bin
+cat >eval_scene.json <<'SCENE'
+{"frames": [{"exposure": {"analog_gain": 2}},
+            {"exposure": {"analog_gain": 2.5}, "awb_results": {"color_temperature": 5000}},
+            {"frame_use": 1}]}
+SCENE
+expect_ok "report of curves" report --scene eval_scene.json --tuning eval.bin -o curves.html
+expect_ok "run of curves" run --scene eval_scene.json --tuning eval.bin --format json --full
+cp out.txt curves.json
+python3 "$CHECK" curves.html curves.json "$VELMOZEL" eval.bin eval_scene.json || fail "curves: structure check"
+[ "$(grep -o 'data-chart="tuning"' curves.html | wc -l)" -eq 5 ] || fail "curves: expected 5 tuning charts"
+grep -qF '>Frame-use index 1, tuning_index 0: 1 tuned parameters<' curves.html || fail "curves: second section"
+grep -qF '"samples":[{"gage":' curves.html || fail "curves: no curve samples"
+grep -qF '"cell_values":' curves.html || fail "curves: no heat map"
+
 # Two pipes run on the Vek library, which the single-pipe build hands over to.
 sed 's/^{/{"engine": {"pipes": 2, "pipe_version": 0},/' scene.json >two.json
 expect_ok "report of two pipes" report --scene two.json -o two.html
