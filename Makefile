@@ -4,6 +4,7 @@
 #              valgrind run of the tool
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
+# make test-browser - install chromium if missing, build, and render the example report in it headless
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -13,8 +14,10 @@ FUZZ_SMOKE_SECONDS ?= 5
 JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
+EXAMPLE_REPORT = $(BUILD)/example-report.html
 
-.PHONY: all deps configure build run test test-release test-asan test-tsan fuzz fuzz-smoke check-memory clean format
+.PHONY: all deps configure build run test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
+	check-memory clean format
 
 all: build
 
@@ -31,6 +34,8 @@ run: build
 	@mkdir -p $(dir $(EXAMPLE_TUNING))
 	$(VELMOZEL) tuning build examples/tuning.json -o $(EXAMPLE_TUNING)
 	$(VELMOZEL) run --scene examples/scene.json --tuning $(EXAMPLE_TUNING) --format changes
+	$(VELMOZEL) report --scene examples/scene.json --tuning $(EXAMPLE_TUNING) -o $(EXAMPLE_REPORT)
+	@echo "report: $(abspath $(EXAMPLE_REPORT))"
 
 test: test-release test-asan test-tsan fuzz-smoke check-memory
 
@@ -56,6 +61,10 @@ fuzz-smoke: deps
 
 check-memory: build
 	scripts/check-memory.sh $(BUILD)
+
+test-browser: build
+	@scripts/install-browser.sh
+	tools/velmozel/tests/browser/browser_test.sh $(VELMOZEL) .
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -5,6 +5,7 @@
 
 #include "library_switch.h"
 #include "replay_command.h"
+#include "report_command.h"
 #include "run_command.h"
 #include "tuning_commands.h"
 
@@ -102,6 +103,20 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 2));
     replay_cmd->add_option("--id", replay.id, "dump id of the files to replay, when several are present");
     replay_cmd->callback([&]() { status = ReplayCommand(replay); });
+
+    // report
+    ReportOptions report;
+    CLI::App* report_cmd = app.add_subcommand(
+        "report", "run a scene and write an HTML page that draws every step's records and the tuning");
+    report_cmd->add_option("--scene", report.scene_path,
+                           "scene file (JSON); without it a built-in 3-frame scene runs");
+    report_cmd->add_option("--tuning", report.tuning_path,
+                           "tuning container; without it the built-in defaults apply");
+    report_cmd
+        ->add_option("--library", report.library, "engine library (default: single, or vek for two pipes)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    report_cmd->add_option("-o,--output", report.out_path, "HTML file to write")->required();
+    report_cmd->callback([&]() { status = ReportCommand(report); });
 
     try {
         app.parse(argc, argv);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "call_plan.h"
 #include "engine/dumps.h"
 #include "engine_driver.h"
 #include "file_io.h"
@@ -26,68 +27,6 @@ int Error(const std::string& message) {
     std::fprintf(stderr, "velmozel run: %s\n", message.c_str());
     return 2;
 }
-
-enum class CallKind { kCreate, kFrame, kReset };
-
-const char* KindName(CallKind k) {
-    return k == CallKind::kCreate ? "create" : k == CallKind::kFrame ? "frame" : "reset";
-}
-
-// One call of the engines: the scene step it comes from, and the frame id it runs with.
-struct Call {
-    const SceneStep* step;
-    CallKind kind;
-    int64_t frame_id;
-};
-
-// The calls of the run, one at a time: the scene's steps in order, each frame as often as it repeats,
-// stopping after `frames` frames, and repeating the last frame (with frame ids counting on) when the scene
-// holds fewer.
-class CallPlan {
-  public:
-    CallPlan(const Scene& scene, const std::optional<int64_t>& frames) : scene_(scene), limit_(frames) {}
-
-    bool Next(Call& c) {
-        if (limit_ && frames_ >= *limit_) return false;
-        while (step_ < scene_.steps.size()) {
-            const SceneStep& s = scene_.steps[step_];
-            if (s.kind == SceneStep::Kind::kReset) {
-                ++step_;
-                c = Call{&s, CallKind::kReset, s.pipes[0].frame_id};
-                return true;
-            }
-            if (repeat_ < s.repeat) {
-                c = Call{&s, CallKind::kFrame, s.pipes[0].frame_id + repeat_++};
-                last_frame_ = &s;
-                next_id_ = c.frame_id + 1;
-                ++frames_;
-                return true;
-            }
-            ++step_;
-            repeat_ = 0;
-        }
-        if (!limit_ || last_frame_ == nullptr) return false;
-        c = Call{last_frame_, CallKind::kFrame, next_id_++};
-        ++frames_;
-        return true;
-    }
-
-    // Frames the whole run calls.
-    int64_t TotalFrames() const {
-        int64_t n = 0;
-        for (const SceneStep& s : scene_.steps) n += s.kind == SceneStep::Kind::kFrame ? s.repeat : 0;
-        return limit_ ? *limit_ : n;
-    }
-
-  private:
-    const Scene& scene_;
-    std::optional<int64_t> limit_;
-    size_t step_ = 0;
-    int64_t repeat_ = 0;
-    int64_t frames_ = 0;
-    const SceneStep* last_frame_ = nullptr;
-    int64_t next_id_ = 0;
-};
 
 // The directory for --out: created when missing, writable, and without dump files of an earlier run, which a
 // replay would mistake for frames of this one.

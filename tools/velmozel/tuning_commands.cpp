@@ -9,6 +9,7 @@
 #include "engine/velmozel_impl.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
+#include "tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
 #include "tuning_json.h"
@@ -36,7 +37,6 @@ std::string Number(double v) {
     std::snprintf(text, sizeof(text), "%g", v);
     return text;
 }
-
 
 }  // namespace
 
@@ -241,23 +241,6 @@ void SetInput(GageInputs& in, const std::string& key, double v) {
     }
 }
 
-bool SignedType(int t) {
-    return t == 4 || t == 6 || t == 9 || t == 10 || t == 11;
-}
-
-int64_t ReadStored(const std::vector<unsigned char>& out, size_t i, int width, bool is_signed) {
-    const unsigned char* p = out.data() + i * static_cast<size_t>(width);
-    if (width == 1) return is_signed ? static_cast<int64_t>(static_cast<int8_t>(p[0])) : p[0];
-    if (width == 2) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return is_signed ? static_cast<int64_t>(static_cast<int16_t>(v)) : v;
-    }
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return is_signed ? static_cast<int64_t>(static_cast<int32_t>(v)) : v;
-}
-
 }  // namespace
 
 int TuningEval(const EvalOptions& o) {
@@ -289,32 +272,23 @@ int TuningEval(const EvalOptions& o) {
 
     rt.frame_use = static_cast<xo_ume_frame_use>(o.frame_use);
     rt.tuning_index = o.tuning_index;
-    const xo_ume_frame_use use_ind =
-        static_cast<xo_ume_frame_use>(VelmoZelBlock::CalcFrameUseInd(rt.frame_use));
-    ISP const* isp = nullptr;
-    InterpMachine const* machines = nullptr;
-    RecordParam const* param =
-        VelmoZelBlock::GetParam(use_ind, rt.tuning_index, static_cast<Blocks>(block), params.cpffs,
-                                o.param_id, params.machines, &isp, &machines);
+    const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
+    TunedParameter param;
+    const bool found = FindTunedParameter(params, use_ind, rt.tuning_index, block, o.param_id, param);
     const std::string what =
         (KernelName(block) != nullptr ? std::string(KernelName(block)) + " (block " : "block (") +
         std::to_string(block) + ") parameter " + std::to_string(o.param_id);
-    if (param == nullptr) {
+    if (!found) {
         std::fprintf(
             stderr, "%s: not in the tuning for frame use %d, tuning_index %d: the engine keeps the default\n",
             what.c_str(), o.frame_use, o.tuning_index);
         return 1;
     }
 
-    int out_type = param->type;
+    int out_type = param.type;
     if (!o.as.empty() && !ParseElementType(o.as, out_type))
         return Error(cmd,
                      "--as: unknown element type \"" + o.as + "\" (u32, u8, s16, u16, s8, or a type number)");
-    const long long elements = InterpMachine::ElementCount(param->shape_rank, param->shape.get());
-    const int width = InterpolateStoreWidth(static_cast<Type>(out_type));
-    const bool is_signed = SignedType(out_type);
-    std::vector<unsigned char> out(
-        static_cast<size_t>(elements > 0 ? elements : 0) * static_cast<size_t>(width) + 4);
 
     GageInputs base;
     if (o.gain) SetInput(base, "gain", *o.gain);
@@ -327,36 +301,17 @@ int TuningEval(const EvalOptions& o) {
         OrlaZelRuntimeParams r = rt;
         r.exposure = in.has_exposure ? &in.exposure : nullptr;
         r.awb_results = in.has_awb ? &in.awb : nullptr;
-        float g[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
-        VelmoZelBlock::GetCurrentGage(isp, r, param->domain_id, g);
+        const std::vector<float> g = FrameGages(param, r);
         gages.clear();
-        const ISPDomain* domain = nullptr;
-        for (int32_t d = 0; d < isp->domain_count && isp->domains; ++d) {
-            if (isp->domains[d].id == param->domain_id) {
-                domain = &isp->domains[d];
-                break;
-            }
-        }
-        for (int k = 0; domain != nullptr && k < domain->gage_count && k < kMaxDomainGages; ++k) {
-            const int gid = domain->gage_ids[k];
-            std::string name = "gage " + std::to_string(gid);
-            for (int32_t i = 0; i < isp->gage_count; ++i) {
-                if (isp->gages[i].id == gid) {
-                    const char* n = GageTypeName(isp->gages[i].gage_type);
-                    if (n != nullptr) name = n;
-                    break;
-                }
-            }
+        for (size_t k = 0; k < param.axes.size(); ++k) {
+            const char* n = GageTypeName(param.axes[k].type);
+            const std::string name = n != nullptr ? n : "gage " + std::to_string(param.axes[k].id);
             gages += (k == 0 ? "" : ", ") + name + " = " + Number(g[k]);
         }
-        std::fill(out.begin(), out.end(), 0);
-        if (!VelmoZelBlock::CalcDomain(isp, param, machines, r, static_cast<Type>(out_type), out.data(),
-                                       out.size()))
-            return false;
+        std::vector<int64_t> result;
+        if (!EvaluateTuned(param, g, out_type, result)) return false;
         values.clear();
-        for (long long i = 0; i < elements; ++i)
-            values += (i == 0 ? "" : " ") +
-                      std::to_string(ReadStored(out, static_cast<size_t>(i), width, is_signed));
+        for (size_t i = 0; i < result.size(); ++i) values += (i == 0 ? "" : " ") + std::to_string(result[i]);
         return true;
     };
 
@@ -365,7 +320,7 @@ int TuningEval(const EvalOptions& o) {
     if (o.sweep.empty()) {
         const bool ok = evaluate(base, gages, values);
         std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use,
-                    o.tuning_index, param->domain_id);
+                    o.tuning_index, param.domain_id);
         std::printf("gages: %s\n", gages.empty() ? "(none)" : gages.c_str());
         if (!ok) {
             std::fprintf(stderr,
@@ -379,7 +334,7 @@ int TuningEval(const EvalOptions& o) {
     }
 
     std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use, o.tuning_index,
-                param->domain_id);
+                param.domain_id);
     std::printf("%-14s %s\n", sweep.key.c_str(), "values");
     const long long rows =
         static_cast<long long>(std::floor((sweep.to - sweep.from) / sweep.step + 1e-9)) + 1;

@@ -1,0 +1,40 @@
+#include "call_plan.h"
+
+namespace velmozel_tool {
+
+const char* KindName(CallKind k) {
+    return k == CallKind::kCreate ? "create" : k == CallKind::kFrame ? "frame" : "reset";
+}
+
+bool CallPlan::Next(Call& c) {
+    if (limit_ && frames_ >= *limit_) return false;
+    while (step_ < scene_.steps.size()) {
+        const SceneStep& s = scene_.steps[step_];
+        if (s.kind == SceneStep::Kind::kReset) {
+            ++step_;
+            c = Call{&s, CallKind::kReset, s.pipes[0].frame_id};
+            return true;
+        }
+        if (repeat_ < s.repeat) {
+            c = Call{&s, CallKind::kFrame, s.pipes[0].frame_id + repeat_++};
+            last_frame_ = &s;
+            next_id_ = c.frame_id + 1;
+            ++frames_;
+            return true;
+        }
+        ++step_;
+        repeat_ = 0;
+    }
+    if (!limit_ || last_frame_ == nullptr) return false;
+    c = Call{last_frame_, CallKind::kFrame, next_id_++};
+    ++frames_;
+    return true;
+}
+
+int64_t CallPlan::TotalFrames() const {
+    int64_t n = 0;
+    for (const SceneStep& s : scene_.steps) n += s.kind == SceneStep::Kind::kFrame ? s.repeat : 0;
+    return limit_ ? *limit_ : n;
+}
+
+}  // namespace velmozel_tool

@@ -1,0 +1,36 @@
+#pragma once
+
+// The tuning part of the report: every tuned parameter the engine finds, drawn over its gages (a curve over
+// one gage, a heat map over two) as the engine evaluates it, with the operating point of every step marked,
+// and the gage values each step produced.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velmozel/velmozel.h"
+
+namespace velmozel_tool {
+namespace report {
+
+// What a step's runtime record gives the gages.
+struct FrameInputs {
+    std::string step;  // step id, as the page names it
+    int frame_use = 0;
+    int use_ind = 0;  // frame-use index
+    int tuning_index = 0;
+    std::optional<exposure_params> exposure;
+    std::optional<xo_ume_awb_results> awb;
+};
+
+FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt);
+
+// "total_gain = 12, color_temperature = 2900": the values of every gage type the step's tuning section
+// uses; empty without tuning.
+std::string GageSummary(const zel_parameters& params, const FrameInputs& in);
+
+// The tuning section of the page for the steps `frames`.
+std::string TuningSection(const zel_parameters& params, const std::vector<FrameInputs>& frames);
+
+}  // namespace report
+}  // namespace velmozel_tool

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Renders the report of the example scene and tuning in headless Chromium: the page must load without
+# script errors (its script, run to the end, marks <body data-ready="N"> with the number of charts whose data
+# it read) and a screenshot of it must not be blank.
+#
+# usage: browser_test.sh VELMOZEL SOURCE_DIR [SCREENSHOT]
+#   SCREENSHOT: also keep the screenshot there (the README's picture is made this way).
+set -euo pipefail
+VELMOZEL="$(realpath "$1")"
+SOURCE_DIR="$(realpath "$2")"
+KEEP="${3:+$(realpath -m "$3")}"
+HERE="$SOURCE_DIR/tools/velmozel/tests/browser"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+CHROMIUM="$(command -v chromium || command -v chromium-browser || true)"
+if [ -z "$CHROMIUM" ]; then
+    echo "browser test: chromium is not installed (make test-browser installs it)" >&2
+    exit 1
+fi
+chromium_run() {
+    timeout 120 "$CHROMIUM" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --user-data-dir="$(mktemp -d -p "$WORK")" --enable-logging=stderr --v=0 "$@"
+}
+
+cp "$SOURCE_DIR/examples/scene.json" scene.json
+"$VELMOZEL" tuning build "$SOURCE_DIR/examples/tuning.json" -o tuning.bin
+"$VELMOZEL" report --scene scene.json --tuning tuning.bin -o report.html
+url="file://$WORK/report.html"
+failures=0
+
+# The page's script runs to its end without an error.
+chromium_run --dump-dom "$url" >dom.html 2>console.log || true
+charts="$(grep -o 'class="chart-data"' report.html | wc -l)"
+if ! grep -q "data-ready=\"$charts\"" dom.html; then
+    echo "FAIL: the page's script did not finish (expected data-ready=\"$charts\" on <body>)" >&2
+    failures=$((failures + 1))
+fi
+if grep -E 'CONSOLE\([0-9]+\)\].*(Uncaught|[Ee]rror)' console.log >&2; then
+    echo "FAIL: the page logged errors" >&2
+    failures=$((failures + 1))
+fi
+
+# A screenshot of a step with a touch-to-focus rectangle is not blank.
+chromium_run --hide-scrollbars --window-size=1400,2000 --screenshot="$WORK/report.png" "$url#step=7" \
+    >/dev/null 2>&1 || true
+if [ ! -s report.png ]; then
+    echo "FAIL: no screenshot" >&2
+    failures=$((failures + 1))
+elif ! python3 "$HERE/png_check.py" report.png; then
+    failures=$((failures + 1))
+elif [ -n "$KEEP" ]; then
+    cp report.png "$KEEP"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "browser test: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "browser test: the report of the example scene loads without errors ($charts charts) and renders"

@@ -1,0 +1,52 @@
+#pragma once
+
+// Tuned parameters as the kernels see them: looked up with the blocks' own lookup (tuning record, section by
+// frame-use index, kernel record, parameter) and evaluated with their own interpolation, at the gage values a
+// runtime record gives or at any gage values.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interp/velmozel_block.h"
+
+namespace velmozel_tool {
+
+// One axis of a parameter's domain.
+struct GageAxis {
+    int id = 0;
+    int type = 0;  // gage type: 0 analog gain, 1 colour temperature, 3 exposure time, 6 total gain, ...
+    std::vector<double> nodes;
+    bool linear = true;  // false: nearest node
+};
+
+struct TunedParameter {
+    int block = 0;
+    int param_id = 0;
+    int type = 0;  // Type of the stored elements
+    int domain_id = 0;
+    long long elements = 0;      // per node
+    std::vector<GageAxis> axes;  // outer gage first; empty when the domain is missing
+    // What the blocks evaluate through.
+    ISP const* isp = nullptr;
+    RecordParam const* param = nullptr;
+    InterpMachine const* machines = nullptr;
+};
+
+// The parameter `param_id` of kernel record `block` as a block finds it for frame-use index `use_ind` and
+// tuning record `tuning_index` (falling back on record 0 as the blocks do). False when it is not there.
+bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_index, int block, int param_id,
+                        TunedParameter& out);
+
+// Every parameter of the section of `use_ind` in tuning record `tuning_index`, in record order.
+std::vector<TunedParameter> TunedParameters(const zel_parameters& params, int use_ind, int tuning_index);
+
+// The gage values of the parameter's domain for a frame, outer gage first (kMaxDomainGages values).
+std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParams& rt);
+
+// The parameter at gage values `gages` (outer first), stored as elements of `out_type` (a Type) and read
+// back as integers. False when the engine cannot evaluate it (it then keeps the default).
+bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
+                   std::vector<int64_t>& values);
+
+}  // namespace velmozel_tool
