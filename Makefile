@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 
-.PHONY: all deps configure build run test test-release test-asan clean format
+.PHONY: all deps configure build run test test-release test-asan bench clean format
 
 all: build
 
@@ -33,6 +33,16 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOZEL_SANITIZE=ON >/dev/null
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+BENCH_BUILD ?= build-bench
+BENCH_ARGS  ?= --benchmark_repetitions=3 --benchmark_min_time=0.2
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOZEL_BUILD_BENCH=ON \
+		-DVELMOZEL_BUILD_TESTS=OFF -DVELMOZEL_BUILD_TOOLS=OFF >/dev/null
+	@ninja -C $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/VelmoZel_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/VelmoZelVek_bench $(BENCH_ARGS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
