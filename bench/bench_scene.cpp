@@ -38,7 +38,8 @@ ExampleInputs LoadExample() {
         std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
         std::exit(2);
     }
-    if (!velmozel_tool::ParseScene(ReadExampleFile("scene.json"), in.scene, error) || in.scene.steps.empty()) {
+    if (!velmozel_tool::ParseScene(ReadExampleFile("scene.json"), in.scene, error) ||
+        in.scene.steps.empty()) {
         std::fprintf(stderr, "bench: examples/scene.json: %s\n", error.c_str());
         std::exit(2);
     }
@@ -85,8 +86,10 @@ ISPPipe::pipe_ver ExamplePipeVersion() {
     return static_cast<ISPPipe::pipe_ver>(v ? *v : 0);
 }
 
-velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed) {
+velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
+                                          bool new_grids) {
     velmozel_tool::FrameState s = Example().scene.steps.front().pipes[0];
+    s.shading_params->grid_update = new_grids ? 1 : 0;
 
     // The window at the scene's place in a crop that surrounds it as the scene's crop surrounds 1920x1080.
     stream_resolution& res = *s.resolution;
@@ -101,8 +104,7 @@ velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int d
 
     // The inputs the first frame of the scene leaves out.
     std::vector<float> tone_map(33);
-    for (size_t i = 0; i < tone_map.size(); ++i)
-        tone_map[i] = std::pow(static_cast<float>(i) / 32.0f, 0.8f);
+    for (size_t i = 0; i < tone_map.size(); ++i) tone_map[i] = std::pow(static_cast<float>(i) / 32.0f, 0.8f);
     s.tone_curves->tone_map_lut = velmozel_tool::SharedArray<float>(std::move(tone_map));
     s.focus_rect = xo_rectangle{1024, 1024, 3072, 3072};
 

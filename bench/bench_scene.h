@@ -24,7 +24,10 @@ xo_binary_data ExampleTuning();
 // shading grids, weight grid, gamma curve and colour matrix, plus a tone-map curve, a focus rectangle and
 // `defects` static defects spread over the window (`changed` says whether the list is new this frame). The
 // window keeps the scene's position in the sensor crop (48 pixels from the left, 216 from the top).
-velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed);
+// `new_grids` sets grid_update, as the scene's first frame does; its later frames hand the same grids over
+// with grid_update 0, which lets the engine keep the tables it resampled.
+velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
+                                          bool new_grids = false);
 
 // A runtime record of the single-pipe facade with the same fields as `rt`.
 VelmoZelRuntimeParams ToVelmo(const OrlaZelRuntimeParams& rt);

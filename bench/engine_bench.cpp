@@ -15,6 +15,10 @@
 #include "engine/velmozel_impl.h"
 #include "interp/velmozel_block.h"
 #include "kernels/bayer/shading.h"
+#include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/yuvp1_b0.h"
+#include "kernels/yuv/yuvp1_c0.h"
+#include "kernels/yuv/yuvp2.h"
 #include "tuning/writer.h"
 
 namespace {
@@ -51,8 +55,9 @@ benchmark::Counter AllocationsSince(size_t before) {
 }
 
 // Run with every input: the frame the camera stack hands over 60 times a second.
-void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, int defects, bool changed) {
-    SingleEngine e(BenchFrameState(width, height, defects, changed));
+void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, int defects, bool changed,
+            bool new_grids) {
+    SingleEngine e(BenchFrameState(width, height, defects, changed, new_grids));
     VelmoZelRuntimeParams rt = ToVelmo(e.record.rt());
     e.zel.Run(rt);  // the first frame after creation is not timed
     const size_t before = HeapAllocations();
@@ -184,8 +189,8 @@ struct InterpolationFixture {
     const InterpMachine& Machine(int param_id, const RecordParam** param) const {
         ISP const* isp = nullptr;
         InterpMachine const* machines = nullptr;
-        *param = VelmoZelBlock::GetParam(xo_ume_frame_use_preview, 0, Blocks_LIN, engine.Params().cpffs, param_id,
-                                         engine.Params().machines, &isp, &machines);
+        *param = VelmoZelBlock::GetParam(xo_ume_frame_use_preview, 0, Blocks_LIN, engine.Params().cpffs,
+                                         param_id, engine.Params().machines, &isp, &machines);
         return machines[VelmoZelBlock::GetDomainID(isp, (*param)->domain_id)];
     }
 
@@ -200,12 +205,12 @@ void BM_Interpolate(benchmark::State& state, int param_id) {
     const InterpMachine& m = f.Machine(param_id, &p);
     float gages[3] = {5.5f, 4100.0f, 0.0f};
     uint16_t out[65] = {};
-    if (!m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages, Type_u16_7,
-                       out))
+    if (!m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
+                       Type_u16_7, out))
         state.SkipWithError("the curve does not interpolate");
     for (auto _ : state) {
-        m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages, Type_u16_7,
-                      out);
+        m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
+                      Type_u16_7, out);
         benchmark::DoNotOptimize(out);
     }
 }
@@ -217,8 +222,8 @@ void BM_InterpolateCU(benchmark::State& state) {
     const RecordParam* pb = nullptr;
     ISP const* isp = nullptr;
     InterpMachine const* machines = nullptr;
-    if (!VelmoZelBlock::GetCUParams(xo_ume_frame_use_preview, 0, Blocks_IEFD, f.engine.Params().cpffs, 3, 4, 5,
-                                    f.engine.Params().machines, &px, &pa, &pb, &isp, &machines)) {
+    if (!VelmoZelBlock::GetCUParams(xo_ume_frame_use_preview, 0, Blocks_IEFD, f.engine.Params().cpffs, 3, 4,
+                                    5, f.engine.Params().machines, &px, &pa, &pb, &isp, &machines)) {
         state.SkipWithError("no configuration unit");
         return;
     }
@@ -231,8 +236,9 @@ void BM_InterpolateCU(benchmark::State& state) {
         return m.InterpolateCU(px->shape_rank, px->shape.get(), gages, static_cast<Type>(px->type),
                                static_cast<Type>(pa->type), static_cast<Type>(pb->type), Precision_none,
                                Precision_none, Precision_none, const_cast<void*>(px->data.get()),
-                               const_cast<void*>(pa->data.get()), const_cast<void*>(pb->data.get()), Type_s16_6,
-                               Type_s16_6, Type_s16_6, Precision_none, Precision_none, Precision_none, x, a, b);
+                               const_cast<void*>(pa->data.get()), const_cast<void*>(pb->data.get()),
+                               Type_s16_6, Type_s16_6, Type_s16_6, Precision_none, Precision_none,
+                               Precision_none, x, a, b);
     };
     if (!unit()) state.SkipWithError("the unit does not interpolate");
     const size_t before = HeapAllocations();
@@ -252,7 +258,8 @@ void BM_ShadingResample(benchmark::State& state) {
     const velmozel_tool::ShadingValue& grids = *s.shading_params;
     uint32_t enable = 0, tw = 0, th = 0, bw = 0, bh = 0;
     VelmoZelShadingCorrection::GetGridFromRes(1920, 1080, &enable, &tw, &th, &bw, &bh);
-    const float step_x = static_cast<float>(s.frame_params->cropped_width) / static_cast<float>(grids.grid_width - 1);
+    const float step_x =
+        static_cast<float>(s.frame_params->cropped_width) / static_cast<float>(grids.grid_width - 1);
     const float step_y =
         static_cast<float>(s.frame_params->cropped_height) / static_cast<float>(grids.grid_height - 1);
     std::vector<uint16_t> table(4015);
@@ -296,9 +303,11 @@ size_t PublishedAndCopiedBytes(const zel_output& out, const xo_cp_output& cp) {
     whole(out.shd, sizeof(*out.shd));
     whole(out.dm, sizeof(*out.dm));
     parts(out.rgbpp, sizeof(*out.rgbpp), sizeof(ccm_public_config) + sizeof(gamma_corr_public_config));
-    parts(out.yuvp1_b0, sizeof(*out.yuvp1_b0), sizeof(yuvp1_y_ee_nr_public_config) + sizeof(yuvp1_chnr_public_config));
+    parts(out.yuvp1_b0, sizeof(*out.yuvp1_b0),
+          sizeof(yuvp1_y_ee_nr_public_config) + sizeof(yuvp1_chnr_public_config));
     parts(out.yuvp2, sizeof(*out.yuvp2), sizeof(yuvp2_ytm_public_config) + sizeof(yuvp2_tcc_public_config));
-    parts(out.yuvp1_c0, sizeof(*out.yuvp1_c0), sizeof(yuvp1_iefd_public_config) + sizeof(yuvp1_chnr_public_config));
+    parts(out.yuvp1_c0, sizeof(*out.yuvp1_c0),
+          sizeof(yuvp1_iefd_public_config) + sizeof(yuvp1_chnr_public_config));
     parts(out.tnr3, sizeof(*out.tnr3), 0);
     whole(out.dpc, sizeof(*out.dpc));
     whole(out.awb, sizeof(*out.awb));
@@ -338,16 +347,24 @@ size_t ParameterCopyAllocationsPerRun() {
         }
         const size_t per_copy = HeapAllocations() - before;
 
-        // The chain this engine runs, created once more only to count its blocks.
+        // The chain this engine runs, created once more only to count its block calls: each group block
+        // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
         Zel_Defaults defaults;
         auto storage = std::make_unique<ConfigStorage>();
         zel_output out{};
         xo_cp_output cp{};
         const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
         std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
-        const size_t blocks = chain.size();
-        for (VelmoZelBlock* block : chain) delete block;
-        return per_copy * blocks;
+        size_t calls = 0;
+        for (VelmoZelBlock* block : chain) {
+            const bool group = dynamic_cast<VelmoZelRBGpp*>(block) != nullptr ||
+                               dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
+                               dynamic_cast<VelmoZelYUVP*>(block) != nullptr ||
+                               dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
+            calls += group ? 4 : 1;
+            delete block;
+        }
+        return per_copy * calls;
     }();
     return allocations;
 }
@@ -377,12 +394,16 @@ EngineMemory MeasureEngineMemory() {
 void RegisterEngineBenchmarks() {
     for (const auto& size : {std::pair<uint16_t, uint16_t>{640, 480}, {1920, 1080}, {4096, 3072}})
         benchmark::RegisterBenchmark(("Run/" + SizeName(size.first, size.second)).c_str(), BM_Run, size.first,
-                                     size.second, kListedDefects, false);
+                                     size.second, kListedDefects, false, false);
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
+        benchmark::RegisterBenchmark(("RunNewGrids/" + SizeName(size.first, size.second)).c_str(), BM_Run,
+                                     size.first, size.second, kListedDefects, false, true);
     for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
         for (const int defects : {1000, 10000})
             benchmark::RegisterBenchmark(
-                ("RunDefectRebuild/" + SizeName(size.first, size.second) + "/" + std::to_string(defects)).c_str(),
-                BM_Run, size.first, size.second, defects, true);
+                ("RunDefectRebuild/" + SizeName(size.first, size.second) + "/" + std::to_string(defects))
+                    .c_str(),
+                BM_Run, size.first, size.second, defects, true, false);
     benchmark::RegisterBenchmark("Reset/1920x1080", BM_Reset);
     benchmark::RegisterBenchmark("Construct/NoTuning", BM_Construct, false);
     benchmark::RegisterBenchmark("Construct/ExampleTuning", BM_Construct, true);

@@ -11,15 +11,15 @@ void RegisterEngineBenchmarks();
 // copies the blocks keep of them. The memory floor benchmark copies this many bytes.
 size_t RunFloorBytes();
 
-// Heap allocations one Run makes by copying the engine context once per block (the interface hands every
-// block its own zel_parameters).
+// Heap allocations one Run makes by copying the engine context once per block call, sub-blocks included (the
+// interface hands every block call its own zel_parameters).
 size_t ParameterCopyAllocationsPerRun();
 
 // Heap bytes an engine holds once created, without the copy of the tuning it keeps.
 struct EngineMemory {
-    size_t object_bytes;         // sizeof the facade object
-    size_t no_tuning_bytes;      // heap bytes held by an engine created without tuning
-    size_t example_tuning_bytes; // the same with the example tuning, minus its copy of the tuning
-    size_t tuning_copy_bytes;    // size of the example tuning container
+    size_t object_bytes;          // sizeof the facade object
+    size_t no_tuning_bytes;       // heap bytes held by an engine created without tuning
+    size_t example_tuning_bytes;  // the same with the example tuning, minus its copy of the tuning
+    size_t tuning_copy_bytes;     // size of the example tuning container
 };
 EngineMemory MeasureEngineMemory();

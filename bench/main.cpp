@@ -1,5 +1,5 @@
-// The benchmark binary: runs the benchmarks, then prints the goals of the suite as ratios of times measured in
-// this same run, the heap allocations per Run and the engine's memory.
+// The benchmark binary: runs the benchmarks, then prints the goals of the suite as ratios of times measured
+// in this same run, the heap allocations per Run and the engine's memory.
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,10 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintLine(const char* what, const std::string& measured, const char* goal, bool known, bool met) {
-    std::printf("  %-52s %-24s %-10s %s\n", what, measured.c_str(), goal, !known ? "not run" : met ? "met" : "MISSED");
+    std::printf("  %-52s %-24s %-10s %s\n", what, measured.c_str(), goal,
+                !known ? "not run"
+                : met  ? "met"
+                       : "MISSED");
 }
 
 std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
@@ -91,6 +94,10 @@ void PrintSummary(const CapturingReporter& r) {
         "Run 1920x1080 / memcpy floor (" + std::to_string(RunFloorBytes()) + " bytes)";
     PrintRatio(r, floor_what.c_str(), "Run/1920x1080", "MemcpyFloor", 3.0, "<= 3x");
     PrintRatio(r, "Run 4096x3072 / Run 1920x1080", "Run/4096x3072", "Run/1920x1080", 1.2, "<= 1.2x");
+    PrintRatio(r, "  new grids every frame: Run 1920x1080 / floor", "RunNewGrids/1920x1080", "MemcpyFloor",
+               3.0, "<= 3x");
+    PrintRatio(r, "  new grids every frame: Run 4096x3072 / 1920x1080", "RunNewGrids/4096x3072",
+               "RunNewGrids/1920x1080", 1.2, "<= 1.2x");
     PrintRatio(r, "Rebuild of 1000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/1000",
                "RunDefectRebuild/1920x1080/1000", 2.0, "<= 2x");
     PrintRatio(r, "Rebuild of 10000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/10000",
