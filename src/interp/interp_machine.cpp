@@ -93,14 +93,21 @@ long long InterpMachine::ElementCount(int shape_rank, int const* shape) {
     return ShapeElementCount(shape_rank, shape);
 }
 
-double InterpMachine::Blend(int k, int lo, int hi, double y_lo, double y_hi, double x) const {
-    const double x_lo = NodePosition(k, lo);
-    const double x_hi = NodePosition(k, hi);
+InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
+    Bracket b{};
+    findLUboundIndex(b.lo, b.hi, axes[k], x);
+    b.x_lo = NodePosition(k, b.lo);
+    b.x_hi = NodePosition(k, b.hi);
+    b.nearest = gages[axes[k]].interpolation == INTERPOLATION_NEAREST;
+    return b;
+}
+
+double InterpMachine::Blend(Bracket const& b, double y_lo, double y_hi, double x) const {
     double r = y_lo;
-    if (gages[axes[k]].interpolation == INTERPOLATION_NEAREST) {
-        Calc_NearestNeighbor(x_lo, y_lo, x_hi, y_hi, x, &r);
+    if (b.nearest) {
+        Calc_NearestNeighbor(b.x_lo, y_lo, b.x_hi, y_hi, x, &r);
     } else {
-        Calc_Linear(x_lo, y_lo, x_hi, y_hi, x, &r);
+        Calc_Linear(b.x_lo, y_lo, b.x_hi, y_hi, x, &r);
     }
     return r;
 }
@@ -116,29 +123,25 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
     };
 
     if (axis_count == 1) {
-        int lo, hi;
-        findLUboundIndex(lo, hi, axes[0], gage_values[0]);
+        const Bracket b = BracketAxis(0, gage_values[0]);
         for (long long e = 0; e < e_count; ++e) {
-            const double y_lo = static_cast<double>(ReadTypedElement(type, data, e_count * lo + e));
-            const double y_hi = static_cast<double>(ReadTypedElement(type, data, e_count * hi + e));
-            store(Blend(0, lo, hi, y_lo, y_hi, gage_values[0]), e);
+            const double y_lo = static_cast<double>(ReadTypedElement(type, data, e_count * b.lo + e));
+            const double y_hi = static_cast<double>(ReadTypedElement(type, data, e_count * b.hi + e));
+            store(Blend(b, y_lo, y_hi, gage_values[0]), e);
         }
         return true;
     }
     if (axis_count == 2) {
-        int lo0, hi0, lo1, hi1;
-        findLUboundIndex(lo0, hi0, axes[0], gage_values[0]);
-        findLUboundIndex(lo1, hi1, axes[1], gage_values[1]);
+        const Bracket b0 = BracketAxis(0, gage_values[0]);
+        const Bracket b1 = BracketAxis(1, gage_values[1]);
         const long long n1 = gages[axes[1]].node_count;
         auto corner = [&](int i, int j, long long e) {
             return static_cast<double>(ReadTypedElement(type, data, e_count * (i * n1 + j) + e));
         };
         for (long long e = 0; e < e_count; ++e) {
-            const double at_lo1 =
-                Blend(0, lo0, hi0, corner(lo0, lo1, e), corner(hi0, lo1, e), gage_values[0]);
-            const double at_hi1 =
-                Blend(0, lo0, hi0, corner(lo0, hi1, e), corner(hi0, hi1, e), gage_values[0]);
-            store(Blend(1, lo1, hi1, at_lo1, at_hi1, gage_values[1]), e);
+            const double at_lo1 = Blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
+            const double at_hi1 = Blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
+            store(Blend(b1, at_lo1, at_hi1, gage_values[1]), e);
         }
         return true;
     }
