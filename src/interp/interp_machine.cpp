@@ -11,6 +11,17 @@ bool IsKnownInterpolation(int32_t t) {
     return t == INTERPOLATION_LINEAR || t == INTERPOLATION_NEAREST;
 }
 
+// The bodies of Calc_Linear and Calc_NearestNeighbor, here so that the per-element loops can inline them.
+inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
+    if (std::fabs(x0 - x1) < 1e-11) return y0;
+    return (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
+}
+
+inline double NearestValue(double x0, double y0, double x1, double y1, double x) {
+    // A tie takes the lower node.
+    return (x1 - x < x - x0) ? y1 : y0;
+}
+
 }  // namespace
 
 int InterpolateStoreWidth(Type t) {
@@ -102,16 +113,6 @@ InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
     return b;
 }
 
-double InterpMachine::Blend(Bracket const& b, double y_lo, double y_hi, double x) const {
-    double r = y_lo;
-    if (b.nearest) {
-        Calc_NearestNeighbor(b.x_lo, y_lo, b.x_hi, y_hi, x, &r);
-    } else {
-        Calc_Linear(b.x_lo, y_lo, b.x_hi, y_hi, x, &r);
-    }
-    return r;
-}
-
 bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int const* shape,
                                 float* gage_values, Type out_type, void* out) const {
     const long long e_count = ElementCount(shape_rank, shape);
@@ -120,6 +121,11 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
     // Each result is stored as the integer part of r + 0.5, low bits in the output width.
     auto store = [&](double r, long long e) {
         StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width, out, e);
+    };
+    // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
+    auto Blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
+        return b.nearest ? NearestValue(b.x_lo, y_lo, b.x_hi, y_hi, x)
+                         : LinearValue(b.x_lo, y_lo, b.x_hi, y_hi, x);
     };
 
     if (axis_count == 1) {
@@ -296,17 +302,12 @@ void InterpMachine::Interpolate1D(INTERPOLATION_TYPE t, double x0, double y0, do
 }
 
 void InterpMachine::Calc_Linear(double x0, double y0, double x1, double y1, double x, double* out) const {
-    if (std::fabs(x0 - x1) < 1e-11) {
-        *out = y0;
-        return;
-    }
-    *out = (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
+    *out = LinearValue(x0, y0, x1, y1, x);
 }
 
 void InterpMachine::Calc_NearestNeighbor(double x0, double y0, double x1, double y1, double x,
                                          double* out) const {
-    // A tie takes the lower node.
-    *out = (x1 - x < x - x0) ? y1 : y0;
+    *out = NearestValue(x0, y0, x1, y1, x);
 }
 
 void InterpMachine::Calc_Parabola(float x0, float y0, float x1, float y1, float x2, float y2, float x,

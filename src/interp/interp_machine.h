@@ -98,6 +98,4 @@ class VELMOZEL_API InterpMachine {
         bool nearest;
     };
     Bracket BracketAxis(int k, float x) const;
-    // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
-    double Blend(Bracket const& b, double y_lo, double y_hi, double x) const;
 };
