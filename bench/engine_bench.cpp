@@ -66,7 +66,7 @@ void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, int defect
         e.zel.Run(rt);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] = static_cast<double>(ParameterCopyAllocationsPerRun());
+    state.counters["allowed"] = static_cast<double>(ParameterCopyAllocationsPerRun(ExamplePipeVersion()));
 }
 
 void BM_Reset(benchmark::State& state) {
@@ -116,7 +116,8 @@ void BM_VekRun(benchmark::State& state) {
         vek.Run(rts, 2);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] = 2.0 * static_cast<double>(ParameterCopyAllocationsPerRun());
+    state.counters["allowed"] =
+        2.0 * static_cast<double>(ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver_c0_vhdr));
 }
 #endif
 
@@ -332,41 +333,37 @@ size_t RunFloorBytes() {
     return bytes;
 }
 
-size_t ParameterCopyAllocationsPerRun() {
-    static const size_t allocations = [] {
-        BenchCmc cmc;
-        NullPipe pipe(ExamplePipeVersion());
-        const xo_binary_data tuning = ExampleTuning();
-        RuntimeRecord record(BenchFrameState(1920, 1080, 0, false));
-        VelmoZelImpl engine(&pipe, cmc.cmc(), &tuning, record.rt(), 0, 0);
+size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version) {
+    BenchCmc cmc;
+    NullPipe pipe(version);
+    const xo_binary_data tuning = ExampleTuning();
+    RuntimeRecord record(BenchFrameState(1920, 1080, 0, false));
+    VelmoZelImpl engine(&pipe, cmc.cmc(), &tuning, record.rt(), 0, 0);
 
-        size_t before = HeapAllocations();
-        {
-            zel_parameters copy = engine.Params();
-            benchmark::DoNotOptimize(&copy);
-        }
-        const size_t per_copy = HeapAllocations() - before;
+    const size_t before = HeapAllocations();
+    {
+        zel_parameters copy = engine.Params();
+        benchmark::DoNotOptimize(&copy);
+    }
+    const size_t per_copy = HeapAllocations() - before;
 
-        // The chain this engine runs, created once more only to count its block calls: each group block
-        // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
-        Zel_Defaults defaults;
-        auto storage = std::make_unique<ConfigStorage>();
-        zel_output out{};
-        xo_cp_output cp{};
-        const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
-        std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
-        size_t calls = 0;
-        for (VelmoZelBlock* block : chain) {
-            const bool group = dynamic_cast<VelmoZelRBGpp*>(block) != nullptr ||
-                               dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
-                               dynamic_cast<VelmoZelYUVP*>(block) != nullptr ||
-                               dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
-            calls += group ? 4 : 1;
-            delete block;
-        }
-        return per_copy * calls;
-    }();
-    return allocations;
+    // The chain this engine runs, created once more only to count its block calls: each group block
+    // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
+    Zel_Defaults defaults;
+    auto storage = std::make_unique<ConfigStorage>();
+    zel_output out{};
+    xo_cp_output cp{};
+    const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
+    std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
+    size_t calls = 0;
+    for (VelmoZelBlock* block : chain) {
+        const bool group =
+            dynamic_cast<VelmoZelRBGpp*>(block) != nullptr || dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
+            dynamic_cast<VelmoZelYUVP*>(block) != nullptr || dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
+        calls += group ? 4 : 1;
+        delete block;
+    }
+    return per_copy * calls;
 }
 
 EngineMemory MeasureEngineMemory() {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "velmozel/types.h"
+
 // Registers every benchmark of this library variant.
 void RegisterEngineBenchmarks();
 
@@ -13,7 +15,7 @@ size_t RunFloorBytes();
 
 // Heap allocations one Run makes by copying the engine context once per block call, sub-blocks included (the
 // interface hands every block call its own zel_parameters).
-size_t ParameterCopyAllocationsPerRun();
+size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version);
 
 // Heap bytes an engine holds once created, without the copy of the tuning it keeps.
 struct EngineMemory {

@@ -80,10 +80,9 @@ void VelmoZelShadingCorrection::Reset(zel_parameters params, OrlaZelRuntimeParam
 
 void VelmoZelShadingCorrection::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
                                           zel_output* out, xo_cp_output*) {
-    // The record differs from what this block handed out last only when it was written from outside (the
-    // multi-pipe facade copies the first pipe's record into the second's): its tables are then not the ones
-    // last_resolution describes.
-    if (cfg_ != nullptr && std::memcmp(cfg_, &last_, sizeof(last_)) != 0) ForgetLastResolution();
+    // A record written from outside (the multi-pipe facade copies the first pipe's record into the second's)
+    // no longer holds the tables last_resolution describes: the facade then calls ForgetLastResolution
+    // through VelmoZelImpl::OnMainConfigCopied.
     if (!CalcDynamicShadingParams(params, rt)) {
         out->shd = nullptr;
         return;
