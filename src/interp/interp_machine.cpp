@@ -128,30 +128,35 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
                          : LinearValue(b.x_lo, y_lo, b.x_hi, y_hi, x);
     };
 
-    if (axis_count == 1) {
-        const Bracket b = BracketAxis(0, gage_values[0]);
-        for (long long e = 0; e < e_count; ++e) {
-            const double y_lo = static_cast<double>(ReadTypedElement(type, data, e_count * b.lo + e));
-            const double y_hi = static_cast<double>(ReadTypedElement(type, data, e_count * b.hi + e));
-            store(Blend(b, y_lo, y_hi, gage_values[0]), e);
+    // The element type is chosen once; every element is read as ReadTypedElement reads it.
+    return WithElementType(type, [&](auto zero) {
+        using T = decltype(zero);
+        auto element = [data](long long i) { return static_cast<double>(ReadElement<T>(data, i)); };
+        if (axis_count == 1) {
+            const Bracket b = BracketAxis(0, gage_values[0]);
+            for (long long e = 0; e < e_count; ++e) {
+                const double y_lo = element(e_count * b.lo + e);
+                const double y_hi = element(e_count * b.hi + e);
+                store(Blend(b, y_lo, y_hi, gage_values[0]), e);
+            }
+            return true;
         }
-        return true;
-    }
-    if (axis_count == 2) {
-        const Bracket b0 = BracketAxis(0, gage_values[0]);
-        const Bracket b1 = BracketAxis(1, gage_values[1]);
-        const long long n1 = gages[axes[1]].node_count;
-        auto corner = [&](int i, int j, long long e) {
-            return static_cast<double>(ReadTypedElement(type, data, e_count * (i * n1 + j) + e));
-        };
-        for (long long e = 0; e < e_count; ++e) {
-            const double at_lo1 = Blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
-            const double at_hi1 = Blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
-            store(Blend(b1, at_lo1, at_hi1, gage_values[1]), e);
+        if (axis_count == 2) {
+            const Bracket b0 = BracketAxis(0, gage_values[0]);
+            const Bracket b1 = BracketAxis(1, gage_values[1]);
+            const long long n1 = gages[axes[1]].node_count;
+            auto corner = [&](int i, int j, long long e) { return element(e_count * (i * n1 + j) + e); };
+            for (long long e = 0; e < e_count; ++e) {
+                const double at_lo1 =
+                    Blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
+                const double at_hi1 =
+                    Blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
+                store(Blend(b1, at_lo1, at_hi1, gage_values[1]), e);
+            }
+            return true;
         }
-        return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta,
