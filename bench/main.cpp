@@ -16,24 +16,19 @@ namespace {
 // The console output, and per benchmark the CPU time per iteration of each repetition and its counters.
 class CapturingReporter : public benchmark::ConsoleReporter {
   public:
-    // Shows the median of the repetitions (every run when there are no repetitions) and keeps the times.
+    // Shows the median of the repetitions (each run when there is one repetition) and keeps the times of the
+    // runs.
     void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> medians;
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") medians.push_back(run);
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1)
+                shown.push_back(run);
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
             Result& r = results_[run.run_name.function_name];
             r.seconds.push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
             for (const auto& c : run.counters) r.counters[c.first] = c.second.value;
         }
-        if (!medians.empty()) {
-            ConsoleReporter::ReportRuns(medians);
-        } else {
-            std::vector<Run> shown;
-            for (const Run& run : runs)
-                if (run.run_type == Run::RT_Iteration) shown.push_back(run);
-            ConsoleReporter::ReportRuns(shown);
-        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     }
 
     // Median CPU seconds per iteration of `name`; negative when it did not run.
