@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "interp/conversions.h"
 
@@ -21,6 +22,28 @@ inline double NearestValue(double x0, double y0, double x1, double y1, double x)
     // A tie takes the lower node.
     return (x1 - x < x - x0) ? y1 : y0;
 }
+
+// A zero-filled temporary of a configuration unit, as the owning VoidBuffer constructor makes one, but held
+// on the stack when it fits (every unit of the kernels does), so that evaluating a unit needs no heap.
+class ScratchBuffer {
+  public:
+    ScratchBuffer(int size, Type type, Precision prec)
+        : heap_(Bytes(size, type) > sizeof(local_) ? new char[Bytes(size, type)]() : nullptr),
+          buffer_(size, type, prec, size > 0 ? (heap_ ? heap_.get() : local_) : nullptr) {}
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+    VoidBuffer& get() { return buffer_; }
+
+  private:
+    static size_t Bytes(int size, Type type) {
+        return size > 0 ? static_cast<size_t>(size) * static_cast<size_t>(TypeWidth(type)) : 0;
+    }
+
+    alignas(8) char local_[64] = {};
+    std::unique_ptr<char[]> heap_;
+    VoidBuffer buffer_;
+};
 
 }  // namespace
 
@@ -207,12 +230,12 @@ bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_
             InterpolateCU1D(outer, x0, a0, b0, x1, a1, b1, NodePosition(0, lo0), NodePosition(0, hi0),
                             gage_values[0], tx_, ta_, tb_);
         };
-        VoidBuffer t0x(n, otx, opx), t0a(m, ota, opa), t0b(m, otb, opb);
-        VoidBuffer t1x(n, otx, opx), t1a(m, ota, opa), t1b(m, otb, opb);
-        blend_outer(lo1, t0x, t0a, t0b);
-        blend_outer(hi1, t1x, t1a, t1b);
-        InterpolateCU1D(inner, t0x, t0a, t0b, t1x, t1a, t1b, NodePosition(1, lo1), NodePosition(1, hi1),
-                        gage_values[1], out_x, out_a, out_b);
+        ScratchBuffer t0x(n, otx, opx), t0a(m, ota, opa), t0b(m, otb, opb);
+        ScratchBuffer t1x(n, otx, opx), t1a(m, ota, opa), t1b(m, otb, opb);
+        blend_outer(lo1, t0x.get(), t0a.get(), t0b.get());
+        blend_outer(hi1, t1x.get(), t1a.get(), t1b.get());
+        InterpolateCU1D(inner, t0x.get(), t0a.get(), t0b.get(), t1x.get(), t1a.get(), t1b.get(),
+                        NodePosition(1, lo1), NodePosition(1, hi1), gage_values[1], out_x, out_a, out_b);
         return true;
     }
     return false;
@@ -261,16 +284,16 @@ void InterpMachine::InterpolateCU1DLinear(VoidBuffer& x0, VoidBuffer& a0, VoidBu
         }
         return;
     }
-    VoidBuffer y0(n, b0.Btype(), b0.Prec());
-    VoidBuffer y1(n, b0.Btype(), b0.Prec());
-    ConvertXABToXYvectors(x0, a0, b0, y0);
-    ConvertXABToXYvectors(x1, a1, b1, y1);
-    VoidBuffer y(n, b0.Btype(), b0.Prec());
+    ScratchBuffer y0(n, b0.Btype(), b0.Prec());
+    ScratchBuffer y1(n, b0.Btype(), b0.Prec());
+    ConvertXABToXYvectors(x0, a0, b0, y0.get());
+    ConvertXABToXYvectors(x1, a1, b1, y1.get());
+    ScratchBuffer y(n, b0.Btype(), b0.Prec());
     for (int i = 0; i < n; ++i) {
         ox.SetBufferValue((1.0f - w) * x0.GetBufferValue(i) + w * x1.GetBufferValue(i), i);
-        y.SetBufferValue((1.0f - w) * y0.GetBufferValue(i) + w * y1.GetBufferValue(i), i);
+        y.get().SetBufferValue((1.0f - w) * y0.get().GetBufferValue(i) + w * y1.get().GetBufferValue(i), i);
     }
-    ConvertXYToXABvectors(ox, y, oa, ob);
+    ConvertXYToXABvectors(ox, y.get(), oa, ob);
 }
 
 void InterpMachine::ConvertXABToXYvectors(VoidBuffer& x, VoidBuffer& a, VoidBuffer& b, VoidBuffer& y) const {
