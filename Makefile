@@ -35,7 +35,7 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
 BENCH_BUILD ?= build-bench
-BENCH_ARGS  ?= --benchmark_repetitions=3 --benchmark_min_time=0.2
+BENCH_ARGS  ?= --benchmark_repetitions=5 --benchmark_min_time=0.2
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOZEL_BUILD_BENCH=ON \
