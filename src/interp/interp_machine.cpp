@@ -146,7 +146,7 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
         StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width, out, e);
     };
     // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
-    auto Blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
+    auto blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
         return b.nearest ? NearestValue(b.x_lo, y_lo, b.x_hi, y_hi, x)
                          : LinearValue(b.x_lo, y_lo, b.x_hi, y_hi, x);
     };
@@ -160,7 +160,7 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
             for (long long e = 0; e < e_count; ++e) {
                 const double y_lo = element(e_count * b.lo + e);
                 const double y_hi = element(e_count * b.hi + e);
-                store(Blend(b, y_lo, y_hi, gage_values[0]), e);
+                store(blend(b, y_lo, y_hi, gage_values[0]), e);
             }
             return true;
         }
@@ -171,10 +171,10 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
             auto corner = [&](int i, int j, long long e) { return element(e_count * (i * n1 + j) + e); };
             for (long long e = 0; e < e_count; ++e) {
                 const double at_lo1 =
-                    Blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
+                    blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
                 const double at_hi1 =
-                    Blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
-                store(Blend(b1, at_lo1, at_hi1, gage_values[1]), e);
+                    blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
+                store(blend(b1, at_lo1, at_hi1, gage_values[1]), e);
             }
             return true;
         }
