@@ -380,8 +380,9 @@ EngineMemory MeasureEngineMemory() {
         auto zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, rt, 0, 0);
         zel->Run(rt);
         const size_t held = HeapBytesLive() - before;
+        // (A tool that takes over operator new, such as valgrind, leaves nothing counted.)
         if (with_tuning)
-            m.example_tuning_bytes = held - tuning.size;
+            m.example_tuning_bytes = held > tuning.size ? held - tuning.size : 0;
         else
             m.no_tuning_bytes = held;
     }
