@@ -4,6 +4,7 @@
 #              valgrind run of the tool
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
+# make bench - build the benchmark suite (Release) and run it for both libraries
 # make test-browser - install chromium if missing, build, and render the example report in it headless
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +18,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory clean format
+	check-memory bench clean format
 
 all: build
 
@@ -65,6 +66,16 @@ check-memory: build
 test-browser: build
 	@scripts/install-browser.sh
 	tools/velmozel/tests/browser/browser_test.sh $(VELMOZEL) .
+
+BENCH_BUILD ?= build-bench
+BENCH_ARGS  ?= --benchmark_repetitions=5 --benchmark_min_time=0.2
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOZEL_BUILD_BENCH=ON \
+		-DVELMOZEL_BUILD_TESTS=OFF -DVELMOZEL_BUILD_TOOLS=OFF >/dev/null
+	@ninja -C $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bench/VelmoZel_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/VelmoZelVek_bench $(BENCH_ARGS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -208,10 +208,8 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     PlanStatisticsGrids(rt);
     RunUll2Step(rt);
-    for (VelmoZelBlock* block : blocks_) {
-        zel_parameters copy = params_;
-        block->Configure(copy, rt, *defaults_, &output_, &cp_output_);
-    }
+    // Every block receives its own copy of the context (the parameter is taken by value).
+    for (VelmoZelBlock* block : blocks_) block->Configure(params_, rt, *defaults_, &output_, &cp_output_);
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
         params_.pipe->SetCpConfig(cp_output_);
@@ -221,10 +219,7 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
     PlanStatisticsGrids(rt);
-    for (VelmoZelBlock* block : blocks_) {
-        zel_parameters copy = params_;
-        block->Reset(copy, rt, *defaults_, &output_, &cp_output_);
-    }
+    for (VelmoZelBlock* block : blocks_) block->Reset(params_, rt, *defaults_, &output_, &cp_output_);
     ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
 }

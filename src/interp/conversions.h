@@ -22,9 +22,15 @@ template <class I, class F>
 inline I SaturateTruncate(F v) {
     static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to integer only");
     if (std::isnan(v)) return 0;
-    const long double x = static_cast<long double>(v);
-    if (x <= static_cast<long double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
-    if (x >= static_cast<long double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    // The comparisons need a type that holds v and both limits exactly: double does for float and double
+    // values and integers of up to 53 bits, and is much cheaper than long double.
+    using C =
+        typename std::conditional<(std::numeric_limits<I>::digits <= std::numeric_limits<double>::digits &&
+                                   sizeof(F) <= sizeof(double)),
+                                  double, long double>::type;
+    const C x = static_cast<C>(v);
+    if (x <= static_cast<C>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+    if (x >= static_cast<C>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
     return static_cast<I>(v);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "interp/conversions.h"
 
@@ -10,6 +11,39 @@ namespace {
 bool IsKnownInterpolation(int32_t t) {
     return t == INTERPOLATION_LINEAR || t == INTERPOLATION_NEAREST;
 }
+
+// The bodies of Calc_Linear and Calc_NearestNeighbor, here so that the per-element loops can inline them.
+inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
+    if (std::fabs(x0 - x1) < 1e-11) return y0;
+    return (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
+}
+
+inline double NearestValue(double x0, double y0, double x1, double y1, double x) {
+    // A tie takes the lower node.
+    return (x1 - x < x - x0) ? y1 : y0;
+}
+
+// A zero-filled temporary of a configuration unit, as the owning VoidBuffer constructor makes one, but held
+// on the stack when it fits (every unit of the kernels does), so that evaluating a unit needs no heap.
+class ScratchBuffer {
+  public:
+    ScratchBuffer(int size, Type type, Precision prec)
+        : heap_(Bytes(size, type) > sizeof(local_) ? new char[Bytes(size, type)]() : nullptr),
+          buffer_(size, type, prec, size > 0 ? (heap_ ? heap_.get() : local_) : nullptr) {}
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+    VoidBuffer& get() { return buffer_; }
+
+  private:
+    static size_t Bytes(int size, Type type) {
+        return size > 0 ? static_cast<size_t>(size) * static_cast<size_t>(TypeWidth(type)) : 0;
+    }
+
+    alignas(8) char local_[64] = {};
+    std::unique_ptr<char[]> heap_;
+    VoidBuffer buffer_;
+};
 
 }  // namespace
 
@@ -93,16 +127,13 @@ long long InterpMachine::ElementCount(int shape_rank, int const* shape) {
     return ShapeElementCount(shape_rank, shape);
 }
 
-double InterpMachine::Blend(int k, int lo, int hi, double y_lo, double y_hi, double x) const {
-    const double x_lo = NodePosition(k, lo);
-    const double x_hi = NodePosition(k, hi);
-    double r = y_lo;
-    if (gages[axes[k]].interpolation == INTERPOLATION_NEAREST) {
-        Calc_NearestNeighbor(x_lo, y_lo, x_hi, y_hi, x, &r);
-    } else {
-        Calc_Linear(x_lo, y_lo, x_hi, y_hi, x, &r);
-    }
-    return r;
+InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
+    Bracket b{};
+    findLUboundIndex(b.lo, b.hi, axes[k], x);
+    b.x_lo = NodePosition(k, b.lo);
+    b.x_hi = NodePosition(k, b.hi);
+    b.nearest = gages[axes[k]].interpolation == INTERPOLATION_NEAREST;
+    return b;
 }
 
 bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int const* shape,
@@ -114,35 +145,41 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
     auto store = [&](double r, long long e) {
         StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width, out, e);
     };
+    // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
+    auto blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
+        return b.nearest ? NearestValue(b.x_lo, y_lo, b.x_hi, y_hi, x)
+                         : LinearValue(b.x_lo, y_lo, b.x_hi, y_hi, x);
+    };
 
-    if (axis_count == 1) {
-        int lo, hi;
-        findLUboundIndex(lo, hi, axes[0], gage_values[0]);
-        for (long long e = 0; e < e_count; ++e) {
-            const double y_lo = static_cast<double>(ReadTypedElement(type, data, e_count * lo + e));
-            const double y_hi = static_cast<double>(ReadTypedElement(type, data, e_count * hi + e));
-            store(Blend(0, lo, hi, y_lo, y_hi, gage_values[0]), e);
+    // The element type is chosen once; every element is read as ReadTypedElement reads it.
+    return WithElementType(type, [&](auto zero) {
+        using T = decltype(zero);
+        auto element = [data](long long i) { return static_cast<double>(ReadElement<T>(data, i)); };
+        if (axis_count == 1) {
+            const Bracket b = BracketAxis(0, gage_values[0]);
+            for (long long e = 0; e < e_count; ++e) {
+                const double y_lo = element(e_count * b.lo + e);
+                const double y_hi = element(e_count * b.hi + e);
+                store(blend(b, y_lo, y_hi, gage_values[0]), e);
+            }
+            return true;
         }
-        return true;
-    }
-    if (axis_count == 2) {
-        int lo0, hi0, lo1, hi1;
-        findLUboundIndex(lo0, hi0, axes[0], gage_values[0]);
-        findLUboundIndex(lo1, hi1, axes[1], gage_values[1]);
-        const long long n1 = gages[axes[1]].node_count;
-        auto corner = [&](int i, int j, long long e) {
-            return static_cast<double>(ReadTypedElement(type, data, e_count * (i * n1 + j) + e));
-        };
-        for (long long e = 0; e < e_count; ++e) {
-            const double at_lo1 =
-                Blend(0, lo0, hi0, corner(lo0, lo1, e), corner(hi0, lo1, e), gage_values[0]);
-            const double at_hi1 =
-                Blend(0, lo0, hi0, corner(lo0, hi1, e), corner(hi0, hi1, e), gage_values[0]);
-            store(Blend(1, lo1, hi1, at_lo1, at_hi1, gage_values[1]), e);
+        if (axis_count == 2) {
+            const Bracket b0 = BracketAxis(0, gage_values[0]);
+            const Bracket b1 = BracketAxis(1, gage_values[1]);
+            const long long n1 = gages[axes[1]].node_count;
+            auto corner = [&](int i, int j, long long e) { return element(e_count * (i * n1 + j) + e); };
+            for (long long e = 0; e < e_count; ++e) {
+                const double at_lo1 =
+                    blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
+                const double at_hi1 =
+                    blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
+                store(blend(b1, at_lo1, at_hi1, gage_values[1]), e);
+            }
+            return true;
         }
-        return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta,
@@ -193,12 +230,12 @@ bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_
             InterpolateCU1D(outer, x0, a0, b0, x1, a1, b1, NodePosition(0, lo0), NodePosition(0, hi0),
                             gage_values[0], tx_, ta_, tb_);
         };
-        VoidBuffer t0x(n, otx, opx), t0a(m, ota, opa), t0b(m, otb, opb);
-        VoidBuffer t1x(n, otx, opx), t1a(m, ota, opa), t1b(m, otb, opb);
-        blend_outer(lo1, t0x, t0a, t0b);
-        blend_outer(hi1, t1x, t1a, t1b);
-        InterpolateCU1D(inner, t0x, t0a, t0b, t1x, t1a, t1b, NodePosition(1, lo1), NodePosition(1, hi1),
-                        gage_values[1], out_x, out_a, out_b);
+        ScratchBuffer t0x(n, otx, opx), t0a(m, ota, opa), t0b(m, otb, opb);
+        ScratchBuffer t1x(n, otx, opx), t1a(m, ota, opa), t1b(m, otb, opb);
+        blend_outer(lo1, t0x.get(), t0a.get(), t0b.get());
+        blend_outer(hi1, t1x.get(), t1a.get(), t1b.get());
+        InterpolateCU1D(inner, t0x.get(), t0a.get(), t0b.get(), t1x.get(), t1a.get(), t1b.get(),
+                        NodePosition(1, lo1), NodePosition(1, hi1), gage_values[1], out_x, out_a, out_b);
         return true;
     }
     return false;
@@ -247,16 +284,16 @@ void InterpMachine::InterpolateCU1DLinear(VoidBuffer& x0, VoidBuffer& a0, VoidBu
         }
         return;
     }
-    VoidBuffer y0(n, b0.Btype(), b0.Prec());
-    VoidBuffer y1(n, b0.Btype(), b0.Prec());
-    ConvertXABToXYvectors(x0, a0, b0, y0);
-    ConvertXABToXYvectors(x1, a1, b1, y1);
-    VoidBuffer y(n, b0.Btype(), b0.Prec());
+    ScratchBuffer y0(n, b0.Btype(), b0.Prec());
+    ScratchBuffer y1(n, b0.Btype(), b0.Prec());
+    ConvertXABToXYvectors(x0, a0, b0, y0.get());
+    ConvertXABToXYvectors(x1, a1, b1, y1.get());
+    ScratchBuffer y(n, b0.Btype(), b0.Prec());
     for (int i = 0; i < n; ++i) {
         ox.SetBufferValue((1.0f - w) * x0.GetBufferValue(i) + w * x1.GetBufferValue(i), i);
-        y.SetBufferValue((1.0f - w) * y0.GetBufferValue(i) + w * y1.GetBufferValue(i), i);
+        y.get().SetBufferValue((1.0f - w) * y0.get().GetBufferValue(i) + w * y1.get().GetBufferValue(i), i);
     }
-    ConvertXYToXABvectors(ox, y, oa, ob);
+    ConvertXYToXABvectors(ox, y.get(), oa, ob);
 }
 
 void InterpMachine::ConvertXABToXYvectors(VoidBuffer& x, VoidBuffer& a, VoidBuffer& b, VoidBuffer& y) const {
@@ -293,17 +330,12 @@ void InterpMachine::Interpolate1D(INTERPOLATION_TYPE t, double x0, double y0, do
 }
 
 void InterpMachine::Calc_Linear(double x0, double y0, double x1, double y1, double x, double* out) const {
-    if (std::fabs(x0 - x1) < 1e-11) {
-        *out = y0;
-        return;
-    }
-    *out = (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
+    *out = LinearValue(x0, y0, x1, y1, x);
 }
 
 void InterpMachine::Calc_NearestNeighbor(double x0, double y0, double x1, double y1, double x,
                                          double* out) const {
-    // A tie takes the lower node.
-    *out = (x1 - x < x - x0) ? y1 : y0;
+    *out = NearestValue(x0, y0, x1, y1, x);
 }
 
 void InterpMachine::Calc_Parabola(float x0, float y0, float x1, float y1, float x2, float y2, float x,

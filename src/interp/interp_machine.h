@@ -88,6 +88,14 @@ class VELMOZEL_API InterpMachine {
   private:
     // Node position of node i of axis k, read by that gage's own NodeType.
     float NodePosition(int k, int i) const;
-    // Step C: blends y_lo and y_hi at x along axis k (double precision).
-    double Blend(int k, int lo, int hi, double y_lo, double y_hi, double x) const;
+    // One axis bracketed at a gage value (findLUboundIndex): the nodes around it, their positions and the
+    // axis's interpolation type. The same for every element of a parameter.
+    struct Bracket {
+        int lo;
+        int hi;
+        double x_lo;
+        double x_hi;
+        bool nearest;
+    };
+    Bracket BracketAxis(int k, float x) const;
 };

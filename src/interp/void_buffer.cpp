@@ -47,23 +47,7 @@ int TypeWidth(Type t) {
 }
 
 int64_t ReadTypedElement(Type t, void const* data, long long index) {
-    switch (t) {
-        case 3:
-        case 8:
-            return Load<uint8_t>(data, index);
-        case 4:
-        case 6:
-        case 9:
-            return Load<int16_t>(data, index);
-        case 5:
-        case 7:
-            return Load<uint16_t>(data, index);
-        case 10:
-        case 11:
-            return Load<int8_t>(data, index);
-        default:
-            return Load<uint32_t>(data, index);
-    }
+    return WithElementType(t, [&](auto zero) { return ReadElement<decltype(zero)>(data, index); });
 }
 
 void StoreLowBits(int64_t v, int width, void* data, long long index) {

@@ -3,6 +3,7 @@
 // Typed access to stored tuning arrays: element format (Type) and fixed-point shift (Precision).
 
 #include <cstdint>
+#include <cstring>
 
 #include "velmozel/export.h"
 
@@ -31,6 +32,37 @@ enum Precision : int {
 
 // Width in bytes of one element of type t.
 VELMOZEL_API int TypeWidth(Type t);
+
+// Calls f with a value-initialised T, T being the C++ type of an element of type t, and returns its result.
+// Loops that read many elements of one type choose the type once with it.
+template <class F>
+inline auto WithElementType(Type t, F&& f) {
+    switch (t) {
+        case 3:
+        case 8:
+            return f(uint8_t{});
+        case 4:
+        case 6:
+        case 9:
+            return f(int16_t{});
+        case 5:
+        case 7:
+            return f(uint16_t{});
+        case 10:
+        case 11:
+            return f(int8_t{});
+        default:
+            return f(uint32_t{});
+    }
+}
+
+// Element `index` of an array of elements of type T (see WithElementType), at any byte position.
+template <class T>
+inline int64_t ReadElement(void const* data, long long index) {
+    T v;
+    std::memcpy(&v, static_cast<char const*>(data) + index * static_cast<long long>(sizeof(T)), sizeof(T));
+    return v;
+}
 
 // Element `index` of an array of type t, read with its width and signedness and no precision scaling.
 VELMOZEL_API int64_t ReadTypedElement(Type t, void const* data, long long index);

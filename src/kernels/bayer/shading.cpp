@@ -45,6 +45,19 @@ float RowValue(const float* src, size_t width, size_t row, int ix, float tx) {
     return (1.0f - tx) * s[ix] + tx * s[ix + 1];
 }
 
+// GainCode with the unit 2^frac_bits already formed.
+uint16_t ScaledGainCode(float gain, float unit) {
+    const float at_least_unity = gain > 1.0f ? gain : 1.0f;
+    const float scaled = (at_least_unity - 1.0f) * unit;
+    return velmozel::AddHalfTruncate<uint16_t>(static_cast<double>(scaled));
+}
+
+// Where one table column falls in the source grid: the column and the weight of the next one.
+struct ColumnPosition {
+    int ix;
+    float tx;
+};
+
 }  // namespace
 
 VelmoZelShadingCorrection::VelmoZelShadingCorrection(zel_parameters params, OrlaZelRuntimeParams rt,
@@ -67,10 +80,9 @@ void VelmoZelShadingCorrection::Reset(zel_parameters params, OrlaZelRuntimeParam
 
 void VelmoZelShadingCorrection::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
                                           zel_output* out, xo_cp_output*) {
-    // The record differs from what this block handed out last only when it was written from outside (the
-    // multi-pipe facade copies the first pipe's record into the second's): its tables are then not the ones
-    // last_resolution describes.
-    if (cfg_ != nullptr && std::memcmp(cfg_, &last_, sizeof(last_)) != 0) ForgetLastResolution();
+    // A record written from outside (the multi-pipe facade copies the first pipe's record into the second's)
+    // no longer holds the tables last_resolution describes: the facade then calls ForgetLastResolution
+    // through VelmoZelImpl::OnMainConfigCopied.
     if (!CalcDynamicShadingParams(params, rt)) {
         out->shd = nullptr;
         return;
@@ -235,9 +247,7 @@ int VelmoZelShadingCorrection::CalcShadingPrec(unsigned width, unsigned height, 
 }
 
 uint16_t VelmoZelShadingCorrection::GainCode(float gain, unsigned short frac_bits) {
-    const float at_least_unity = gain > 1.0f ? gain : 1.0f;
-    const float scaled = (at_least_unity - 1.0f) * std::ldexp(1.0f, frac_bits);
-    return velmozel::AddHalfTruncate<uint16_t>(static_cast<double>(scaled));
+    return ScaledGainCode(gain, std::ldexp(1.0f, frac_bits));
 }
 
 void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* dst, unsigned short frac_bits,
@@ -246,10 +256,11 @@ void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* d
                                              unsigned short table_height, unsigned short block_width,
                                              unsigned short block_height, float scale_y, float scale_x,
                                              unsigned short offset_y, unsigned short offset_x) {
+    const float unit = std::ldexp(1.0f, frac_bits);
     if (src_width == table_width && src_height == table_height && static_cast<float>(block_width) == step_x &&
         static_cast<float>(block_height) == step_y) {
         const size_t n = static_cast<size_t>(table_width) * table_height;
-        for (size_t i = 0; i < n; ++i) dst[i] = GainCode(src[i], frac_bits);
+        for (size_t i = 0; i < n; ++i) dst[i] = ScaledGainCode(src[i], unit);
         return;
     }
     // Interpolation needs two rows and two columns of source.
@@ -257,35 +268,47 @@ void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* d
 
     const size_t W = src_width;
     const int last_row = src_height - 1;
-    for (unsigned r = 0; r < table_height; ++r) {
-        const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
-                          static_cast<float>(offset_y)) /
-                         step_y;
-        // A position before the first row or column (only with negative scales or steps) extrapolates from
-        // the first two the same way.
-        const int iy = std::max(velmozel::Truncate<int>(fy), 0);
-        const float ty = fy - static_cast<float>(iy);
-        for (unsigned c = 0; c < table_width; ++c) {
+    // The column positions are the same on every row: they are computed once for a band of columns (one band
+    // covers every table the kernel takes).
+    constexpr unsigned kBand = kMaxTableWidth;
+    ColumnPosition columns[kBand];
+    for (unsigned c0 = 0; c0 < table_width; c0 += kBand) {
+        const unsigned c1 = std::min<unsigned>(table_width, c0 + kBand);
+        for (unsigned c = c0; c < c1; ++c) {
             const float fx = (static_cast<float>(c) * static_cast<float>(block_width) / scale_x +
                               static_cast<float>(offset_x)) /
                              step_x;
+            // A position before the first row or column (only with negative scales or steps) extrapolates
+            // from the first two the same way.
             const int ix = std::max(velmozel::Truncate<int>(fx), 0);
-            const float tx = fx - static_cast<float>(ix);
-            float v;
-            if (iy > last_row - 1) {
-                // Past the last row: extrapolate from the last two rows.
-                v = -ty * RowValue(src, W, last_row - 1, ix, tx) +
-                    (1.0f + ty) * RowValue(src, W, last_row, ix, tx);
-            } else if (ix > static_cast<int>(W) - 2) {
-                // Past the last column: extrapolate each row, then blend the rows.
-                v = (1.0f - ty) * RowValue(src, W, iy, ix, tx) + ty * RowValue(src, W, iy + 1, ix, tx);
-            } else {
-                const float* s0 = src + static_cast<size_t>(iy) * W;
-                const float* s1 = s0 + W;
-                v = (1.0f - tx) * (1.0f - ty) * s0[ix] + tx * (1.0f - ty) * s0[ix + 1] +
-                    (1.0f - tx) * ty * s1[ix] + tx * ty * s1[ix + 1];
+            columns[c - c0] = ColumnPosition{ix, fx - static_cast<float>(ix)};
+        }
+        for (unsigned r = 0; r < table_height; ++r) {
+            const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
+                              static_cast<float>(offset_y)) /
+                             step_y;
+            const int iy = std::max(velmozel::Truncate<int>(fy), 0);
+            const float ty = fy - static_cast<float>(iy);
+            unsigned short* out = dst + static_cast<size_t>(r) * table_width;
+            for (unsigned c = c0; c < c1; ++c) {
+                const int ix = columns[c - c0].ix;
+                const float tx = columns[c - c0].tx;
+                float v;
+                if (iy > last_row - 1) {
+                    // Past the last row: extrapolate from the last two rows.
+                    v = -ty * RowValue(src, W, last_row - 1, ix, tx) +
+                        (1.0f + ty) * RowValue(src, W, last_row, ix, tx);
+                } else if (ix > static_cast<int>(W) - 2) {
+                    // Past the last column: extrapolate each row, then blend the rows.
+                    v = (1.0f - ty) * RowValue(src, W, iy, ix, tx) + ty * RowValue(src, W, iy + 1, ix, tx);
+                } else {
+                    const float* s0 = src + static_cast<size_t>(iy) * W;
+                    const float* s1 = s0 + W;
+                    v = (1.0f - tx) * (1.0f - ty) * s0[ix] + tx * (1.0f - ty) * s0[ix + 1] +
+                        (1.0f - tx) * ty * s1[ix] + tx * ty * s1[ix + 1];
+                }
+                out[c] = ScaledGainCode(v, unit);
             }
-            dst[static_cast<size_t>(r) * table_width + c] = GainCode(v, frac_bits);
         }
     }
 }
@@ -293,7 +316,8 @@ void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* d
 void VelmoZelShadingCorrection::SetDefaultGrid(unsigned short* table, unsigned short frac_bits,
                                                unsigned short width, unsigned short height) {
     const size_t n = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < n; ++i) table[i] = GainCode(1.0f, frac_bits);
+    const uint16_t code = GainCode(1.0f, frac_bits);
+    for (size_t i = 0; i < n; ++i) table[i] = code;
 }
 
 void VelmoZelShadingCorrection::ForgetLastResolution() {

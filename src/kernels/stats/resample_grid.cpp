@@ -1,5 +1,6 @@
 #include "kernels/stats/resample_grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interp/conversions.h"
@@ -37,21 +38,31 @@ void ResampleGrid(const T* src, T* dst, uint16_t src_w, uint16_t src_h, float sr
     if (dst_w == 0) return;
     if (src_w < 2 || src_h < 2) return;
 
-    for (int i = 0; i < dst_h; ++i) {
-        const float y =
-            (static_cast<float>(dst_block_h) * static_cast<float>(i) / y_div + y_off) / src_cell_h;
-        const AxisLines r = PickLines(y, src_h);
-        const T* row0 = src + static_cast<long>(r.i0) * src_w;
-        const T* row1 = src + static_cast<long>(r.i1) * src_w;
-        for (int j = 0; j < dst_w; ++j) {
+    // The column lines are the same on every row: they are computed once for a band of columns.
+    constexpr int kBand = 64;
+    AxisLines columns[kBand];
+    for (int j0 = 0; j0 < dst_w; j0 += kBand) {
+        const int j1 = std::min(static_cast<int>(dst_w), j0 + kBand);
+        for (int j = j0; j < j1; ++j) {
             const float x =
                 (static_cast<float>(dst_block_w) * static_cast<float>(j) / x_div + x_off) / src_cell_w;
-            const AxisLines c = PickLines(x, src_w);
-            const float top = c.w0 * static_cast<float>(row0[c.i0]) + c.w1 * static_cast<float>(row0[c.i1]);
-            const float bottom =
-                c.w0 * static_cast<float>(row1[c.i0]) + c.w1 * static_cast<float>(row1[c.i1]);
-            const float sum = r.w0 * top + r.w1 * bottom;
-            dst[i * dst_w + j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
+            columns[j - j0] = PickLines(x, src_w);
+        }
+        for (int i = 0; i < dst_h; ++i) {
+            const float y =
+                (static_cast<float>(dst_block_h) * static_cast<float>(i) / y_div + y_off) / src_cell_h;
+            const AxisLines r = PickLines(y, src_h);
+            const T* row0 = src + static_cast<long>(r.i0) * src_w;
+            const T* row1 = src + static_cast<long>(r.i1) * src_w;
+            for (int j = j0; j < j1; ++j) {
+                const AxisLines& c = columns[j - j0];
+                const float top =
+                    c.w0 * static_cast<float>(row0[c.i0]) + c.w1 * static_cast<float>(row0[c.i1]);
+                const float bottom =
+                    c.w0 * static_cast<float>(row1[c.i0]) + c.w1 * static_cast<float>(row1[c.i1]);
+                const float sum = r.w0 * top + r.w1 * bottom;
+                dst[i * dst_w + j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
+            }
         }
     }
 }

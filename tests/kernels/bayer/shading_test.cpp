@@ -289,9 +289,10 @@ TEST_F(ShadingEngine, ResetFrameWithoutGridsAndOutsideCopyForgetTheResolution) {
     const std::vector<std::function<void()>> interruptions = {
         [&] { engine->Reset(Frame()); },
         [&] { Run(/*with_grids=*/false); },
-        [&] {  // the multi-pipe facade copying another pipe's record into this one
+        [&] {  // the multi-pipe facade copying another pipe's record into this one, and saying so
             xo_css_m7_shd_kernel_config* r = pipe.last().shd;
             for (auto& table : r->tables) std::fill(std::begin(table), std::end(table), uint16_t{7});
+            engine->OnMainConfigCopied();
         },
     };
     for (size_t i = 0; i < interruptions.size(); ++i) {

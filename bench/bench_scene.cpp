@@ -1,0 +1,154 @@
+#include "bench_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "file_io.h"
+#include "tuning_json.h"
+
+namespace {
+
+std::string ReadExampleFile(const char* name) {
+    const std::string path = std::string(VELMOZEL_SOURCE_DIR) + "/examples/" + name;
+    std::string text;
+    std::string error;
+    if (!velmozel_tool::ReadFile(path, text, error)) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return text;
+}
+
+ExampleInputs LoadExample() {
+    ExampleInputs in;
+    std::string error;
+    velmozel::tuning::Container container;
+    if (!velmozel_tool::ParseTuningDescription(ReadExampleFile("tuning.json"), container, error)) {
+        std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
+        std::exit(2);
+    }
+    in.tuning = velmozel::tuning::BuildContainer(container, &error);
+    if (in.tuning.empty()) {
+        std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
+        std::exit(2);
+    }
+    if (!velmozel_tool::ParseScene(ReadExampleFile("scene.json"), in.scene, error) ||
+        in.scene.steps.empty()) {
+        std::fprintf(stderr, "bench: examples/scene.json: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return in;
+}
+
+// Distinct defect positions (sensor row, 1-based sensor column) inside the window, from a fixed
+// pseudo-random sequence so every run lists the same defects.
+std::vector<std::pair<int32_t, int32_t>> DefectPositions(int count, int x0, int y0, int width, int height,
+                                                         int32_t& max_per_row) {
+    std::set<std::pair<int32_t, int32_t>> taken;
+    std::map<int32_t, int32_t> per_row;
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    while (static_cast<int>(taken.size()) < count) {
+        const int32_t row = y0 + static_cast<int32_t>(next() % static_cast<uint32_t>(height));
+        // Columns x0 + 1 .. x0 + width - 1 lie inside the window.
+        const int32_t column = x0 + 1 + static_cast<int32_t>(next() % static_cast<uint32_t>(width - 1));
+        if (taken.insert({row, column}).second) ++per_row[row];
+    }
+    max_per_row = 0;
+    for (const auto& r : per_row) max_per_row = std::max(max_per_row, r.second);
+    // Each row lists its columns in ascending order.
+    return std::vector<std::pair<int32_t, int32_t>>(taken.begin(), taken.end());
+}
+
+}  // namespace
+
+const ExampleInputs& Example() {
+    static const ExampleInputs inputs = LoadExample();
+    return inputs;
+}
+
+xo_binary_data ExampleTuning() {
+    const std::vector<char>& t = Example().tuning;
+    return xo_binary_data{t.data(), static_cast<uint32_t>(t.size())};
+}
+
+ISPPipe::pipe_ver ExamplePipeVersion() {
+    const auto& v = Example().scene.engine.pipe_version[0];
+    return static_cast<ISPPipe::pipe_ver>(v ? *v : 0);
+}
+
+velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
+                                          bool new_grids) {
+    velmozel_tool::FrameState s = Example().scene.steps.front().pipes[0];
+    s.shading_params->grid_update = new_grids ? 1 : 0;
+
+    // The window at the scene's place in a crop that surrounds it as the scene's crop surrounds 1920x1080.
+    stream_resolution& res = *s.resolution;
+    const int margin_x = s.frame_params->cropped_width - res.input_width;
+    const int margin_y = s.frame_params->cropped_height - res.input_height;
+    s.frame_params->cropped_width = static_cast<uint16_t>(width + margin_x);
+    s.frame_params->cropped_height = static_cast<uint16_t>(height + margin_y);
+    res.input_width = width;
+    res.input_height = height;
+    res.output_width = width;
+    res.output_height = height;
+
+    // The inputs the first frame of the scene leaves out.
+    std::vector<float> tone_map(33);
+    for (size_t i = 0; i < tone_map.size(); ++i) tone_map[i] = std::pow(static_cast<float>(i) / 32.0f, 0.8f);
+    s.tone_curves->tone_map_lut = velmozel_tool::SharedArray<float>(std::move(tone_map));
+    s.focus_rect = xo_rectangle{1024, 1024, 3072, 3072};
+
+    velmozel_tool::DefectsValue d;
+    d.changed = changed ? 1 : 0;
+    const int x0 = s.frame_params->crop_offset_x + res.input_left;
+    const int y0 = s.frame_params->crop_offset_y + res.input_top;
+    d.positions = velmozel_tool::SharedArray<std::pair<int32_t, int32_t>>(
+        DefectPositions(defects, x0, y0, width, height, d.max_per_row));
+    s.static_defects = d;
+    return s;
+}
+
+VelmoZelRuntimeParams ToVelmo(const OrlaZelRuntimeParams& rt) {
+    VelmoZelRuntimeParams v{};
+    v.frame_id = rt.frame_id;
+    v.frame_use = rt.frame_use;
+    v.tuning_index = rt.tuning_index;
+    v.frame_params = rt.frame_params;
+    v.resolution = rt.resolution;
+    v.aux_input = rt.aux_input;
+    v.exposure = rt.exposure;
+    v.ae_weight_grid = rt.ae_weight_grid;
+    v.awb_results = rt.awb_results;
+    v.tone_curves = rt.tone_curves;
+    v.color_params = rt.color_params;
+    v.shading_params = rt.shading_params;
+    v.aux_value = rt.aux_value;
+    v.manual_brightness = rt.manual_brightness;
+    v.manual_contrast = rt.manual_contrast;
+    v.manual_hue = rt.manual_hue;
+    v.manual_saturation = rt.manual_saturation;
+    v.manual_sharpness = rt.manual_sharpness;
+    v.effects = rt.effects;
+    v.focus_rect = rt.focus_rect;
+    v.static_defects = rt.static_defects;
+    return v;
+}
+
+BenchCmc::BenchCmc() {
+    const velmozel_tool::EngineSetup& e = Example().scene.engine;
+    if (e.color_order) general_.color_order = *e.color_order;
+    if (e.saturation_levels)
+        for (size_t i = 0; i < 4; ++i) saturation_.saturation[i] = (*e.saturation_levels)[i];
+    cmc_.cmc_general = &general_;
+    cmc_.cmc_saturation_level = &saturation_;
+}

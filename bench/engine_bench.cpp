@@ -1,0 +1,416 @@
+#include "engine_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "bench_scene.h"
+#include "defaults/zel_defaults.h"
+#include "engine/block_chain.h"
+#include "engine/config_storage.h"
+#include "engine/velmozel_impl.h"
+#include "interp/velmozel_block.h"
+#include "kernels/bayer/shading.h"
+#include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/yuvp1_b0.h"
+#include "kernels/yuv/yuvp1_c0.h"
+#include "kernels/yuv/yuvp2.h"
+#include "tuning/writer.h"
+
+namespace {
+
+using velmozel_tool::FrameState;
+using velmozel_tool::RuntimeRecord;
+
+// Static defects listed in every frame; unchanged unless a benchmark rebuilds the tables.
+constexpr int kListedDefects = 1000;
+
+std::string SizeName(uint16_t width, uint16_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// One single-pipe engine on the example tuning, created with the record of `state`.
+struct SingleEngine {
+    explicit SingleEngine(const FrameState& state, bool with_tuning = true)
+        : pipe(ExamplePipeVersion()),
+          tuning(ExampleTuning()),
+          record(state),
+          zel(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, ToVelmo(record.rt()), 0, 0) {}
+
+    BenchCmc cmc;
+    NullPipe pipe;
+    xo_binary_data tuning;
+    RuntimeRecord record;
+    VelmoZel zel;
+};
+
+// Heap allocations per iteration since `before`, as a counter averaged over the iterations.
+benchmark::Counter AllocationsSince(size_t before) {
+    return benchmark::Counter(static_cast<double>(HeapAllocations() - before),
+                              benchmark::Counter::kAvgIterations);
+}
+
+// Run with every input: the frame the camera stack hands over 60 times a second.
+void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, int defects, bool changed,
+            bool new_grids) {
+    SingleEngine e(BenchFrameState(width, height, defects, changed, new_grids));
+    VelmoZelRuntimeParams rt = ToVelmo(e.record.rt());
+    e.zel.Run(rt);  // the first frame after creation is not timed
+    const size_t before = HeapAllocations();
+    for (auto _ : state) {
+        ++rt.frame_id;
+        e.zel.Run(rt);
+    }
+    state.counters["allocs"] = AllocationsSince(before);
+    state.counters["allowed"] = static_cast<double>(ParameterCopyAllocationsPerRun(ExamplePipeVersion()));
+}
+
+void BM_Reset(benchmark::State& state) {
+    SingleEngine e(BenchFrameState(1920, 1080, kListedDefects, false));
+    const VelmoZelRuntimeParams rt = ToVelmo(e.record.rt());
+    const size_t before = HeapAllocations();
+    for (auto _ : state) e.zel.Reset(rt);
+    state.counters["allocs"] = AllocationsSince(before);
+}
+
+void BM_Construct(benchmark::State& state, bool with_tuning) {
+    BenchCmc cmc;
+    NullPipe pipe(ExamplePipeVersion());
+    const xo_binary_data tuning = ExampleTuning();
+    RuntimeRecord record(BenchFrameState(1920, 1080, kListedDefects, false));
+    const VelmoZelRuntimeParams rt = ToVelmo(record.rt());
+    const size_t before = HeapAllocations();
+    for (auto _ : state) {
+        VelmoZel zel(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, rt, 0, 0);
+        benchmark::DoNotOptimize(&zel);
+    }
+    state.counters["allocs"] = AllocationsSince(before);
+}
+
+#if VELMOZEL_VEK
+// Two pipes producing a video-HDR frame: the second pipe runs a longer exposure and takes the first pipe's
+// white balance, colour correction, linearization and lens shading.
+void BM_VekRun(benchmark::State& state) {
+    BenchCmc cmc;
+    const xo_binary_data tuning = ExampleTuning();
+    FrameState first = BenchFrameState(1920, 1080, kListedDefects, false);
+    FrameState second = first;
+    second.exposure->exposure_time *= 4;
+    second.copy_main_config = 1;
+    RuntimeRecord r0(first);
+    RuntimeRecord r1(second);
+    NullPipe p0(ISPPipe::pipe_ver_c0_vhdr);
+    NullPipe p1(ISPPipe::pipe_ver_c0_vhdr);
+    ISPPipe* pipes[2] = {&p0, &p1};
+    Vek_Zel vek(pipes, 2, cmc.cmc(), &tuning, r0.rt(), 0, 0);
+    OrlaZelRuntimeParams rts[2] = {r0.rt(), r1.rt()};
+    vek.Run(rts, 2);
+    const size_t before = HeapAllocations();
+    for (auto _ : state) {
+        ++rts[0].frame_id;
+        ++rts[1].frame_id;
+        vek.Run(rts, 2);
+    }
+    state.counters["allocs"] = AllocationsSince(before);
+    state.counters["allowed"] =
+        2.0 * static_cast<double>(ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver_c0_vhdr));
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------------------
+// The interpolation machine and the shading resample on their own.
+// ---------------------------------------------------------------------------------------------------------
+
+// A section over the example tuning's total-gain and colour-temperature nodes with a one-axis and a two-axis
+// domain: a 65-entry curve on each, and a six-point configuration unit on the two-axis domain. The example
+// tuning has neither a one-axis domain nor configuration units.
+std::vector<char> InterpolationTuning() {
+    using namespace velmozel::tuning;
+    Section s;
+    Gage gain;
+    gain.id = 1;
+    gain.gage_type = 6;  // total gain
+    gain.node_type = NodeType_f32;
+    gain.nodes = {1, 4, 16};
+    Gage cct;
+    cct.id = 2;
+    cct.gage_type = 1;  // colour temperature
+    cct.node_type = NodeType_s32;
+    cct.nodes = {2800, 5000, 6500};
+    s.gages = {gain, cct};
+    s.domains = {Domain{1, {1}}, Domain{2, {1, 2}}};
+
+    auto curve = [](int id, int domain, int nodes) {
+        Param p;
+        p.param_id = id;
+        p.type = Type_u16;
+        p.domain_id = domain;
+        p.shape = {65};
+        for (int n = 0; n < nodes; ++n)
+            for (int i = 0; i < 65; ++i) p.data.push_back(i * 1000 + n * 37);
+        return p;
+    };
+    Block lin;
+    lin.block_id = Blocks_LIN;
+    lin.params = {curve(0, 1, 3), curve(1, 2, 9)};
+
+    auto unit_part = [](int id, int elements, int scale) {
+        Param p;
+        p.param_id = id;
+        p.type = Type_s16;
+        p.domain_id = 2;
+        p.shape = {elements};
+        for (int n = 0; n < 9; ++n)
+            for (int i = 0; i < elements; ++i) p.data.push_back(scale * (i + 1) + n);
+        return p;
+    };
+    Block iefd;
+    iefd.block_id = Blocks_IEFD;
+    iefd.params = {unit_part(3, 6, 100), unit_part(4, 5, 8), unit_part(5, 5, 50)};
+
+    s.records = {lin, iefd};
+    CpfRecord cpf;
+    cpf.sections = {s};
+    cpf.use = {{0, 0}};
+    return BuildContainer(cpf);
+}
+
+// An engine without pipe on the interpolation tuning, for its machines.
+struct InterpolationFixture {
+    InterpolationFixture()
+        : blob(InterpolationTuning()),
+          tuning{blob.data(), static_cast<uint32_t>(blob.size())},
+          engine(nullptr, nullptr, &tuning, OrlaZelRuntimeParams{}, 0, 0) {}
+
+    // The curve parameter `param_id` and the machine of its domain.
+    const InterpMachine& Machine(int param_id, const RecordParam** param) const {
+        ISP const* isp = nullptr;
+        InterpMachine const* machines = nullptr;
+        *param = VelmoZelBlock::GetParam(xo_ume_frame_use_preview, 0, Blocks_LIN, engine.Params().cpffs,
+                                         param_id, engine.Params().machines, &isp, &machines);
+        return machines[VelmoZelBlock::GetDomainID(isp, (*param)->domain_id)];
+    }
+
+    std::vector<char> blob;
+    xo_binary_data tuning;
+    VelmoZelImpl engine;
+};
+
+void BM_Interpolate(benchmark::State& state, int param_id) {
+    InterpolationFixture f;
+    const RecordParam* p = nullptr;
+    const InterpMachine& m = f.Machine(param_id, &p);
+    float gages[3] = {5.5f, 4100.0f, 0.0f};
+    uint16_t out[65] = {};
+    if (!m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
+                       Type_u16_7, out))
+        state.SkipWithError("the curve does not interpolate");
+    for (auto _ : state) {
+        m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
+                      Type_u16_7, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void BM_InterpolateCU(benchmark::State& state) {
+    InterpolationFixture f;
+    const RecordParam* px = nullptr;
+    const RecordParam* pa = nullptr;
+    const RecordParam* pb = nullptr;
+    ISP const* isp = nullptr;
+    InterpMachine const* machines = nullptr;
+    if (!VelmoZelBlock::GetCUParams(xo_ume_frame_use_preview, 0, Blocks_IEFD, f.engine.Params().cpffs, 3, 4,
+                                    5, f.engine.Params().machines, &px, &pa, &pb, &isp, &machines)) {
+        state.SkipWithError("no configuration unit");
+        return;
+    }
+    const InterpMachine& m = machines[VelmoZelBlock::GetDomainID(isp, px->domain_id)];
+    float gages[3] = {5.5f, 4100.0f, 0.0f};
+    int16_t x[6] = {};
+    int16_t a[5] = {};
+    int16_t b[5] = {};
+    auto unit = [&]() {
+        return m.InterpolateCU(px->shape_rank, px->shape.get(), gages, static_cast<Type>(px->type),
+                               static_cast<Type>(pa->type), static_cast<Type>(pb->type), Precision_none,
+                               Precision_none, Precision_none, const_cast<void*>(px->data.get()),
+                               const_cast<void*>(pa->data.get()), const_cast<void*>(pb->data.get()),
+                               Type_s16_6, Type_s16_6, Type_s16_6, Precision_none, Precision_none,
+                               Precision_none, x, a, b);
+    };
+    if (!unit()) state.SkipWithError("the unit does not interpolate");
+    const size_t before = HeapAllocations();
+    for (auto _ : state) {
+        unit();
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+    }
+    state.counters["allocs"] = AllocationsSince(before);
+}
+
+// The four gain grids of the example scene resampled onto the tables of a 1920x1080 output, as a frame with
+// new grids does.
+void BM_ShadingResample(benchmark::State& state) {
+    const FrameState s = BenchFrameState(1920, 1080, 0, false);
+    const velmozel_tool::ShadingValue& grids = *s.shading_params;
+    uint32_t enable = 0, tw = 0, th = 0, bw = 0, bh = 0;
+    VelmoZelShadingCorrection::GetGridFromRes(1920, 1080, &enable, &tw, &th, &bw, &bh);
+    const float step_x =
+        static_cast<float>(s.frame_params->cropped_width) / static_cast<float>(grids.grid_width - 1);
+    const float step_y =
+        static_cast<float>(s.frame_params->cropped_height) / static_cast<float>(grids.grid_height - 1);
+    std::vector<uint16_t> table(4015);
+    for (auto _ : state) {
+        for (const auto& grid : grids.grid)
+            VelmoZelShadingCorrection::ResampleGrid(
+                grid.data(), table.data(), 10, grids.grid_width, grids.grid_height, step_x, step_y,
+                static_cast<unsigned short>(tw), static_cast<unsigned short>(th),
+                static_cast<unsigned short>(1u << bw), static_cast<unsigned short>(1u << bh), 1.0f, 1.0f,
+                s.resolution->input_top, s.resolution->input_left);
+        benchmark::DoNotOptimize(table.data());
+    }
+}
+
+// The floor: one memcpy of the bytes a Run must write.
+void BM_MemcpyFloor(benchmark::State& state) {
+    const size_t bytes = RunFloorBytes();
+    std::vector<char> src(bytes, 1);
+    std::vector<char> dst(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// Bytes of the records in `out` and `cp`, plus the private copies the blocks keep of what they publish.
+size_t PublishedAndCopiedBytes(const zel_output& out, const xo_cp_output& cp) {
+    size_t bytes = 0;
+    // Records the block that publishes them also keeps a whole copy of.
+    auto whole = [&bytes](const void* slot, size_t size) {
+        if (slot != nullptr) bytes += 2 * size;
+    };
+    // Records the blocks keep copies of some parts of.
+    auto parts = [&bytes](const void* slot, size_t size, size_t copied) {
+        if (slot != nullptr) bytes += size + copied;
+    };
+    whole(out.lin, sizeof(*out.lin));
+    whole(out.obgrid, sizeof(*out.obgrid));
+    whole(out.bnr, sizeof(*out.bnr));
+    whole(out.shd, sizeof(*out.shd));
+    whole(out.dm, sizeof(*out.dm));
+    parts(out.rgbpp, sizeof(*out.rgbpp), sizeof(ccm_public_config) + sizeof(gamma_corr_public_config));
+    parts(out.yuvp1_b0, sizeof(*out.yuvp1_b0),
+          sizeof(yuvp1_y_ee_nr_public_config) + sizeof(yuvp1_chnr_public_config));
+    parts(out.yuvp2, sizeof(*out.yuvp2), sizeof(yuvp2_ytm_public_config) + sizeof(yuvp2_tcc_public_config));
+    parts(out.yuvp1_c0, sizeof(*out.yuvp1_c0),
+          sizeof(yuvp1_iefd_public_config) + sizeof(yuvp1_chnr_public_config));
+    parts(out.tnr3, sizeof(*out.tnr3), 0);
+    whole(out.dpc, sizeof(*out.dpc));
+    whole(out.awb, sizeof(*out.awb));
+    whole(out.awb_fr, sizeof(*out.awb_fr));
+    whole(out.anr, sizeof(*out.anr));
+    whole(out.af, sizeof(*out.af));
+    whole(out.ae, sizeof(*out.ae));
+    whole(out.xnr3, sizeof(*out.xnr3));
+    parts(out.rgbir, sizeof(*out.rgbir), 0);
+    parts(cp.vhdr, sizeof(*cp.vhdr), 0);
+    return bytes;
+}
+
+}  // namespace
+
+size_t RunFloorBytes() {
+    static const size_t bytes = [] {
+        SingleEngine e(BenchFrameState(1920, 1080, kListedDefects, false));
+        e.zel.Run(ToVelmo(e.record.rt()));
+        return PublishedAndCopiedBytes(e.pipe.last(), xo_cp_output{});
+    }();
+    return bytes;
+}
+
+size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version) {
+    BenchCmc cmc;
+    NullPipe pipe(version);
+    const xo_binary_data tuning = ExampleTuning();
+    RuntimeRecord record(BenchFrameState(1920, 1080, 0, false));
+    VelmoZelImpl engine(&pipe, cmc.cmc(), &tuning, record.rt(), 0, 0);
+
+    const size_t before = HeapAllocations();
+    {
+        zel_parameters copy = engine.Params();
+        benchmark::DoNotOptimize(&copy);
+    }
+    const size_t per_copy = HeapAllocations() - before;
+
+    // The chain this engine runs, created once more only to count its block calls: each group block
+    // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
+    Zel_Defaults defaults;
+    auto storage = std::make_unique<ConfigStorage>();
+    zel_output out{};
+    xo_cp_output cp{};
+    const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
+    std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
+    size_t calls = 0;
+    for (VelmoZelBlock* block : chain) {
+        const bool group =
+            dynamic_cast<VelmoZelRBGpp*>(block) != nullptr || dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
+            dynamic_cast<VelmoZelYUVP*>(block) != nullptr || dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
+        calls += group ? 4 : 1;
+        delete block;
+    }
+    return per_copy * calls;
+}
+
+EngineMemory MeasureEngineMemory() {
+    EngineMemory m{};
+    m.object_bytes = sizeof(VelmoZel);
+    BenchCmc cmc;
+    NullPipe pipe(ExamplePipeVersion());
+    const xo_binary_data tuning = ExampleTuning();
+    m.tuning_copy_bytes = tuning.size;
+    RuntimeRecord record(BenchFrameState(1920, 1080, kListedDefects, false));
+    const VelmoZelRuntimeParams rt = ToVelmo(record.rt());
+    for (const bool with_tuning : {false, true}) {
+        const size_t before = HeapBytesLive();
+        auto zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, rt, 0, 0);
+        zel->Run(rt);
+        const size_t held = HeapBytesLive() - before;
+        // (A tool that takes over operator new, such as valgrind, leaves nothing counted.)
+        if (with_tuning)
+            m.example_tuning_bytes = held > tuning.size ? held - tuning.size : 0;
+        else
+            m.no_tuning_bytes = held;
+    }
+    return m;
+}
+
+void RegisterEngineBenchmarks() {
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{640, 480}, {1920, 1080}, {4096, 3072}})
+        benchmark::RegisterBenchmark(("Run/" + SizeName(size.first, size.second)).c_str(), BM_Run, size.first,
+                                     size.second, kListedDefects, false, false);
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
+        benchmark::RegisterBenchmark(("RunNewGrids/" + SizeName(size.first, size.second)).c_str(), BM_Run,
+                                     size.first, size.second, kListedDefects, false, true);
+    for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
+        for (const int defects : {1000, 10000})
+            benchmark::RegisterBenchmark(
+                ("RunDefectRebuild/" + SizeName(size.first, size.second) + "/" + std::to_string(defects))
+                    .c_str(),
+                BM_Run, size.first, size.second, defects, true, false);
+    benchmark::RegisterBenchmark("Reset/1920x1080", BM_Reset);
+    benchmark::RegisterBenchmark("Construct/NoTuning", BM_Construct, false);
+    benchmark::RegisterBenchmark("Construct/ExampleTuning", BM_Construct, true);
+#if VELMOZEL_VEK
+    benchmark::RegisterBenchmark("VekRun/TwoPipes/1920x1080", BM_VekRun);
+#endif
+    benchmark::RegisterBenchmark("Interpolate/OneAxis", BM_Interpolate, 0);
+    benchmark::RegisterBenchmark("Interpolate/TwoAxis", BM_Interpolate, 1);
+    benchmark::RegisterBenchmark("InterpolateCU/TwoAxis", BM_InterpolateCU);
+    benchmark::RegisterBenchmark("ShadingResample/1920x1080", BM_ShadingResample);
+    benchmark::RegisterBenchmark("MemcpyFloor", BM_MemcpyFloor);
+}
