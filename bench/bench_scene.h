@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 
 // The example tuning (examples/tuning.json built into a container) and the example scene
@@ -28,9 +29,6 @@ xo_binary_data ExampleTuning();
 // with grid_update 0, which lets the engine keep the tables it resampled.
 velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
                                           bool new_grids = false);
-
-// A runtime record of the single-pipe facade with the same fields as `rt`.
-VelmoZelRuntimeParams ToVelmo(const OrlaZelRuntimeParams& rt);
 
 // The characterisation record of the example scene (colour order and saturation levels).
 class BenchCmc {

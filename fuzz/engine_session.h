@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "checking_pipe.h"
+#include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 
 struct SessionSetup {
@@ -33,6 +34,3 @@ class EngineSession {
     std::unique_ptr<Vek_Zel> multi_;
 #endif
 };
-
-// The fields the single facade takes.
-VelmoZelRuntimeParams ToVelmo(const OrlaZelRuntimeParams& rt);

@@ -13,6 +13,7 @@
 #include "support/gain_tuning.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
+#include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 
 namespace {
@@ -81,13 +82,7 @@ std::vector<uint64_t> RunSession(int t, const std::vector<char>& blob) {
         if (f == kFrames / 2) engine.Reset(rt);
         engine.Run(rts, 2);
 #else
-        VelmoZelRuntimeParams v{};
-        v.frame_id = rt.frame_id;
-        v.resolution = rt.resolution;
-        v.frame_params = rt.frame_params;
-        v.exposure = rt.exposure;
-        v.awb_results = rt.awb_results;
-        v.color_params = rt.color_params;
+        const VelmoZelRuntimeParams v = ToVelmo(rt);
         if (f == kFrames / 2) engine.Reset(v);
         engine.Run(v);
 #endif

@@ -7,35 +7,10 @@
 #include "engine/velmozel_impl.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
+#include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 
 namespace {
-
-VelmoZelRuntimeParams ToVelmo(const OrlaZelRuntimeParams& o) {
-    VelmoZelRuntimeParams v{};
-    v.frame_id = o.frame_id;
-    v.frame_use = o.frame_use;
-    v.tuning_index = o.tuning_index;
-    v.frame_params = o.frame_params;
-    v.resolution = o.resolution;
-    v.aux_input = o.aux_input;
-    v.exposure = o.exposure;
-    v.ae_weight_grid = o.ae_weight_grid;
-    v.awb_results = o.awb_results;
-    v.tone_curves = o.tone_curves;
-    v.color_params = o.color_params;
-    v.shading_params = o.shading_params;
-    v.aux_value = o.aux_value;
-    v.manual_brightness = o.manual_brightness;
-    v.manual_contrast = o.manual_contrast;
-    v.manual_hue = o.manual_hue;
-    v.manual_saturation = o.manual_saturation;
-    v.manual_sharpness = o.manual_sharpness;
-    v.effects = o.effects;
-    v.focus_rect = o.focus_rect;
-    v.static_defects = o.static_defects;
-    return v;
-}
 
 TEST(EngineLifecycle, ConstructionResetsAndHandsOverOnce) {
     RecordingPipe pipe;
