@@ -44,4 +44,17 @@ void ExecSibling(const std::string& library, std::string& error) {
         "cannot run " + path + " (the tool built on the " + library + " library): " + std::strerror(errno);
 }
 
+bool UseLibraryFor(const std::string& requested, int pipes, std::string& error) {
+    const std::string library = requested.empty() && pipes == 2 ? "vek" : requested;
+    if (!library.empty() && library != ThisLibrary()) {
+        ExecSibling(library, error);
+        return false;
+    }
+    if (pipes == 2 && !VELMOZEL_VEK) {
+        error = "two pipes need the Vek library (--library vek)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace velmozel_tool

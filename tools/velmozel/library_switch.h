@@ -17,4 +17,9 @@ void SetCommandLine(int argc, char** argv);
 // binary, with the same arguments. Returns only when that fails, with `error` set.
 void ExecSibling(const std::string& library, std::string& error);
 
+// The library a scene runs on: `requested` ("single", "vek" or empty), or "vek" for two pipes without a
+// request. Runs the sibling when that is the other library (returning only when that fails); false, with
+// `error` set, when the sibling cannot run or two pipes are asked of the single library.
+bool UseLibraryFor(const std::string& requested, int pipes, std::string& error);
+
 }  // namespace velmozel_tool

@@ -76,24 +76,13 @@ std::string Facts(const OrlaZelRuntimeParams& rt, const std::string& gages) {
 
 int ReportCommand(const ReportOptions& o) {
     // The scene.
-    std::string scene_text = DefaultSceneText();
-    std::string scene_name = "the built-in default scene";
     std::string error;
-    if (!o.scene_path.empty()) {
-        if (!ReadFile(o.scene_path, scene_text, error)) return Error(error);
-        scene_name = o.scene_path;
-    }
     Scene scene;
-    if (!ParseScene(scene_text, scene, error)) return Error(scene_name + ": " + error);
+    if (!LoadScene(o.scene_path, scene, error)) return Error(error);
 
     // Pipes and library, as `velmozel run` chooses them.
     const int pipes = scene.engine.pipes != 0 ? scene.engine.pipes : 1;
-    const std::string library = o.library.empty() && pipes == 2 ? "vek" : o.library;
-    if (!library.empty() && library != ThisLibrary()) {
-        ExecSibling(library, error);
-        return Error(error);
-    }
-    if (pipes == 2 && !VELMOZEL_VEK) return Error("two pipes need the Vek library (--library vek)");
+    if (!UseLibraryFor(o.library, pipes, error)) return Error(error);
 
     // Tuning, and an engine of its own that the tuning charts evaluate through.
     std::string tuning_bytes;

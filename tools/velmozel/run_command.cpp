@@ -59,25 +59,14 @@ bool PrepareDumpDirectory(const std::string& dir, std::string& error) {
 
 int RunCommand(const RunOptions& o) {
     // The scene.
-    std::string scene_text = DefaultSceneText();
-    std::string scene_name = "the built-in default scene";
     std::string error;
-    if (!o.scene_path.empty()) {
-        if (!ReadFile(o.scene_path, scene_text, error)) return Error(error);
-        scene_name = o.scene_path;
-    }
     Scene scene;
-    if (!ParseScene(scene_text, scene, error)) return Error(scene_name + ": " + error);
+    if (!LoadScene(o.scene_path, scene, error)) return Error(error);
 
     // Pipes and library.
     const int pipes = o.pipes ? *o.pipes : (scene.engine.pipes != 0 ? scene.engine.pipes : 1);
     if (o.pipe_version) scene.engine.pipe_version = {{*o.pipe_version, *o.pipe_version}};
-    const std::string library = o.library.empty() && pipes == 2 ? "vek" : o.library;
-    if (!library.empty() && library != ThisLibrary()) {
-        ExecSibling(library, error);
-        return Error(error);
-    }
-    if (pipes == 2 && !VELMOZEL_VEK) return Error("two pipes need the Vek library (--library vek)");
+    if (!UseLibraryFor(o.library, pipes, error)) return Error(error);
 
     // Tuning.
     std::string tuning_bytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "file_io.h"
 #include "json_input.h"
 #include "velmozel/effects.h"
 
@@ -556,6 +557,19 @@ RuntimeRecord::RuntimeRecord(const FrameState& state) : state_(state) {
     rt_.linear_gamma = s.linear_gamma;
     rt_.copy_main_config = s.copy_main_config;
     rt_.ull2_enable = s.ull2_enable;
+}
+
+bool LoadScene(const std::string& path, Scene& out, std::string& error) {
+    if (path.empty()) {
+        if (ParseScene(DefaultSceneText(), out, error)) return true;
+        error = "the built-in default scene: " + error;
+        return false;
+    }
+    std::string text;
+    if (!ReadFile(path, text, error)) return false;
+    if (ParseScene(text, out, error)) return true;
+    error = path + ": " + error;
+    return false;
 }
 
 }  // namespace velmozel_tool

@@ -145,6 +145,10 @@ bool ParseScene(const std::string& text, Scene& out, std::string& error);
 // The scene `velmozel run` runs without --scene: a 1920x1080 preview stream with a gain ramp.
 const char* DefaultSceneText();
 
+// Reads the scene file at `path`, or the default scene when `path` is empty. False, with `error` naming the
+// file, when it cannot be read or is not a valid scene.
+bool LoadScene(const std::string& path, Scene& out, std::string& error);
+
 // The runtime record of one frame, with storage for everything it points to. Not copyable: the record points
 // into it.
 class RuntimeRecord {
