@@ -1,5 +1,9 @@
 #include "call_plan.h"
 
+#include <memory>
+
+#include "engine_driver.h"
+
 namespace velmozel_tool {
 
 const char* KindName(CallKind k) {
@@ -35,6 +39,27 @@ int64_t CallPlan::TotalFrames() const {
     int64_t n = 0;
     for (const SceneStep& s : scene_.steps) n += s.kind == SceneStep::Kind::kFrame ? s.repeat : 0;
     return limit_ ? *limit_ : n;
+}
+
+void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
+               const std::function<void(const Call&, const CallRecords&)>& after) {
+    const SceneStep* built_for = nullptr;
+    std::unique_ptr<RuntimeRecord> records[2];
+    for (Call c = first;;) {
+        if (built_for != c.step) {
+            for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
+            built_for = c.step;
+        }
+        for (auto& r : records) r->set_frame_id(c.frame_id);
+        const CallRecords rts = {{&records[0]->rt(), &records[1]->rt()}};
+        if (c.kind == CallKind::kReset) {
+            driver.Reset(rts);
+        } else {
+            driver.Run(rts);
+        }
+        after(c, rts);
+        if (!plan.Next(c)) break;
+    }
 }
 
 }  // namespace velmozel_tool

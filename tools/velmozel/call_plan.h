@@ -4,7 +4,9 @@
 // it repeats, optionally stopping after a number of frames or repeating the last frame (with frame ids
 // counting on) when the scene holds fewer.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "scene.h"
@@ -42,5 +44,16 @@ class CallPlan {
     const SceneStep* last_frame_ = nullptr;
     int64_t next_id_ = 0;
 };
+
+class EngineDriver;
+
+// The runtime records of both pipes for one call.
+using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
+
+// Makes the calls from `first` on through `driver` (Reset for a reset step, Run for a frame), each with its
+// step's runtime records (laid out once per step, the frame id set per call). `after` sees each call and the
+// records it ran with, after the call.
+void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
+               const std::function<void(const Call&, const CallRecords&)>& after);
 
 }  // namespace velmozel_tool

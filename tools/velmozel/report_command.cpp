@@ -146,23 +146,8 @@ int ReportCommand(const ReportOptions& o) {
         r1.set_frame_id(first.frame_id);
         draw(0, first, CallKind::kCreate, {{&r0.rt(), &r1.rt()}});
     }
-    const SceneStep* built_for = nullptr;
-    std::unique_ptr<RuntimeRecord> records[2];
-    for (Call c = first;;) {
-        if (built_for != c.step) {
-            for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
-            built_for = c.step;
-        }
-        for (auto& r : records) r->set_frame_id(c.frame_id);
-        const std::array<const OrlaZelRuntimeParams*, 2> rts = {{&records[0]->rt(), &records[1]->rt()}};
-        if (c.kind == CallKind::kReset) {
-            driver->Reset(rts);
-        } else {
-            driver->Run(rts);
-        }
-        draw(++index, c, c.kind, rts);
-        if (!plan.Next(c)) break;
-    }
+    PlayCalls(plan, first, *driver,
+              [&](const Call& c, const CallRecords& rts) { draw(++index, c, c.kind, rts); });
 
     page.AddTuning(report::TuningSection(tuned, frames));
     if (!WriteFileAtomically(o.out_path, page.Html(), error)) return Error(error);

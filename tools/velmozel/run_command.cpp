@@ -102,19 +102,8 @@ int RunCommand(const RunOptions& o) {
     Progress progress(plan.TotalFrames());
     int64_t frames_run = 0;
     int64_t index = 0;
-    const SceneStep* built_for = nullptr;
-    std::unique_ptr<RuntimeRecord> records[2];
-    for (Call c = first;;) {
-        if (built_for != c.step) {
-            for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
-            built_for = c.step;
-        }
-        for (auto& r : records) r->set_frame_id(c.frame_id);
-        const std::array<const OrlaZelRuntimeParams*, 2> rts = {{&records[0]->rt(), &records[1]->rt()}};
-        if (c.kind == CallKind::kReset) {
-            driver->Reset(rts);
-        } else {
-            driver->Run(rts);
+    PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords& rts) {
+        if (c.kind != CallKind::kReset) {
             if (!o.out_dir.empty()) {
                 // Pipe k is dump number k + 1, as the multi-pipe facade numbers its engines.
                 for (int k = 0; k < pipes; ++k) {
@@ -129,8 +118,7 @@ int RunCommand(const RunOptions& o) {
             progress.Update(++frames_run);
         }
         output.Step(step_of(++index, c));
-        if (!plan.Next(c)) break;
-    }
+    });
     output.End();
     return 0;
 }
