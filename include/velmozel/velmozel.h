@@ -12,6 +12,7 @@
 #include "velmozel/effects.h"
 #include "velmozel/export.h"
 #include "velmozel/records.h"
+#include "velmozel/tuning_check.h"
 #include "velmozel/types.h"
 
 class VelmoZelImpl;

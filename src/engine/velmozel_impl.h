@@ -41,6 +41,8 @@ class VELMOZEL_API VelmoZelImpl {
     const zel_output& Output() const { return output_; }
     zel_output& Output() { return output_; }
     const xo_cp_output& CpOutput() const { return cp_output_; }
+    // Every record the blocks write, handed over or not.
+    const ConfigStorage& Storage() const { return storage_; }
     ISPPipe* Pipe() const { return params_.pipe; }
 
     // The multi-pipe facade copied another engine's records into this one's: blocks that cache what they

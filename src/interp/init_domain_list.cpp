@@ -28,9 +28,10 @@ void InitDomainList(CPFF const* cpff, xo_ume_frame_use use, int& count, InterpMa
         *machines = nullptr;
         return;
     }
-    const int32_t n = isp->domain_count;
+    // A negative count is a section without domains.
+    const int32_t n = isp->domain_count > 0 ? isp->domain_count : 0;
     count = n;
-    *machines = new InterpMachine[n > 0 ? n : 0];
+    *machines = new InterpMachine[n];
     for (int32_t i = 0; i < n; ++i) {
         ISPDomain const& domain = FirstDomainWithId(*isp, isp->domains[i].id, i);
         int axes[kMaxDomainGages] = {-1, -1, -1};

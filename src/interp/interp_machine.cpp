@@ -72,16 +72,23 @@ void InterpMachine::Set(int n, ISPGage const* gages, int* axes) {
     for (int k = 0; k < n && k < kMaxDomainGages; ++k) this->axes[k] = axes[k];
 }
 
-bool InterpMachine::IsGridValid() const {
-    if (axis_count < 1) return true;
-    if (axis_count > kMaxDomainGages || gages == nullptr) return false;
+GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation) {
+    if (node_count == 0 || !has_nodes) return GridFault::kGageWithoutNodes;
+    if (!IsKnownInterpolation(interpolation)) return GridFault::kUnknownInterpolation;
+    return GridFault::kGridValid;
+}
+
+GridFault InterpMachine::GridFaultOf() const {
+    if (axis_count < 1) return GridFault::kGridValid;
+    if (axis_count > kMaxDomainGages) return GridFault::kTooManyGages;
+    if (gages == nullptr) return GridFault::kMissingGage;
     for (int k = 0; k < axis_count; ++k) {
-        if (axes[k] < 0) return false;  // the domain names a gage the section does not have
+        if (axes[k] < 0) return GridFault::kMissingGage;
         ISPGage const& g = gages[axes[k]];
-        if (g.node_count == 0 || !g.nodes) return false;
-        if (!IsKnownInterpolation(g.interpolation)) return false;
+        const GridFault fault = GageGridFault(g.node_count, static_cast<bool>(g.nodes), g.interpolation);
+        if (fault != GridFault::kGridValid) return fault;
     }
-    return true;
+    return GridFault::kGridValid;
 }
 
 float InterpMachine::GetGageNodeVal(unsigned char const* nodes, int i, NodeType t) {

@@ -14,6 +14,24 @@ enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
 // Most gages a domain may have.
 constexpr int kMaxDomainGages = 3;
 
+// Why a domain's grid is invalid (IsGridValid), or kGridValid.
+enum class GridFault {
+    kGridValid,
+    kTooManyGages,          // more than kMaxDomainGages gages
+    kMissingGage,           // a gage id names no gage of the section
+    kGageWithoutNodes,      // a gage has no nodes
+    kUnknownInterpolation,  // a gage's interpolation is neither linear nor nearest
+};
+
+// Whether an axis over a gage with these fields can be interpolated: it has nodes and a known interpolation.
+VELMOZEL_API GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation);
+
+// Whether Interpolate and InterpolateCU interpolate a grid of this many axes (1 or 2; a valid grid of 0 or 3
+// axes gives nothing).
+inline bool IsInterpolatedAxisCount(int n) {
+    return n == 1 || n == 2;
+}
+
 // Store width in bytes of one element written by Interpolate with output type t: 1 for types 3 and 10, 2 for
 // types 6 and 7, 4 for every other type.
 VELMOZEL_API int InterpolateStoreWidth(Type t);
@@ -38,7 +56,9 @@ class VELMOZEL_API InterpMachine {
 
     // True when every axis names a gage with nodes and a known interpolation type (a grid without axes is
     // valid). Domains of more than 3 gages are invalid.
-    bool IsGridValid() const;
+    bool IsGridValid() const { return GridFaultOf() == GridFault::kGridValid; }
+    // The reason IsGridValid is false: the first axis at fault.
+    GridFault GridFaultOf() const;
     static float GetGageNodeVal(unsigned char const* nodes, int i, NodeType t);
     void findLUboundIndex(int& lo, int& hi, int gage, float x) const;
 

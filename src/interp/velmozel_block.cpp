@@ -32,11 +32,11 @@ InterpMachine const* MachineCell(Array2DInterpMachine const& machines, long long
 }
 
 // Everything CalcDomain and CalcCUDomain need from a parameter before it can be evaluated: a section with
-// domains, data and a shape.
+// domains, data, and a shape when its rank asks for one (a rank below 1 means one element per node).
 bool IsEvaluable(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
     if (isp == nullptr || param == nullptr || machines == nullptr) return false;
     if (isp->domain_count < 1 || !isp->domains) return false;
-    return param->data && param->shape;
+    return param->data && (param->shape_rank < 1 || param->shape);
 }
 
 long long ElementsOf(RecordParam const* param) {
@@ -196,11 +196,13 @@ bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, 
         !IsEvaluable(isp, pb, unit_machines)) {
         return false;
     }
-    // The unit must have exactly the destination's size, and its slopes and intercepts are read over the
-    // nodes of the x parameter's domain, so all three must be tabulated over that domain.
+    // A unit larger than the destination is missing; a smaller one fills its first breakpoints. Its slopes
+    // and intercepts are read over the nodes of the x parameter's domain, n - 1 per node: all three must be
+    // tabulated over that domain, and the slopes and intercepts must hold at least n - 1 elements per node.
     const int domain = GetDomainID(isp, px->domain_id);
-    if (x_count < 1 || ElementsOf(px) != x_count) return false;
-    if (x_count > 1 && (ElementsOf(pa) != x_count - 1 || ElementsOf(pb) != x_count - 1)) return false;
+    const long long n = ElementsOf(px);
+    if (n < 1 || n > x_count) return false;
+    if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return false;
     if (GetDomainID(isp, pa->domain_id) != domain || GetDomainID(isp, pb->domain_id) != domain) return false;
 
     float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};

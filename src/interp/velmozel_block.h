@@ -41,17 +41,20 @@ class VELMOZEL_API VelmoZelBlock {
 
     // Evaluates one parameter for this frame into `out`, which holds `out_bytes` bytes. False, with `out`
     // untouched, when nothing is evaluated: no section or machines, a section without domains, a parameter
-    // without data or shape or with no elements, an invalid grid, a domain of other than 1 or 2 gages, or
-    // more elements (times the store width of `out_type`) than `out_bytes` holds.
+    // without data, with a shape rank of 1 or more but no shape, or with no elements, an invalid grid, a
+    // domain of other than 1 or 2 gages, or more elements (times the store width of `out_type`) than
+    // `out_bytes` holds.
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            OrlaZelRuntimeParams const& rt, Type out_type, void* out, size_t out_bytes);
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            float* gage_values, Type out_type, void* out, size_t out_bytes);
 
     // Evaluates one configuration unit (x points, slopes, intercepts) of `block` for this frame. The outputs
-    // hold `x_count` x values and `x_count - 1` slopes and intercepts; a unit with another element count, or
-    // whose three parameters are not tabulated over one domain of one section, is treated as missing. A
-    // one-point unit writes only its x value.
+    // hold `x_count` x values and `x_count - 1` slopes and intercepts. A unit of n <= x_count points writes
+    // the first n x values and n - 1 slopes and intercepts and leaves the rest; a one-point unit writes only
+    // its x value. A unit of more points, one whose slopes or intercepts hold fewer than n - 1 elements per
+    // node, or whose three parameters are not tabulated over one domain of one section, is treated as
+    // missing.
     static bool CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                              Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,

@@ -115,18 +115,30 @@ void ULL2_CPFParser::xo_cp_recognize_cpf_data_ull2(void const* body) {
     xo_cp_recognize_cpf_data_ull2(body, SIZE_MAX);
 }
 
-bool ULL2_CPFParser::LoadTable(const unsigned char* body, size_t body_size) {
-    if (body_size < kTableStart) return false;
+const char* Ull2TableFault(const void* body_bytes, size_t body_size) {
+    const unsigned char* body = static_cast<const unsigned char*>(body_bytes);
+    if (body_size < kTableStart) return "the record is too short for its 6-byte header";
     const uint16_t skip = ReadU16(body + kSkipOffset);
     const uint16_t count = ReadU16(body + kEntryCountOffset);
     const size_t start = kTableStart + kSkipUnit * skip;
-    if (count == 0 || start > body_size || kEntrySize * count > body_size - start) return false;
+    if (count == 0) return "the table has no entries";
+    if (start > body_size || kEntrySize * count > body_size - start)
+        return "the entries (after skip) reach past the end of the record";
+    for (uint16_t i = 0; i < count; ++i) {
+        float key;
+        std::memcpy(&key, body + start + kEntrySize * i, sizeof key);
+        if (std::isnan(key)) return "a gain key is NaN";
+    }
+    return nullptr;
+}
 
+bool ULL2_CPFParser::LoadTable(const unsigned char* body, size_t body_size) {
+    if (Ull2TableFault(body, body_size) != nullptr) return false;
+    const uint16_t skip = ReadU16(body + kSkipOffset);
+    const uint16_t count = ReadU16(body + kEntryCountOffset);
+    const size_t start = kTableStart + kSkipUnit * skip;
     std::unique_ptr<xo_cp_cpf_ull2_entry[]> table(new xo_cp_cpf_ull2_entry[count]);
     std::memcpy(table.get(), body + start, kEntrySize * count);
-    for (uint16_t i = 0; i < count; ++i) {
-        if (std::isnan(table[i].gain_key)) return false;
-    }
     header_word = ReadU16(body + kHeaderWordOffset);
     entry_count = count;
     entries = std::move(table);

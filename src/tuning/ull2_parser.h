@@ -43,6 +43,10 @@ struct xo_cp_cpf_ull2_tuning_parameters {
 static_assert(offsetof(xo_cp_cpf_ull2_tuning_parameters, tuning) == 4,
               "xo_cp_cpf_ull2_tuning_parameters layout");
 
+// Why a ULL2 record body of `body_size` readable bytes is unusable (the parser then keeps its default table),
+// or null when its table is used.
+VELMOZEL_API const char* Ull2TableFault(const void* body, size_t body_size);
+
 class VELMOZEL_API ULL2_CPFParser {
   public:
     // Builds the table from the ULL2 record of the blob, or the default table. `blob` may be null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interp/interp_machine.h"
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
 
@@ -63,6 +64,9 @@ class CpfChecker {
         result_.offset = base_ + field;
         result_.where = where;
         result_.what = what;
+        result_.section = section_;
+        result_.block = block_;
+        result_.param = param_;
         return false;
     }
 
@@ -95,16 +99,14 @@ class CpfChecker {
         return true;
     }
 
-    // A table of `count` entries of `entry` bytes; `count_field` and `offset_field` locate the two fields.
-    // With `may_be_absent`, entries without a table (offset 0) are allowed: the item is then unusable, not
-    // unsafe.
-    bool CheckTable(uint64_t count_field, uint64_t offset_field, int64_t count, uint64_t entry,
+    // A table of `count` entries of `entry` bytes; `count_field` and `offset_field` locate the two fields. A
+    // negative count is a table without entries: nothing reads it. With `may_be_absent`, entries without a
+    // table (offset 0) are allowed: the item is then unusable, not unsafe.
+    bool CheckTable(uint64_t /*count_field*/, uint64_t offset_field, int64_t count, uint64_t entry,
                     const std::string& where, const std::string& name, RegionKind kind,
                     bool may_be_absent = false) {
         const uint64_t offset = Read<uint64_t>(offset_field);
-        if (count < 0)
-            return Fail(count_field, where, name + " count " + std::to_string(count) + " is negative");
-        if (count == 0 || offset == 0) {
+        if (count <= 0 || offset == 0) {
             if (count > 0 && !may_be_absent) {
                 return Fail(offset_field, where,
                             std::to_string(count) + " " + name + " entries but no table (offset 0)");
@@ -127,6 +129,7 @@ class CpfChecker {
 
     bool CheckSection(int s, uint64_t field, uint64_t off) {
         const std::string where = "section " + std::to_string(s);
+        section_ = s;
         if (!CheckSpan(field, off, sizeof(ISP), where, "the section")) return false;
         AddRegion(off, sizeof(ISP), RegionKind::kRewritten, where, field);
         const ISP isp = Read<ISP>(off);
@@ -158,36 +161,27 @@ class CpfChecker {
         return true;
     }
 
+    // The whole gage-id list of a domain lies inside the body. Ids that name no gage, and more gages than a
+    // grid supports, make the domain's grid invalid: that is the checker's to report, not unsafe.
     bool CheckDomains(const std::string& section, const ISP& isp) {
         for (int64_t d = 0; d < isp.domain_count; ++d) {
             const uint64_t pos = isp.domains.value + d * sizeof(ISPDomain);
             const ISPDomain domain = Read<ISPDomain>(pos);
             const std::string where =
                 section + ", domain " + std::to_string(d) + " (id " + std::to_string(domain.id) + ")";
-            if (domain.gage_count > 3) {
-                return Fail(pos + offsetof(ISPDomain, gage_count), where,
-                            "the domain has " + std::to_string(domain.gage_count) +
-                                " gages; at most 3 are supported");
-            }
             if (!CheckTable(pos + offsetof(ISPDomain, gage_count), pos + offsetof(ISPDomain, gage_ids),
                             domain.gage_count, 1, where, "gage-id", RegionKind::kStructure)) {
                 return false;
-            }
-            for (int k = 0; k < domain.gage_count; ++k) {
-                const uint64_t id_pos = domain.gage_ids.value + k;
-                const int8_t id = Read<int8_t>(id_pos);
-                if (FindGage(isp, id) < 0) {
-                    return Fail(id_pos, where,
-                                "gage id " + std::to_string(id) + " names no gage of the section");
-                }
             }
         }
         return true;
     }
 
-    // Number of nodes of the domain a parameter with this domain id is evaluated over (the first domain with
-    // that id, else the first domain); 0 when the section has no domains or the domain has no gages.
-    uint64_t NodeCountOf(const ISP& isp, int32_t domain_id) const {
+    // Number of nodes of the grid a parameter with this domain id is interpolated over (the first domain with
+    // that id, else the first domain, as the lookup chooses it), or 0 when that grid is never interpolated:
+    // no domains, a domain of other than 1 or 2 gages, or a gage that is missing, has no nodes or has an
+    // unknown interpolation.
+    uint64_t InterpolatedNodeCount(const ISP& isp, int32_t domain_id) const {
         if (isp.domain_count < 1) return 0;
         int64_t chosen = 0;
         for (int64_t d = 0; d < isp.domain_count; ++d) {
@@ -197,11 +191,16 @@ class CpfChecker {
             }
         }
         const ISPDomain domain = Read<ISPDomain>(isp.domains.value + chosen * sizeof(ISPDomain));
-        if (domain.gage_count == 0) return 0;
+        if (!IsInterpolatedAxisCount(domain.gage_count)) return 0;
         uint64_t nodes = 1;
         for (int k = 0; k < domain.gage_count; ++k) {
             const int64_t g = FindGage(isp, Read<int8_t>(domain.gage_ids.value + k));
-            nodes *= Read<ISPGage>(isp.gages.value + g * sizeof(ISPGage)).node_count;
+            if (g < 0) return 0;
+            const ISPGage gage = Read<ISPGage>(isp.gages.value + g * sizeof(ISPGage));
+            if (GageGridFault(gage.node_count, gage.nodes.value != 0, gage.interpolation) !=
+                GridFault::kGridValid)
+                return 0;
+            nodes *= gage.node_count;
         }
         return nodes;
     }
@@ -209,18 +208,23 @@ class CpfChecker {
     bool CheckParam(const std::string& where, const ISP& isp, uint64_t pos) {
         const RecordParam param = Read<RecordParam>(pos);
         if (!CheckUnread(pos + offsetof(RecordParam, ref_16), where, "the offset at 16") ||
-            !CheckUnread(pos + offsetof(RecordParam, ref_24), where, "the offset at 24") ||
+            !CheckUnread(pos + offsetof(RecordParam, ref_24), where, "the offset at 24")) {
+            return false;
+        }
+        // A rank below 1 means one element per node: the shape is never read.
+        const bool reads_shape = param.shape_rank >= 1;
+        if (!reads_shape && !CheckUnread(pos + offsetof(RecordParam, shape), where, "shape")) return false;
+        if (reads_shape &&
             !CheckTable(pos + offsetof(RecordParam, shape_rank), pos + offsetof(RecordParam, shape),
                         param.shape_rank, 4, where, "shape", RegionKind::kStructure, true)) {
             return false;
         }
         const uint64_t data_field = pos + offsetof(RecordParam, data);
-        // Without data or shape the parameter is never evaluated.
-        if (!param.data || (param.shape_rank > 0 && !param.shape))
-            return CheckUnread(data_field, where, "data");
+        // Without data or a shape its rank asks for, the parameter is never evaluated.
+        if (!param.data || (reads_shape && !param.shape)) return CheckUnread(data_field, where, "data");
         const long long elements =
-            ShapeElementCount(param.shape_rank, param.shape ? body_ + param.shape.value : nullptr);
-        const uint64_t nodes = NodeCountOf(isp, param.domain_id);
+            ShapeElementCount(param.shape_rank, reads_shape ? body_ + param.shape.value : nullptr);
+        const uint64_t nodes = InterpolatedNodeCount(isp, param.domain_id);
         const uint64_t width = static_cast<uint64_t>(TypeWidth(static_cast<Type>(param.type)));
         uint64_t bytes = 0;
         if (__builtin_mul_overflow(static_cast<uint64_t>(elements), nodes, &bytes) ||
@@ -239,6 +243,8 @@ class CpfChecker {
         for (int64_t r = 0; r < isp.record_count; ++r) {
             const uint64_t pos = isp.records.value + r * sizeof(ISPRecord);
             const ISPRecord record = Read<ISPRecord>(pos);
+            block_ = record.block_id;
+            param_ = -1;
             const std::string where = section + ", record " + std::to_string(r) + " (block " +
                                       std::to_string(record.block_id) + ")";
             if (!CheckTable(pos + offsetof(ISPRecord, param_count), pos + offsetof(ISPRecord, params),
@@ -248,11 +254,14 @@ class CpfChecker {
             }
             for (int64_t p = 0; p < record.param_count; ++p) {
                 const uint64_t param_pos = record.params.value + p * sizeof(RecordParam);
+                param_ = Read<int32_t>(param_pos);
                 const std::string param_where = where + ", parameter " + std::to_string(p) + " (id " +
                                                 std::to_string(Read<int32_t>(param_pos)) + ")";
                 if (!CheckParam(param_where, isp, param_pos)) return false;
             }
         }
+        block_ = -1;
+        param_ = -1;
         return true;
     }
 
@@ -268,6 +277,7 @@ class CpfChecker {
     }
 
     bool CheckOverlaps() {
+        section_ = block_ = param_ = -1;
         std::vector<const Region*> rewritten;
         std::vector<const Region*> structure;
         for (const Region& r : regions_)
@@ -298,6 +308,10 @@ class CpfChecker {
     int record_;
     std::vector<Region> regions_;
     ValidationResult result_;
+    // Where the check is: the frame-use index of the section, the block and parameter ids (-1: none).
+    int section_ = -1;
+    int32_t block_ = -1;
+    int32_t param_ = -1;
 };
 
 }  // namespace

@@ -2,26 +2,30 @@
 
 // Checks a tuning container and its CPF records before anything in them is relocated or read.
 //
-// A CPF record is accepted only when relocating and evaluating it stays inside the record body:
-//   - the body holds the 16-byte CPFF; each section offset is 0 or addresses a whole 77-byte section;
-//   - every count is non-negative; a table with entries has a non-zero offset, and the whole table (count x
-//   entry
-//     size) lies inside the body: gage, domain, record, parameter and domain tables, node arrays
-//     (node_count x 4 bytes), domain gage-id lists, shape arrays (shape_rank x 4 bytes);
-//   - offsets that are relocated but never read lie inside the body (or at its end);
-//   - a domain has at most 3 gages, and each of its gage ids names a gage of the same section;
-//   - the node data of a parameter holds E x (product of the node counts of its domain) elements of its type,
-//     with the domain chosen as the lookup chooses it (the first with the parameter's domain id, else the
-//     first);
-//   - the tables that relocation rewrites (sections, gage, domain, record, parameter and domain tables) do
-//   not
-//     overlap each other, and shape arrays and gage-id lists do not overlap them, so no offset is relocated
-//     twice and no count or size read later has been rewritten. One section referenced by both frame uses is
-//     fine.
-// Sizes are computed without overflow. Node values and node data may overlap anything: they are only read.
+// A container is refused whole only where reading it as the engine reads it would leave the blob or corrupt
+// it; everything else is accepted, and what cannot be used degrades where it stands (the tuning checker,
+// velmozel/tuning_check.h, reports it). A CPF record is refused when:
+//   - the body is shorter than the 16-byte CPFF, or a section offset does not address a whole 77-byte
+//   section;
+//   - a table with entries (gages, domains, records, parameters, domain tables, node arrays of node_count x 4
+//     bytes, domain gage-id lists, shapes of shape_rank x 4 bytes when shape_rank >= 1) does not lie whole
+//     inside the body, or an offset that is relocated but never read lies past its end;
+//   - the node data of a parameter that can be interpolated does not hold E x (nodes of its grid) elements of
+//     its type inside the body, with the grid chosen as the lookup chooses it (the first domain with the
+//     parameter's domain id, else the first), E from its shape (1 when shape_rank < 1); sizes are computed
+//     without overflow;
+//   - the tables that relocation rewrites (sections, gage, domain, record, parameter and domain tables)
+//     overlap each other, or a shape array or gage-id list overlaps one of them, so that an offset would be
+//     relocated twice or a count or size read after relocation would have been rewritten (one section used
+//     by both frame uses is fine).
+// Accepted as the format defines them: a negative count (no entries), a shape_rank below 1 (one element per
+// node; the shape is never read, and may be absent), a table offset of 0 where the item then cannot be used,
+// gage ids naming no gage, more than 3 gages in a domain, any interpolation or node type, node data of
+// parameters that are never interpolated (only its offset must lie inside the body), node values and data
+// overlapping anything (they are only read).
 //
-// A container is accepted when its record walk is sound (each record_size at least 8 and inside the blob),
-// every CPF record is accepted, and its last record is a CPF record.
+// A container is refused when its record walk is unsound (each record_size at least 8 and inside the blob),
+// a CPF record is refused, or its last record is not a CPF record (the engine reads it only then).
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +45,10 @@ struct VELMOZEL_API ValidationResult {
     int record = -1;
     // Path to the item at fault, e.g. "section 0, record 2 (block 17), parameter 1 (id 5)".
     std::string where;
+    // The frame-use index of the section at fault, and the block and parameter ids; -1 where none applies.
+    int section = -1;
+    int block = -1;
+    int param = -1;
     // What is wrong.
     std::string what;
 

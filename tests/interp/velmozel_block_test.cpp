@@ -251,7 +251,11 @@ TEST(VelmoZelBlock, UnusableParametersLeaveTheFieldAlone) {
     const std::vector<std::pair<const char*, std::function<void(Section&)>>> unusable = {
         {"no domains", [](Section& s) { s.domains.clear(); }},
         {"no data", [](Section& s) { s.records[0].params[0].data.clear(); }},
-        {"no shape", [](Section& s) { s.records[0].params[0].shape.clear(); }},
+        {"shape_rank 1 without a shape",
+         [](Section& s) {
+             s.records[0].params[0].shape.clear();
+             s.records[0].params[0].shape_rank = 1;
+         }},
         {"zero-sized shape", [](Section& s) { s.records[0].params[0].shape = {0}; }},
         {"gage without nodes", [](Section& s) { s.gages[0].nodes.clear(); }},
         {"unknown interpolation", [](Section& s) { s.gages[0].interpolation = 2; }},
@@ -357,12 +361,12 @@ TEST(VelmoZelBlock, ConfigurationUnitsAreBlendedAtTheFramesGages) {
 }
 
 TEST(VelmoZelBlock, ConfigurationUnitsThatDoNotFitAreMissing) {
-    int16_t x[4] = {-7, -7, -7, -7}, a[3] = {-7, -7, -7}, b[3] = {-7, -7, -7};
-    EXPECT_FALSE(EvalUnit(UnitSection(), x, a, b, 4));  // the destination holds four points
-    Section wrong_slopes = UnitSection();
-    wrong_slopes.records[0].params[1].shape = {3};
-    wrong_slopes.records[0].params[1].data.resize(6);
-    EXPECT_FALSE(EvalUnit(wrong_slopes, x, a, b, 3));
+    int16_t x[3] = {-7, -7, -7}, a[2] = {-7, -7}, b[2] = {-7, -7};
+    EXPECT_FALSE(EvalUnit(UnitSection(), x, a, b, 2));  // three points; the destination holds two
+    Section short_slopes = UnitSection();
+    short_slopes.records[0].params[1].shape = {1};
+    short_slopes.records[0].params[1].data.resize(2);
+    EXPECT_FALSE(EvalUnit(short_slopes, x, a, b, 3));  // three points need two slopes per node
     Section other_domain = UnitSection();
     other_domain.records[0].params[2].domain_id = 2;
     EXPECT_FALSE(EvalUnit(other_domain, x, a, b, 3));
@@ -370,6 +374,15 @@ TEST(VelmoZelBlock, ConfigurationUnitsThatDoNotFitAreMissing) {
     EXPECT_FALSE(EvalUnit(UnitSection(), x, a, b, 3, 1));
     EXPECT_EQ(x[0], -7);
     EXPECT_EQ(a[0], -7);
+}
+
+TEST(VelmoZelBlock, UnitsSmallerThanTheDestinationFillTheirBreakpoints) {
+    // The three-point unit of the first test into a destination of five points.
+    int16_t x[5] = {-7, -7, -7, -7, -7}, a[4] = {-7, -7, -7, -7}, b[4] = {-7, -7, -7, -7};
+    ASSERT_TRUE(EvalUnit(UnitSection(), x, a, b, 5));
+    EXPECT_EQ(std::vector<int16_t>(x, x + 5), (std::vector<int16_t>{0, 15, 30, -7, -7}));
+    EXPECT_EQ(std::vector<int16_t>(a, a + 4), (std::vector<int16_t>{26, 10, -7, -7}));
+    EXPECT_EQ(std::vector<int16_t>(b, b + 4), (std::vector<int16_t>{0, 25, -7, -7}));
 }
 
 TEST(VelmoZelBlock, OnePointUnitsBlendOnlyX) {

@@ -85,6 +85,20 @@ TEST(TuningValidator, AcceptsTheWriterFixtureAndItsHarmlessVariants) {
         [&](std::vector<char>& b) { Poke<int32_t>(b, at.param(0) + 12, 99); },
         // a gage without nodes makes its grids invalid
         [&](std::vector<char>& b) { Poke<uint8_t>(b, at.gage(1) + 28, 0); },
+        // a negative count is a table without entries
+        [&](std::vector<char>& b) { Poke<int32_t>(b, at.section + 29, -1); },
+        [&](std::vector<char>& b) { Poke<int32_t>(b, at.records + 4, -5); },
+        // a shape_rank below 1 means one element per node and never reads the shape
+        [&](std::vector<char>& b) { Poke<int32_t>(b, at.param(0) + 36, -1); },
+        [&](std::vector<char>& b) {
+            Poke<int32_t>(b, at.param(0) + 36, 0);
+            Poke<uint64_t>(b, at.param(0) + 40, 0);
+        },
+        // a domain naming a missing gage, or more than 3, is invalid: its parameters' data is never read
+        [&](std::vector<char>& b) {
+            Poke<int8_t>(b, at.body + Peek<uint64_t>(b, at.domains + 13 + 5) + 1, 9);
+        },
+        [&](std::vector<char>& b) { Poke<uint8_t>(b, at.domains + 13 + 4, 4); },
     };
     for (size_t i = 0; i < variants.size(); ++i) {
         std::vector<char> b = base;
@@ -103,8 +117,6 @@ TEST(TuningValidator, RejectsMalformedBlobsWholeWithoutReadingOutside) {
 
     Section four_gages = BaseSection();
     four_gages.domains[1].gage_ids = {1, 2, 1, 2};
-    Section dangling = BaseSection();
-    dangling.domains[1].gage_ids = {1, 9};
     Section short_data = BaseSection();
     short_data.records[0].params[1].data.pop_back();
     Container tiny_cpf;
@@ -133,8 +145,6 @@ TEST(TuningValidator, RejectsMalformedBlobsWholeWithoutReadingOutside) {
         {"section offset that wraps", base,
          [&](std::vector<char>& b) { Poke<uint64_t>(b, at.body + 8, ~uint64_t{0} - 8); },
          "the section of 77 bytes"},
-        {"negative gage count", base, [&](std::vector<char>& b) { Poke<int32_t>(b, at.section + 29, -1); },
-         "gage count -1 is negative"},
         {"huge domain count", base,
          [&](std::vector<char>& b) { Poke<int32_t>(b, at.section + 41, 0x7fffffff); }, "domain table of"},
         {"huge record count", base,
@@ -151,14 +161,16 @@ TEST(TuningValidator, RejectsMalformedBlobsWholeWithoutReadingOutside) {
          [&](std::vector<char>& b) { Poke<uint8_t>(b, at.gage(1) + 28, 255); }, "node table of 1020 bytes"},
         {"unread offset past the end", base,
          [&](std::vector<char>& b) { Poke<uint64_t>(b, at.gage(0) + 12, end + 1); }, "the offset at 12"},
-        {"four-gage domain", Build(four_gages), keep, "the domain has 4 gages; at most 3"},
-        {"dangling gage id", Build(dangling), keep, "gage id 9 names no gage of the section"},
+        {"gage-id list past the end", Build(four_gages),
+         [&](std::vector<char>& b) { Poke<uint8_t>(b, at.domains + 13 + 4, 255); },
+         "gage-id table of 255 bytes"},
         {"node data too short", Build(short_data), keep, "node data (2 elements x 6 nodes x 1 bytes)"},
-        {"negative parameter count", base,
-         [&](std::vector<char>& b) { Poke<int32_t>(b, at.records + 4, -5); },
-         "parameter count -5 is negative"},
-        {"negative shape rank", base, [&](std::vector<char>& b) { Poke<int32_t>(b, at.param(0) + 36, -1); },
-         "shape count -1 is negative"},
+        {"unread shape offset past the end", base,
+         [&](std::vector<char>& b) {
+             Poke<int32_t>(b, at.param(0) + 36, -1);
+             Poke<uint64_t>(b, at.param(0) + 40, end + 1);
+         },
+         "shape offset"},
         {"shape past the end", base,
          [&](std::vector<char>& b) { Poke<int32_t>(b, at.param(0) + 36, 100000); },
          "shape table of 400000 bytes"},
@@ -195,27 +207,33 @@ TEST(TuningValidator, RejectsMalformedBlobsWholeWithoutReadingOutside) {
 }
 
 TEST(TuningValidator, SaysWhereTheFaultIs) {
-    Section s = BaseSection();
-    s.domains[1].gage_ids = {1, 9};
-    const std::vector<char> blob = Build(s);
+    std::vector<char> blob = Build(BaseSection());
+    const Layout at(blob);
+    const size_t domain = at.domains + 13;           // the second domain, id 11
+    Poke<uint64_t>(blob, domain + 5, at.body_size);  // its gage-id list starts at the end of the body
     const ValidationResult r = ValidateContainer(blob.data(), blob.size());
     ASSERT_FALSE(r.ok);
-    const size_t ids = 32 + Peek<uint64_t>(blob, Layout(blob).domains + 13 + 5);
-    EXPECT_EQ(r.offset, ids + 1);
+    EXPECT_EQ(r.offset, domain + 5);
     EXPECT_EQ(r.record, 0);
+    EXPECT_EQ(r.section, 0);
+    EXPECT_EQ(r.block, -1);
     EXPECT_EQ(r.where, "section 0, domain 1 (id 11)");
     EXPECT_EQ(r.ToString(),
-              "byte " + std::to_string(ids + 1) +
-                  ", record 0, section 0, domain 1 (id 11): gage id 9 names no gage of the section");
+              "byte " + std::to_string(domain + 5) +
+                  ", record 0, section 0, domain 1 (id 11): gage-id table of 2 bytes at body offset " +
+                  std::to_string(at.body_size) + " reaches past the end of the record body (" +
+                  std::to_string(at.body_size) + " bytes)");
 
     std::vector<char> bad_param = Build(BaseSection());
-    Poke<int32_t>(bad_param, Layout(bad_param).param(1) + 36, -2);
-    EXPECT_EQ(ValidateContainer(bad_param.data(), bad_param.size()).where,
-              "section 0, record 0 (block 17), parameter 1 (id 2)");
+    Poke<int32_t>(bad_param, Layout(bad_param).param(1) + 36, 1000);
+    const ValidationResult p = ValidateContainer(bad_param.data(), bad_param.size());
+    EXPECT_EQ(p.where, "section 0, record 0 (block 17), parameter 1 (id 2)");
+    EXPECT_EQ(p.block, 17);
+    EXPECT_EQ(p.param, 2);
 
     // A record checked alone reports offsets in its body.
     const ValidationResult alone = velmozel::ValidateCpfRecord(blob.data() + 32, blob.size() - 32);
-    EXPECT_EQ(alone.offset, ids + 1 - 32);
+    EXPECT_EQ(alone.offset, domain + 5 - 32);
     EXPECT_EQ(alone.record, -1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -119,12 +120,14 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     // A scalar field: the tuned value, else the same field of the default record.
     auto scalar = [&](int param_id, int16_t& field, int16_t fallback) {
-        if (!CalcANRDomain(cpffs, machines, param_id, rt, use_ind, Type_s16_6, &field, sizeof(field))) {
+        const Type type = TunedRead(TunedReader::kAnr, param_id, sizeof(field)).type;
+        if (!CalcANRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof(field))) {
             field = fallback;
         }
     };
 
-    if (!CalcANRDomain(cpffs, machines, kPyramidParam, rt, use_ind, Type_s16_6, c.pyramid_reg,
+    const Type pyramid_type = TunedRead(TunedReader::kAnr, kPyramidParam, sizeof(c.pyramid_reg)).type;
+    if (!CalcANRDomain(cpffs, machines, kPyramidParam, rt, use_ind, pyramid_type, c.pyramid_reg,
                        sizeof(c.pyramid_reg))) {
         defaults.GetAnr_stitch_pyramid_reg(c.pyramid_reg);
     }
@@ -142,8 +145,9 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
         WeightTable tables[4];
         PlaneWeightTables(c.transform[k], k, tables);
         for (const WeightTable& t : tables) {
-            if (!CalcANRDomain(cpffs, machines, t.param_id, rt, use_ind, Type_s16_6, t.table,
-                               sizeof(c.transform[k].color_reg_w_R))) {
+            const size_t bytes = sizeof(c.transform[k].color_reg_w_R);
+            const Type type = TunedRead(TunedReader::kAnr, t.param_id, bytes).type;
+            if (!CalcANRDomain(cpffs, machines, t.param_id, rt, use_ind, type, t.table, bytes)) {
                 (defaults.*t.getter)(t.table);
             }
         }

@@ -6,6 +6,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 using velmozel::AddHalfTruncate;
 using velmozel::Clamp;
@@ -175,37 +176,38 @@ bool VelmoZelBNR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_m7_bnr_kernel_config& c = *cfg_;
 
     // Parameter `id` of block 17 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, Type type, auto& field, const auto& fallback) {
+    auto tuned = [&](int id, auto& field, const auto& fallback) {
+        const Type type = TunedRead(TunedReader::kBnr, id, sizeof field).type;
         if (!CalcBNRDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field)) field = fallback;
     };
 
-    tuned(0, Type_u16_7, c.tuned_0, d.tuned_0);
-    tuned(1, Type_u8, c.tuned_1, d.tuned_1);
-    tuned(2, Type_u8, c.tuned_2, d.tuned_2);
-    tuned(6, Type_u32_0, c.tuned_6, d.tuned_6);
-    tuned(4, Type_u8, c.tuned_4, d.tuned_4);
-    tuned(5, Type_u8, c.tuned_5, d.tuned_5);
-    tuned(7, Type_u32_0, c.tuned_7, d.tuned_7);
-    tuned(8, Type_u32_0, c.tuned_8, d.tuned_8);
-    tuned(9, Type_u8, c.blend_w0, d.blend_w0);
-    tuned(10, Type_u8, c.blend_w1, d.blend_w1);
+    tuned(0, c.tuned_0, d.tuned_0);
+    tuned(1, c.tuned_1, d.tuned_1);
+    tuned(2, c.tuned_2, d.tuned_2);
+    tuned(6, c.tuned_6, d.tuned_6);
+    tuned(4, c.tuned_4, d.tuned_4);
+    tuned(5, c.tuned_5, d.tuned_5);
+    tuned(7, c.tuned_7, d.tuned_7);
+    tuned(8, c.tuned_8, d.tuned_8);
+    tuned(9, c.blend_w0, d.blend_w0);
+    tuned(10, c.blend_w1, d.blend_w1);
     c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
-    tuned(12, Type_s16_6, c.tuned_12, d.tuned_12);
-    tuned(16, Type_u32_0, c.tuned_16, d.tuned_16);
-    tuned(17, Type_u32_0, c.tuned_17, d.tuned_17);
-    tuned(18, Type_u32_0, c.tuned_18, d.tuned_18);
-    tuned(19, Type_u32_0, c.tuned_19, d.tuned_19);
-    tuned(20, Type_u32_0, c.tuned_20, d.tuned_20);
-    tuned(21, Type_u32_0, c.tuned_21, d.tuned_21);
-    tuned(22, Type_u32_0, c.tuned_22, d.tuned_22);
-    tuned(23, Type_u32_0, c.tuned_23, d.tuned_23);
-    tuned(24, Type_u8, c.tuned_24, d.tuned_24);
-    tuned(25, Type_u8, c.tuned_25, d.tuned_25);
-    tuned(26, Type_u8, c.tuned_26, d.tuned_26);
-    tuned(27, Type_u8, c.tuned_27, d.tuned_27);
-    tuned(13, Type_u8, c.tuned_13, d.tuned_13);
-    tuned(14, Type_u8, c.tuned_14, d.tuned_14);
-    tuned(15, Type_u8, c.tuned_15, d.tuned_15);
+    tuned(12, c.tuned_12, d.tuned_12);
+    tuned(16, c.tuned_16, d.tuned_16);
+    tuned(17, c.tuned_17, d.tuned_17);
+    tuned(18, c.tuned_18, d.tuned_18);
+    tuned(19, c.tuned_19, d.tuned_19);
+    tuned(20, c.tuned_20, d.tuned_20);
+    tuned(21, c.tuned_21, d.tuned_21);
+    tuned(22, c.tuned_22, d.tuned_22);
+    tuned(23, c.tuned_23, d.tuned_23);
+    tuned(24, c.tuned_24, d.tuned_24);
+    tuned(25, c.tuned_25, d.tuned_25);
+    tuned(26, c.tuned_26, d.tuned_26);
+    tuned(27, c.tuned_27, d.tuned_27);
+    tuned(13, c.tuned_13, d.tuned_13);
+    tuned(14, c.tuned_14, d.tuned_14);
+    tuned(15, c.tuned_15, d.tuned_15);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "kernels/bayer/dm.h"
 
 #include "defaults/zel_defaults.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ bool VelmoZelDM::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetDm(&def);
     for (int id : {2, 3, 4, 5, 6, 0, 1}) {
         uint8_t& field = cfg_->*kTunedByte[id];
-        if (!CalcDMDomain(cpffs, machines, id, rt, use_ind, Type_u8, &field, sizeof(field)))
+        const Type type = TunedRead(TunedReader::kDm, id, sizeof(field)).type;
+        if (!CalcDMDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof(field)))
             field = def.*kTunedByte[id];
     }
     return true;

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "defaults/zel_defaults.h"
+#include "kernels/tuned_params.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // DefectPositionIndex
@@ -93,7 +94,8 @@ bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     if (param == nullptr) return false;
 
     uint32_t threshold = 0;
-    if (CalcDomain(isp, param, domain_machines, rt, Type_u32_0, &threshold, sizeof(threshold))) {
+    const Type type = TunedRead(TunedReader::kDpc, 0, sizeof(threshold)).type;
+    if (CalcDomain(isp, param, domain_machines, rt, type, &threshold, sizeof(threshold))) {
         cfg_->dpc_grad_threshold = threshold;
     } else {
         cfg_->dpc_grad_threshold = defaults.GetDpc_dpc_grad_threshold();

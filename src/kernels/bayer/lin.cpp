@@ -2,6 +2,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     for (const Row& row : order) {
         // A parameter with fewer than 65 values leaves the rest of the curve at 0.
         uint16_t tuned[kCurveSize] = {};
-        if (CalcLINDomain(cpffs, machines, row.param_id, rt, use_ind, Type_u16_7, tuned, sizeof(tuned))) {
+        const Type type = TunedRead(TunedReader::kLin, row.param_id, sizeof(tuned)).type;
+        if (CalcLINDomain(cpffs, machines, row.param_id, rt, use_ind, type, tuned, sizeof(tuned))) {
             ConvertParamPrecision(tuned, row.curve);
         } else {
             for (int i = 0; i < kCurveSize; ++i) row.curve[i] = row.default_curve[i];

@@ -1,5 +1,7 @@
 #include "kernels/bayer/vhdr.h"
 
+#include "kernels/tuned_params.h"
+
 #if VELMOZEL_VEK
 
 #include <cmath>
@@ -147,8 +149,9 @@ bool Vek_Zel_VHDR::CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DI
                                         cpffs, param_id, machines, &isp, &param_machines);
     if (param == nullptr) return false;
     int16_t value = 0;
-    if (!CalcDomain(isp, param, param_machines, rt, Type_s16_6, &value, sizeof(value))) return false;
-    VoidBuffer fixed(1, Type_s16_6, static_cast<Precision>(param->precision), &value);
+    const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(value)).type;
+    if (!CalcDomain(isp, param, param_machines, rt, type, &value, sizeof(value))) return false;
+    VoidBuffer fixed(1, type, static_cast<Precision>(param->precision), &value);
     *out = fixed.GetBufferValue(0);
     return true;
 }
@@ -167,35 +170,24 @@ bool Vek_Zel_VHDR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // 2, 3. Parameters 0..9 as two-byte results. A byte field takes the low byte (the high byte lands on the
     // next field, which the next parameter writes, or on padding); tuned_2 and tuned_3 take the low 16 bits
     // and keep their high 16 bits. A missing parameter copies the whole field from the default record.
-    int16_t v = 0;
-    if (CalcVHDRDomain(cpffs, machines, 0, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_0), v);
-    else
-        cfg_->tuned_0 = def.tuned_0;
-    if (CalcVHDRDomain(cpffs, machines, 1, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_1), v);
-    else
-        cfg_->tuned_1 = def.tuned_1;
-    if (CalcVHDRDomain(cpffs, machines, 2, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_2), v);
-    else
-        cfg_->tuned_2 = def.tuned_2;
-    if (CalcVHDRDomain(cpffs, machines, 3, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_3), v);
-    else
-        cfg_->tuned_3 = def.tuned_3;
+    auto two_bytes = [&](int param_id, size_t offset, auto& field, const auto& fallback) {
+        int16_t v = 0;
+        const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(v)).type;
+        if (CalcVHDRDomain(cpffs, machines, param_id, rt, use_ind, type, &v, sizeof(v)))
+            PutTwoBytes(offset, v);
+        else
+            field = fallback;
+    };
+    two_bytes(0, offsetof(xo_vhdr_config, tuned_0), cfg_->tuned_0, def.tuned_0);
+    two_bytes(1, offsetof(xo_vhdr_config, tuned_1), cfg_->tuned_1, def.tuned_1);
+    two_bytes(2, offsetof(xo_vhdr_config, tuned_2), cfg_->tuned_2, def.tuned_2);
+    two_bytes(3, offsetof(xo_vhdr_config, tuned_3), cfg_->tuned_3, def.tuned_3);
     if (!CalcVHDRFloatDomain(cpffs, machines, 4, rt, use_ind, &cfg_->tuned_4)) cfg_->tuned_4 = def.tuned_4;
     if (!CalcVHDRFloatDomain(cpffs, machines, 5, rt, use_ind, &cfg_->tuned_5)) cfg_->tuned_5 = def.tuned_5;
     if (!CalcVHDRFloatDomain(cpffs, machines, 6, rt, use_ind, &cfg_->tuned_6)) cfg_->tuned_6 = def.tuned_6;
     if (!CalcVHDRFloatDomain(cpffs, machines, 7, rt, use_ind, &cfg_->tuned_7)) cfg_->tuned_7 = def.tuned_7;
-    if (CalcVHDRDomain(cpffs, machines, 8, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_8), v);
-    else
-        cfg_->tuned_8 = def.tuned_8;
-    if (CalcVHDRDomain(cpffs, machines, 9, rt, use_ind, Type_s16_6, &v, sizeof(v)))
-        PutTwoBytes(offsetof(xo_vhdr_config, tuned_9), v);
-    else
-        cfg_->tuned_9 = def.tuned_9;
+    two_bytes(8, offsetof(xo_vhdr_config, tuned_8), cfg_->tuned_8, def.tuned_8);
+    two_bytes(9, offsetof(xo_vhdr_config, tuned_9), cfg_->tuned_9, def.tuned_9);
     return true;
 }
 

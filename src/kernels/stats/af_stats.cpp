@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 using velmozel::Clamp;
 using velmozel::Truncate;
@@ -70,19 +71,25 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetAf(&d);
 
     // Parameter `id` of block 13 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, Type type, auto& field, const auto& fallback) {
+    auto tuned = [&](int id, auto& field, const auto& fallback) {
+        const Type type = TunedRead(TunedReader::kAf, id, sizeof field).type;
         if (!CalcAFDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field)) field = fallback;
+    };
+    // A coefficient set: evaluated over what it holds.
+    auto coefficients = [&](int id, uint8_t(&field)[12]) {
+        const Type type = TunedRead(TunedReader::kAf, id, sizeof field).type;
+        CalcAFDomain(cpffs, machines, id, rt, use_ind, type, field, sizeof field);
     };
 
     // The coefficient sets change only when their parameter is evaluated; otherwise they keep what they hold.
-    CalcAFDomain(cpffs, machines, 10, rt, use_ind, Type_u8, cfg.filter1_coeffs, sizeof cfg.filter1_coeffs);
-    tuned(11, Type_u32_0, cfg.filter1_param, d.filter1_param);
-    CalcAFDomain(cpffs, machines, 12, rt, use_ind, Type_u8, cfg.filter2_coeffs, sizeof cfg.filter2_coeffs);
-    tuned(13, Type_u32_0, cfg.filter2_param, d.filter2_param);
-    tuned(0, Type_u8, cfg.control_0, d.control_0);
-    tuned(1, Type_u8, cfg.control_1, d.control_1);
-    tuned(2, Type_u8, cfg.control_2, d.control_2);
-    tuned(3, Type_u8, cfg.control_3, d.control_3);
+    coefficients(10, cfg.filter1_coeffs);
+    tuned(11, cfg.filter1_param, d.filter1_param);
+    coefficients(12, cfg.filter2_coeffs);
+    tuned(13, cfg.filter2_param, d.filter2_param);
+    tuned(0, cfg.control_0, d.control_0);
+    tuned(1, cfg.control_1, d.control_1);
+    tuned(2, cfg.control_2, d.control_2);
+    tuned(3, cfg.control_3, d.control_3);
 
     cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);

@@ -4,6 +4,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 using velmozel::Log2f;
 using velmozel::Truncate;
@@ -61,14 +62,16 @@ bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
 
     uint8_t coeffs[6];
     std::memcpy(coeffs, d.coeffs, sizeof coeffs);
-    CalcAWBFRDomain(cpffs, machines, 6, rt, use_ind, Type_u8, coeffs, sizeof coeffs);
+    CalcAWBFRDomain(cpffs, machines, 6, rt, use_ind, TunedRead(TunedReader::kAwbFr, 6, sizeof coeffs).type,
+                    coeffs, sizeof coeffs);
     std::memcpy(cfg_->coeffs, coeffs, sizeof coeffs);
 
     // Unlike the static shift, each coefficient counts once here.
     const uint8_t* c = cfg_->coeffs;
     cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
 
-    if (!CalcAWBFRDomain(cpffs, machines, 7, rt, use_ind, Type_u32_0, &cfg_->filter_param,
+    const Type param_type = TunedRead(TunedReader::kAwbFr, 7, sizeof cfg_->filter_param).type;
+    if (!CalcAWBFRDomain(cpffs, machines, 7, rt, use_ind, param_type, &cfg_->filter_param,
                          sizeof cfg_->filter_param))
         cfg_->filter_param = d.filter_param;
     return true;

@@ -1,6 +1,7 @@
 #include "kernels/stats/awb_stats.h"
 
 #include "defaults/zel_defaults.h"
+#include "kernels/tuned_params.h"
 
 VelmoZelAWBStats::VelmoZelAWBStats(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                                    xo_css_m7_awb_kernel_config* cfg, zel_output* out)
@@ -53,16 +54,17 @@ bool VelmoZelAWBStats::CalcDynamicAWBConfig(std::vector<CPFF*> const& cpffs,
     defaults.GetAwb(&d);
 
     // Parameter `id` of block 12 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, Type type, auto& field, const auto& fallback) {
+    auto tuned = [&](int id, auto& field, const auto& fallback) {
+        const Type type = TunedRead(TunedReader::kAwb, id, sizeof field).type;
         if (!CalcStatAWBDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field))
             field = fallback;
     };
 
-    tuned(0, Type_u16_7, cfg.threshold_0, d.threshold_0);
-    tuned(1, Type_u16_7, cfg.threshold_1, d.threshold_1);
-    tuned(2, Type_u16_7, cfg.threshold_2, d.threshold_2);
-    tuned(3, Type_u16_7, cfg.threshold_3, d.threshold_3);
-    tuned(4, Type_u8, cfg.mode, d.mode);
+    tuned(0, cfg.threshold_0, d.threshold_0);
+    tuned(1, cfg.threshold_1, d.threshold_1);
+    tuned(2, cfg.threshold_2, d.threshold_2);
+    tuned(3, cfg.threshold_3, d.threshold_3);
+    tuned(4, cfg.mode, d.mode);
     cfg.enable = 1;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 using velmozel::AddHalfTruncate;
 using velmozel::RoundHalfAway;
@@ -54,27 +55,23 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_chnr_public_config d;
     defaults.GetChNr(&d);
     yuvp1_chnr_public_config& c = *cfg_;
-    auto u16 = [&](int param_id, uint16_t& field, uint16_t def) {
-        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, Type_u16_7, &field, sizeof field))
-            field = def;
-    };
-    auto u8 = [&](int param_id, uint8_t& field, uint8_t def) {
-        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, Type_u8, &field, sizeof field))
-            field = def;
+    auto tuned = [&](int param_id, auto& field, const auto& def) {
+        const Type type = TunedRead(TunedReader::kChNr, param_id, sizeof field).type;
+        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof field)) field = def;
     };
 
-    u16(0, c.tuned_0, d.tuned_0);
-    u16(1, c.tuned_1, d.tuned_1);
-    u8(8, c.fir_centre, d.fir_centre);
-    u8(9, c.fir_tap1, d.fir_tap1);
+    tuned(0, c.tuned_0, d.tuned_0);
+    tuned(1, c.tuned_1, d.tuned_1);
+    tuned(8, c.fir_centre, d.fir_centre);
+    tuned(9, c.fir_tap1, d.fir_tap1);
     CheckFilterValidity(cfg_);
-    u16(10, c.tuned_10, d.tuned_10);
-    u8(6, c.tuned_6, d.tuned_6);
-    u8(7, c.tuned_7, d.tuned_7);
-    u8(5, c.tuned_5, d.tuned_5);
-    u8(3, c.tuned_3, d.tuned_3);
-    u8(4, c.tuned_4, d.tuned_4);
-    u8(2, c.tuned_2, d.tuned_2);
+    tuned(10, c.tuned_10, d.tuned_10);
+    tuned(6, c.tuned_6, d.tuned_6);
+    tuned(7, c.tuned_7, d.tuned_7);
+    tuned(5, c.tuned_5, d.tuned_5);
+    tuned(3, c.tuned_3, d.tuned_3);
+    tuned(4, c.tuned_4, d.tuned_4);
+    tuned(2, c.tuned_2, d.tuned_2);
     return true;
 }
 

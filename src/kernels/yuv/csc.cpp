@@ -2,6 +2,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 #include "velmozel/effects.h"
 
 namespace {
@@ -68,15 +69,15 @@ bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetCsc(&csc);
     defaults.GetCds(&cds);
 
-    if (!CalcCSCDomain(cpffs, machines, kCscMatrix, rt, use_ind, Type_s16_6, csc.matrix, sizeof(csc.matrix)))
-        return true;
-    if (!CalcCSCDomain(cpffs, machines, kCscOffsets, rt, use_ind, Type_s16_6, csc.offsets,
-                       sizeof(csc.offsets)))
-        return true;
-    if (!CalcCSCDomain(cpffs, machines, kCdsCoeffs, rt, use_ind, Type_u8, cds.coeffs, sizeof(cds.coeffs)))
-        return true;
-    CalcCSCDomain(cpffs, machines, kCdsNormShift, rt, use_ind, Type_u8, &cds.norm_shift,
-                  sizeof(cds.norm_shift));
+    // The cascade: each parameter is read only when the one before it was.
+    auto tuned = [&](int param_id, void* dest, size_t bytes) {
+        const Type type = TunedRead(TunedReader::kCsc, param_id, bytes).type;
+        return CalcCSCDomain(cpffs, machines, param_id, rt, use_ind, type, dest, bytes);
+    };
+    if (!tuned(kCscMatrix, csc.matrix, sizeof(csc.matrix))) return true;
+    if (!tuned(kCscOffsets, csc.offsets, sizeof(csc.offsets))) return true;
+    if (!tuned(kCdsCoeffs, cds.coeffs, sizeof(cds.coeffs))) return true;
+    tuned(kCdsNormShift, &cds.norm_shift, sizeof(cds.norm_shift));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 using velmozel::Clamp;
 using velmozel::Log2f;
@@ -56,44 +57,36 @@ void FillUnit(const Zel_Defaults& defaults, const UnitDefaults& def, yuvp1_iefd_
     (defaults.*def.x)(cu.x);
 }
 
-// One scalar field: the tuning parameter that feeds it, where it lies and how it is stored.
+// One scalar field: the tuning parameter that feeds it and where it lies (the table of tuned reads gives
+// the type it is evaluated as).
 struct ScalarField {
     int param_id;
     size_t offset;
     size_t size;
-    Type type;
 };
 
-#define IEFD_SCALAR(id, field, type)                                                                 \
-    ScalarField {                                                                                    \
-        id, offsetof(yuvp1_iefd_public_config, field), sizeof(yuvp1_iefd_public_config::field), type \
+#define IEFD_SCALAR(id, field)                                                                 \
+    ScalarField {                                                                              \
+        id, offsetof(yuvp1_iefd_public_config, field), sizeof(yuvp1_iefd_public_config::field) \
     }
 
 // Every scalar field, in ascending parameter order (parameters 59 and 60 are not read).
 const ScalarField kScalarFields[] = {
-    IEFD_SCALAR(27, tuned_27, Type_u8),        IEFD_SCALAR(28, tuned_28, Type_u16_7),
-    IEFD_SCALAR(29, tuned_29, Type_u16_7),     IEFD_SCALAR(30, tuned_30, Type_u16_7),
-    IEFD_SCALAR(31, tuned_31, Type_u16_7),     IEFD_SCALAR(32, tuned_32, Type_u8),
-    IEFD_SCALAR(33, tuned_33, Type_u8),        IEFD_SCALAR(34, tuned_34, Type_u8),
-    IEFD_SCALAR(35, tuned_35, Type_u8),        IEFD_SCALAR(36, tuned_36, Type_u8),
-    IEFD_SCALAR(37, tuned_37, Type_u8),        IEFD_SCALAR(38, tuned_38, Type_u16_7),
-    IEFD_SCALAR(39, tuned_39, Type_u16_7),     IEFD_SCALAR(40, tuned_40, Type_u16_7),
-    IEFD_SCALAR(41, tuned_41, Type_u16_7),     IEFD_SCALAR(42, tuned_42, Type_u16_7),
-    IEFD_SCALAR(43, tuned_43, Type_u16_7),     IEFD_SCALAR(44, tuned_44, Type_u16_7),
-    IEFD_SCALAR(45, tuned_45, Type_u8),        IEFD_SCALAR(46, tuned_46, Type_u8),
-    IEFD_SCALAR(47, tuned_47, Type_u8),        IEFD_SCALAR(48, tuned_48, Type_u8),
-    IEFD_SCALAR(49, tuned_49, Type_u8),        IEFD_SCALAR(50, tuned_50, Type_u8),
-    IEFD_SCALAR(51, tuned_51, Type_u8),        IEFD_SCALAR(52, tuned_52, Type_u8),
-    IEFD_SCALAR(53, tuned_53, Type_u8),        IEFD_SCALAR(54, tuned_54, Type_u8),
-    IEFD_SCALAR(55, center_x, Type_s16_6),     IEFD_SCALAR(56, center_y, Type_s16_6),
-    IEFD_SCALAR(57, center_x_sqr, Type_u32_0), IEFD_SCALAR(58, center_y_sqr, Type_u32_0),
-    IEFD_SCALAR(61, radial_shift, Type_u8),    IEFD_SCALAR(62, radial_gain, Type_u8),
-    IEFD_SCALAR(63, tuned_63, Type_u8),        IEFD_SCALAR(64, tuned_64, Type_u8),
-    IEFD_SCALAR(65, tuned_65, Type_u8),        IEFD_SCALAR(66, tuned_66, Type_u8),
-    IEFD_SCALAR(67, tuned_67, Type_u16_7),     IEFD_SCALAR(68, tuned_68, Type_u16_7),
-    IEFD_SCALAR(69, tuned_69, Type_u8),        IEFD_SCALAR(70, tuned_70, Type_u8),
-    IEFD_SCALAR(71, tuned_71, Type_u8),        IEFD_SCALAR(72, tuned_72, Type_u8),
-    IEFD_SCALAR(73, tuned_73, Type_u8),
+    IEFD_SCALAR(27, tuned_27),     IEFD_SCALAR(28, tuned_28),     IEFD_SCALAR(29, tuned_29),
+    IEFD_SCALAR(30, tuned_30),     IEFD_SCALAR(31, tuned_31),     IEFD_SCALAR(32, tuned_32),
+    IEFD_SCALAR(33, tuned_33),     IEFD_SCALAR(34, tuned_34),     IEFD_SCALAR(35, tuned_35),
+    IEFD_SCALAR(36, tuned_36),     IEFD_SCALAR(37, tuned_37),     IEFD_SCALAR(38, tuned_38),
+    IEFD_SCALAR(39, tuned_39),     IEFD_SCALAR(40, tuned_40),     IEFD_SCALAR(41, tuned_41),
+    IEFD_SCALAR(42, tuned_42),     IEFD_SCALAR(43, tuned_43),     IEFD_SCALAR(44, tuned_44),
+    IEFD_SCALAR(45, tuned_45),     IEFD_SCALAR(46, tuned_46),     IEFD_SCALAR(47, tuned_47),
+    IEFD_SCALAR(48, tuned_48),     IEFD_SCALAR(49, tuned_49),     IEFD_SCALAR(50, tuned_50),
+    IEFD_SCALAR(51, tuned_51),     IEFD_SCALAR(52, tuned_52),     IEFD_SCALAR(53, tuned_53),
+    IEFD_SCALAR(54, tuned_54),     IEFD_SCALAR(55, center_x),     IEFD_SCALAR(56, center_y),
+    IEFD_SCALAR(57, center_x_sqr), IEFD_SCALAR(58, center_y_sqr), IEFD_SCALAR(61, radial_shift),
+    IEFD_SCALAR(62, radial_gain),  IEFD_SCALAR(63, tuned_63),     IEFD_SCALAR(64, tuned_64),
+    IEFD_SCALAR(65, tuned_65),     IEFD_SCALAR(66, tuned_66),     IEFD_SCALAR(67, tuned_67),
+    IEFD_SCALAR(68, tuned_68),     IEFD_SCALAR(69, tuned_69),     IEFD_SCALAR(70, tuned_70),
+    IEFD_SCALAR(71, tuned_71),     IEFD_SCALAR(72, tuned_72),     IEFD_SCALAR(73, tuned_73),
 };
 
 #undef IEFD_SCALAR
@@ -171,12 +164,17 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_iefd_public_config d;
     defaults.GetIefd(&d);
 
-    // The units: x, a and b of a unit are three consecutive parameters, all evaluated as signed 16-bit.
+    // The units: x, a and b of a unit are three consecutive parameters. Each unit starts from its default,
+    // so a tuned unit of fewer breakpoints than the record holds leaves the rest at the default (and the
+    // hardware adaptation below never compounds on the last frame's values).
     auto unit = [&](auto& cu, int id_x, const UnitDefaults& def) {
         const int n = static_cast<int>(sizeof(cu.x) / sizeof(cu.x[0]));
-        if (!CalcCUDomain(Blocks_IEFD, cpffs, id_x, id_x + 1, id_x + 2, rt, use_ind, machines, Type_s16_6,
-                          Type_s16_6, Type_s16_6, cu.x, cu.a, cu.b, n))
-            FillUnit(defaults, def, cu);
+        const Type tx = TunedRead(TunedReader::kIefd, id_x, sizeof(cu.x)).type;
+        const Type ta = TunedRead(TunedReader::kIefd, id_x + 1, sizeof(cu.a)).type;
+        const Type tb = TunedRead(TunedReader::kIefd, id_x + 2, sizeof(cu.b)).type;
+        FillUnit(defaults, def, cu);
+        CalcCUDomain(Blocks_IEFD, cpffs, id_x, id_x + 1, id_x + 2, rt, use_ind, machines, tx, ta, tb, cu.x,
+                     cu.a, cu.b, n);
     };
     yuvp1_iefd_cfg_units_public_config& u = cfg_->cfg_units;
     unit(u.cu1, 0, kCu1);
@@ -192,7 +190,8 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     // The scalars, each falling back on its own default.
     for (const ScalarField& f : kScalarFields) {
         void* field = reinterpret_cast<unsigned char*>(cfg_) + f.offset;
-        if (!CalcIEFdDomain(cpffs, machines, f.param_id, rt, use_ind, f.type, field, f.size))
+        const Type type = TunedRead(TunedReader::kIefd, f.param_id, f.size).type;
+        if (!CalcIEFdDomain(cpffs, machines, f.param_id, rt, use_ind, type, field, f.size))
             CopyScalarField(f, d, cfg_);
     }
 

@@ -6,6 +6,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 #include "velmozel/effects.h"
 
 namespace {
@@ -145,11 +146,14 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     std::memcpy(macc, default_macc, sizeof(macc));
     int8_t v = kDefaultBlend;
 
-    if (CalcCEDomain(cpffs, machines, kParamGain, rt, use_ind, Type_u16_7, gains, sizeof(gains))) {
-        if (CalcCEDomain(cpffs, machines, kParamMacc, rt, use_ind, Type_s16_6, macc, sizeof(macc))) {
-            int8_t tuned = 0;
-            if (CalcCEDomain(cpffs, machines, kParamBlend, rt, use_ind, Type_s8, &tuned, sizeof(tuned)))
-                v = tuned;
+    auto tuned = [&](int param_id, void* dest, size_t bytes) {
+        const Type type = TunedRead(TunedReader::kTcc, param_id, bytes).type;
+        return CalcCEDomain(cpffs, machines, param_id, rt, use_ind, type, dest, bytes);
+    };
+    if (tuned(kParamGain, gains, sizeof(gains))) {
+        if (tuned(kParamMacc, macc, sizeof(macc))) {
+            int8_t blend = 0;
+            if (tuned(kParamBlend, &blend, sizeof(blend))) v = blend;
         }
     }
     std::memcpy(cfg_->gain_pcwl.entries, gains, sizeof(gains));

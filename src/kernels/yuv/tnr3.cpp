@@ -6,6 +6,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ bool VelmoZelTNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // One word: the tuned four-byte value, else the default.
     auto word = [&](int param_id, uint32_t& field, uint32_t fallback) {
         uint32_t value = 0;
-        field = CalcTNR3Domain(cpffs, machines, param_id, rt, use_ind, Type_u32_0, &value, sizeof(value))
+        const Type type = TunedRead(TunedReader::kTnr3, param_id, sizeof(value)).type;
+        field = CalcTNR3Domain(cpffs, machines, param_id, rt, use_ind, type, &value, sizeof(value))
                     ? value
                     : fallback;
     };

@@ -4,6 +4,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // One word: the tuned two-byte value, zero-extended, else the default word. True when tuned.
     auto word = [&](int param_id, uint32_t& field, uint32_t fallback) {
         uint16_t value = 0;
-        if (CalcXNRDomain(cpffs, machines, param_id, rt, use_ind, Type_u16_7, &value, sizeof(value))) {
+        const Type type = TunedRead(TunedReader::kXnr3, param_id, sizeof(value)).type;
+        if (CalcXNRDomain(cpffs, machines, param_id, rt, use_ind, type, &value, sizeof(value))) {
             field = value;
             return true;
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "defaults/zel_defaults.h"
+#include "kernels/tuned_params.h"
 
 VelmoZelYEENR::VelmoZelYEENR(yuvp1_y_ee_nr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
@@ -61,44 +62,40 @@ bool VelmoZelYEENR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_y_ee_nr_public_config d;
     defaults.GetYeeNr(&d);
     yuvp1_y_ee_nr_public_config& c = *cfg_;
-    auto u16 = [&](int param_id, uint16_t& field, uint16_t def) {
-        if (!CalcYEENRDomain(cpffs, machines, param_id, rt, use_ind, Type_u16_7, &field, sizeof field))
-            field = def;
-    };
-    auto u8 = [&](int param_id, uint8_t& field, uint8_t def) {
-        if (!CalcYEENRDomain(cpffs, machines, param_id, rt, use_ind, Type_u8, &field, sizeof field))
-            field = def;
+    auto tuned = [&](int param_id, auto& field, const auto& def) {
+        const Type type = TunedRead(TunedReader::kYeeNr, param_id, sizeof field).type;
+        if (!CalcYEENRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof field)) field = def;
     };
 
-    u8(14, c.tuned_14, d.tuned_14);
-    u8(12, c.tuned_12, d.tuned_12);
-    u8(15, c.tuned_15, d.tuned_15);
-    u8(13, c.tuned_13, d.tuned_13);
-    u8(20, c.tuned_20, d.tuned_20);
-    u8(24, c.tuned_24, d.tuned_24);
-    u8(22, c.tuned_22, d.tuned_22);
-    u8(23, c.tuned_23, d.tuned_23);
-    u8(21, c.tuned_21, d.tuned_21);
-    u16(27, c.tuned_27, d.tuned_27);
-    u16(28, c.tuned_28, d.tuned_28);
-    u16(25, c.tuned_25, d.tuned_25);
-    u16(26, c.tuned_26, d.tuned_26);
-    u8(16, c.tuned_16, d.tuned_16);
-    u8(19, c.tuned_19, d.tuned_19);
-    u16(18, c.tuned_18, d.tuned_18);
-    u8(11, c.tuned_11, d.tuned_11);
-    u8(9, c.tuned_9, d.tuned_9);
-    u8(10, c.tuned_10, d.tuned_10);
-    u8(8, c.tuned_8, d.tuned_8);
-    u8(0, c.tuned_0, d.tuned_0);
-    u8(1, c.tuned_1, d.tuned_1);
+    tuned(14, c.tuned_14, d.tuned_14);
+    tuned(12, c.tuned_12, d.tuned_12);
+    tuned(15, c.tuned_15, d.tuned_15);
+    tuned(13, c.tuned_13, d.tuned_13);
+    tuned(20, c.tuned_20, d.tuned_20);
+    tuned(24, c.tuned_24, d.tuned_24);
+    tuned(22, c.tuned_22, d.tuned_22);
+    tuned(23, c.tuned_23, d.tuned_23);
+    tuned(21, c.tuned_21, d.tuned_21);
+    tuned(27, c.tuned_27, d.tuned_27);
+    tuned(28, c.tuned_28, d.tuned_28);
+    tuned(25, c.tuned_25, d.tuned_25);
+    tuned(26, c.tuned_26, d.tuned_26);
+    tuned(16, c.tuned_16, d.tuned_16);
+    tuned(19, c.tuned_19, d.tuned_19);
+    tuned(18, c.tuned_18, d.tuned_18);
+    tuned(11, c.tuned_11, d.tuned_11);
+    tuned(9, c.tuned_9, d.tuned_9);
+    tuned(10, c.tuned_10, d.tuned_10);
+    tuned(8, c.tuned_8, d.tuned_8);
+    tuned(0, c.tuned_0, d.tuned_0);
+    tuned(1, c.tuned_1, d.tuned_1);
     CalcFilterCentre();
-    u16(6, c.tuned_6, d.tuned_6);
-    u16(7, c.tuned_7, d.tuned_7);
-    u16(5, c.tuned_5, d.tuned_5);
-    u16(4, c.tuned_4, d.tuned_4);
-    u8(2, c.tuned_2, d.tuned_2);
-    u8(3, c.tuned_3, d.tuned_3);
+    tuned(6, c.tuned_6, d.tuned_6);
+    tuned(7, c.tuned_7, d.tuned_7);
+    tuned(5, c.tuned_5, d.tuned_5);
+    tuned(4, c.tuned_4, d.tuned_4);
+    tuned(2, c.tuned_2, d.tuned_2);
+    tuned(3, c.tuned_3, d.tuned_3);
     return true;
 }
 

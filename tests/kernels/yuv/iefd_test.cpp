@@ -359,7 +359,8 @@ TEST(IEFdTuning, ScalarsThroughTheEngine) {
 }
 
 // Units whose element counts differ from the record's, breakpoints that are not ascending and slopes at the
-// limits of their type: nothing outside a unit is written, and every result is defined.
+// limits of their type: a larger unit keeps the default, a smaller one fills its first breakpoints, nothing
+// outside a unit is written, and every result is defined.
 TEST(IEFdTuning, BadUnits) {
     const std::vector<Param> params = {
         GainArray(0, Type_s16_6, 0, {0, 10, 20}, {0, 10, 20}),  // cu1 with three points
@@ -386,7 +387,12 @@ TEST(IEFdTuning, BadUnits) {
     const yuvp1_iefd_public_config c = e.Run(rt).yuvp1_c0->iefd;
     const yuvp1_iefd_public_config d = UntunedRecord();
     EXPECT_EQ(Unit(c.cfg_units.cu1), Unit(d.cfg_units.cu1));
-    EXPECT_EQ(Unit(c.cfg_units.cu_unsharp), Unit(d.cfg_units.cu_unsharp));
+    // cu_unsharp: two tuned points (x 0, 0; slope 0, intercept 0), the rest of the default.
+    std::vector<int> unsharp = Unit(d.cfg_units.cu_unsharp);
+    unsharp[0] = unsharp[1] = 0;  // x[0], x[1]
+    unsharp[4] = 0;               // a[0]
+    unsharp[7] = 0;               // b[0]
+    EXPECT_EQ(Unit(c.cfg_units.cu_unsharp), unsharp);
     EXPECT_EQ(Unit(c.cfg_units.cu5), Unit(d.cfg_units.cu5));
     // cu_ed: breakpoints as tuned; slopes and intercepts halved.
     EXPECT_EQ(Unit(c.cfg_units.cu_ed), (std::vector<int>{0, 100, 100, 50, 50, 0, 16383, -16384, 16383, -16384,

@@ -1,0 +1,464 @@
+#include "velmozel/tuning_check.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/init_domain_list.h"
+#include "interp/interp_machine.h"
+#include "interp/velmozel_block.h"
+#include "kernels/tuned_params.h"
+#include "tuning/cpf.h"
+#include "tuning/ull2_parser.h"
+#include "tuning/validator.h"
+
+namespace velmozel {
+namespace {
+
+using Severity = TuningFinding::Severity;
+
+std::string BlockLabel(int32_t block) {
+    const char* name = TunedBlockName(block);
+    return name != nullptr ? std::string(name) + " (block " + std::to_string(block) + ")"
+                           : "block " + std::to_string(block);
+}
+
+const char* GridFaultText(GridFault fault) {
+    switch (fault) {
+        case GridFault::kTooManyGages:
+            return "it has more than 3 gages";
+        case GridFault::kMissingGage:
+            return "it names a gage the section does not have";
+        case GridFault::kGageWithoutNodes:
+            return "one of its gages has no nodes";
+        case GridFault::kUnknownInterpolation:
+            return "one of its gages has an interpolation other than 0 (linear) or 1 (nearest)";
+        case GridFault::kGridValid:
+            break;
+    }
+    return "";
+}
+
+// The machines of one section, as the engine builds them.
+struct SectionMachines {
+    SectionMachines(CPFF const* cpff, int use) {
+        InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count, &array);
+    }
+    ~SectionMachines() { FreeDomainList(array); }
+    SectionMachines(const SectionMachines&) = delete;
+    SectionMachines& operator=(const SectionMachines&) = delete;
+
+    int count = 0;
+    InterpMachine* array = nullptr;
+};
+
+// Walks the relocated CPF records of a private copy and reports what the kernels cannot use.
+class Checker {
+  public:
+    Checker(const char* copy, std::vector<TuningFinding>& findings) : copy_(copy), findings_(findings) {}
+
+    void CheckCpf(int record, int tuning_index, CPFF const* cpff) {
+        for (int use = 0; use < 2; ++use) {
+            ISP const* isp = cpff->isp[use].get();
+            if (isp == nullptr) continue;
+            // One section used by both frame uses is checked once.
+            if (use == 1 && isp == cpff->isp[0].get()) continue;
+            TuningLocation at;
+            at.record = record;
+            at.tuning_index = tuning_index;
+            at.section = use;
+            const bool shared = use == 0 && cpff->isp[1].get() == isp;
+            prefix_ = "record " + std::to_string(record) + " (tuning_index " + std::to_string(tuning_index) +
+                      "), section " + std::to_string(use) + (shared ? " (both frame uses)" : "");
+            CheckSection(*isp, cpff, use, at);
+        }
+    }
+
+    void CheckUll2(int record, size_t header_offset, const RecordSpan& span, bool first, bool container_ok) {
+        TuningLocation at;
+        at.record = record;
+        at.offset = header_offset;
+        const std::string where = "record " + std::to_string(record) + " (ULL2)";
+#if VELMOZEL_VEK
+        if (!container_ok) {
+            Add(Severity::kWarning, TuningScope::kRecord, at,
+                where +
+                    ": the container's magic is neither \"CPFF\" nor \"UMEB\", or its total_size is not the "
+                    "blob's size, so the low-light record is not read: its default table applies");
+        } else if (!first) {
+            Add(Severity::kWarning, TuningScope::kRecord, at,
+                where + ": only the first ULL2 record is read; this one is not");
+        } else if (span.format_tag != kUll2RecordTag) {
+            Add(Severity::kWarning, TuningScope::kRecord, at,
+                where + ": its format tag is " + std::to_string(span.format_tag) +
+                    ", not 100: the default low-light table applies");
+        } else if (const char* fault = Ull2TableFault(copy_ + span.body_offset(), span.body_size())) {
+            Add(Severity::kWarning, TuningScope::kRecord, at,
+                where + ": " + fault + ": the default low-light table applies");
+        }
+#else
+        (void)span;
+        (void)container_ok;
+        if (first)
+            Add(Severity::kNote, TuningScope::kRecord, at,
+                where + ": the low-light table is read only by libVelmoZelVek");
+#endif
+    }
+
+    void NoteUnreadRecord(int record, size_t header_offset, uint16_t record_id) {
+        TuningLocation at;
+        at.record = record;
+        at.offset = header_offset;
+        Add(Severity::kNote, TuningScope::kRecord, at,
+            "record " + std::to_string(record) + ": record id " + std::to_string(record_id) +
+                " is not read by the engine");
+    }
+
+  private:
+    size_t OffsetOf(const void* p) const {
+        return static_cast<size_t>(static_cast<const char*>(p) - copy_);
+    }
+
+    void Add(Severity severity, TuningScope scope, const TuningLocation& at, const std::string& text) {
+        TuningFinding f;
+        f.severity = severity;
+        f.scope = scope;
+        f.where = at;
+        f.text = text;
+        findings_.push_back(f);
+    }
+
+    void CheckSection(const ISP& isp, CPFF const* cpff, int use, const TuningLocation& section_at) {
+        TuningLocation at = section_at;
+        at.offset = OffsetOf(&isp);
+        struct Count {
+            int32_t value;
+            const char* name;
+        };
+        for (const Count& c : {Count{isp.gage_count, "gage"}, Count{isp.domain_count, "domain"},
+                               Count{isp.record_count, "record"}}) {
+            if (c.value < 0)
+                Add(Severity::kWarning, TuningScope::kSection, at,
+                    prefix_ + ": its " + c.name + " count is " + std::to_string(c.value) + ", read as none");
+        }
+        size_t params = 0;
+        for (int32_t r = 0; r < isp.record_count; ++r)
+            params += isp.records[r].param_count > 0 ? static_cast<size_t>(isp.records[r].param_count) : 0;
+        if (isp.domain_count <= 0 && params > 0)
+            Add(Severity::kWarning, TuningScope::kSection, at,
+                prefix_ + ": it has no domains, so none of its " + std::to_string(params) +
+                    " parameters is evaluated");
+
+        CheckGages(isp, at);
+        SectionMachines machines(cpff, use);
+        CheckDomains(isp, machines, at);
+        CheckRecords(isp, machines, at);
+    }
+
+    void CheckGages(const ISP& isp, const TuningLocation& section_at) {
+        for (int32_t g = 0; g < isp.gage_count; ++g) {
+            const ISPGage& gage = isp.gages[g];
+            TuningLocation at = section_at;
+            at.offset = OffsetOf(&gage);
+            at.gage = gage.id;
+            const std::string where = prefix_ + ", gage " + std::to_string(gage.id);
+            for (int32_t e = 0; e < g; ++e) {
+                if (isp.gages[e].id == gage.id) {
+                    Add(Severity::kWarning, TuningScope::kDomain, at,
+                        where + ": repeats the id of an earlier gage; domains use the first");
+                    break;
+                }
+            }
+            if (gage.gage_type > 6)
+                Add(Severity::kWarning, TuningScope::kDomain, at,
+                    where + ": gage type " + std::to_string(gage.gage_type) +
+                        " measures nothing the runtime record gives; it reads as 0.0");
+            if (gage.node_type != NodeType_s32 && gage.node_type != NodeType_f32)
+                Add(Severity::kWarning, TuningScope::kDomain, at,
+                    where + ": node type " + std::to_string(gage.node_type) +
+                        " is neither 0 (s32) nor 1 (f32); every node reads as 0.0");
+            const NodeType type = static_cast<NodeType>(gage.node_type);
+            for (int n = 1; n < gage.node_count && gage.nodes; ++n) {
+                const float lo = InterpMachine::GetGageNodeVal(gage.nodes.get(), n - 1, type);
+                const float hi = InterpMachine::GetGageNodeVal(gage.nodes.get(), n, type);
+                if (!(lo < hi)) {
+                    Add(Severity::kWarning, TuningScope::kDomain, at,
+                        where + ": its nodes do not ascend (node " + std::to_string(n) +
+                            "), so values between them are not interpolated as tabulated");
+                    break;
+                }
+            }
+        }
+    }
+
+    // Parameters of the section tabulated over the domain at position `d`.
+    size_t ParamsOver(const ISP& isp, int d) const {
+        size_t n = 0;
+        for (int32_t r = 0; r < isp.record_count; ++r) {
+            const ISPRecord& record = isp.records[r];
+            for (int32_t p = 0; p < record.param_count && record.params; ++p)
+                n += VelmoZelBlock::GetDomainID(&isp, record.params[p].domain_id) == d ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Why the grid at domain position `d` is never interpolated, or empty.
+    static std::string GridProblem(const SectionMachines& machines, int d) {
+        const InterpMachine& m = machines.array[d];
+        const GridFault fault = m.GridFaultOf();
+        if (fault != GridFault::kGridValid) return GridFaultText(fault);
+        if (!IsInterpolatedAxisCount(m.axis_count))
+            return "it has " + std::to_string(m.axis_count) +
+                   " gages; only domains of 1 or 2 are interpolated";
+        return "";
+    }
+
+    void CheckDomains(const ISP& isp, const SectionMachines& machines, const TuningLocation& section_at) {
+        for (int32_t d = 0; d < isp.domain_count && d < machines.count; ++d) {
+            const ISPDomain& domain = isp.domains[d];
+            TuningLocation at = section_at;
+            at.offset = OffsetOf(&domain);
+            at.domain = domain.id;
+            const std::string where = prefix_ + ", domain " + std::to_string(domain.id);
+            const int first = VelmoZelBlock::GetDomainID(&isp, domain.id);
+            if (first != d) {
+                Add(Severity::kWarning, TuningScope::kDomain, at,
+                    where + ": repeats the id of an earlier domain; parameters over it use the first");
+                continue;
+            }
+            const std::string fault = GridProblem(machines, d);
+            if (fault.empty()) continue;
+            const size_t users = ParamsOver(isp, d);
+            Add(Severity::kWarning, TuningScope::kDomain, at,
+                where + " is invalid: " + fault + "; " +
+                    (users == 0
+                         ? std::string("no parameter uses it")
+                         : std::to_string(users) + (users == 1 ? " parameter over it keeps its default"
+                                                               : " parameters over it keep their defaults")));
+        }
+    }
+
+    void CheckRecords(const ISP& isp, const SectionMachines& machines, const TuningLocation& section_at) {
+        for (int32_t r = 0; r < isp.record_count; ++r) {
+            const ISPRecord& record = isp.records[r];
+            TuningLocation at = section_at;
+            at.offset = OffsetOf(&record);
+            at.block = record.block_id;
+            const std::string where = prefix_ + ", " + BlockLabel(record.block_id);
+            bool repeated = false;
+            for (int32_t e = 0; e < r && !repeated; ++e)
+                repeated = isp.records[e].block_id == record.block_id;
+            if (repeated) {
+                Add(Severity::kWarning, TuningScope::kBlock, at,
+                    where + ": repeats an earlier kernel record of the section; only the first is read");
+                continue;
+            }
+            if (record.param_count < 0)
+                Add(Severity::kWarning, TuningScope::kBlock, at,
+                    where + ": its parameter count is " + std::to_string(record.param_count) +
+                        ", read as none");
+            if (TunedBlockName(record.block_id) == nullptr) {
+                Add(Severity::kWarning, TuningScope::kBlock, at,
+                    where + ": no kernel reads this block; its parameters are never used");
+                continue;
+            }
+            if (!BlockIsRead(record.block_id)) {
+                Add(Severity::kNote, TuningScope::kBlock, at,
+                    where + ": read only by libVelmoZelVek, on pipe version 2 (video HDR)");
+                continue;
+            }
+            for (int32_t p = 0; p < record.param_count && record.params; ++p)
+                CheckParam(isp, machines, record, p, at, where);
+        }
+    }
+
+    // Whether this library has a kernel that reads the block.
+    static bool BlockIsRead(int32_t block) {
+        size_t count = 0;
+        const TunedParamSpec* table = TunedParams(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (table[i].block == block && (VELMOZEL_VEK || table[i].pipes != TunedPipes::kVideoHdr))
+                return true;
+        }
+        return false;
+    }
+
+    static const RecordParam* FindInRecord(const ISPRecord& record, int32_t id) {
+        for (int32_t p = 0; p < record.param_count && record.params; ++p)
+            if (record.params[p].param_id == id) return &record.params[p];
+        return nullptr;
+    }
+
+    void CheckParam(const ISP& isp, const SectionMachines& machines, const ISPRecord& record, int32_t p,
+                    const TuningLocation& block_at, const std::string& block_where) {
+        const RecordParam& param = record.params[p];
+        TuningLocation at = block_at;
+        at.offset = OffsetOf(&param);
+        at.param = param.param_id;
+        at.domain = param.domain_id;
+        const std::string where = block_where + ", parameter " + std::to_string(param.param_id);
+        auto warn = [&](const std::string& text) {
+            Add(Severity::kWarning, TuningScope::kParameter, at, where + ": " + text);
+        };
+
+        if (FindInRecord(record, param.param_id) != &param) {
+            warn("repeats an earlier parameter of the record; only the first is read");
+            return;
+        }
+        // The kernels that read it.
+        std::vector<const TunedParamSpec*> reads;
+        size_t count = 0;
+        const TunedParamSpec* table = TunedParams(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (table[i].block == record.block_id && table[i].param_id == param.param_id)
+                reads.push_back(&table[i]);
+        }
+        if (reads.empty()) {
+            warn("no kernel reads this parameter");
+            return;
+        }
+
+        // Whether it can be evaluated at all.
+        if (!param.data) return warn("it has no data, so it is never evaluated");
+        if (param.shape_rank >= 1 && !param.shape)
+            return warn("its shape_rank is " + std::to_string(param.shape_rank) +
+                        " but it has no shape, so it is never evaluated");
+        const long long elements = ShapeElementCount(param.shape_rank, param.shape.get());
+        if (elements < 1)
+            return warn("a size of its shape is below 1, so it has no elements and is never evaluated");
+        if (isp.domain_count <= 0) return;  // reported for the section
+        const int d = VelmoZelBlock::GetDomainID(&isp, param.domain_id);
+        if (d >= machines.count) return;
+        if (isp.domains[d].id != param.domain_id)
+            warn("domain id " + std::to_string(param.domain_id) +
+                 " names no domain; it is evaluated over the section's first domain (id " +
+                 std::to_string(isp.domains[d].id) + ")");
+        if (!GridProblem(machines, d).empty())
+            return warn("its domain (id " + std::to_string(isp.domains[d].id) +
+                        ") is invalid, so it is never evaluated");
+
+        for (const TunedParamSpec* read : reads) {
+            const std::string reader = TunedReaderName(read->reader);
+            const long long room = TunedDestinationElements(*read);
+            if (read->recomputed_from != nullptr)
+                Add(Severity::kNote, TuningScope::kParameter, at,
+                    where + ": " + reader + " recomputes " + read->field + " from " + read->recomputed_from +
+                        " after reading it, so the tuned value does not reach the record");
+            switch (read->role) {
+                case TunedRole::kValue:
+                    if (elements > room)
+                        warn("it holds " + std::to_string(elements) + " elements per node; " + reader +
+                             " reads at most " + std::to_string(room) + " into " + read->field +
+                             ", so it keeps its default there");
+                    break;
+                case TunedRole::kUnitX:
+                    CheckUnit(isp, record, param, elements, *read, warn);
+                    break;
+                case TunedRole::kUnitSlopes:
+                case TunedRole::kUnitIntercepts: {
+                    const int32_t x_id = param.param_id - (read->role == TunedRole::kUnitSlopes ? 1 : 2);
+                    const RecordParam* x = FindInRecord(record, x_id);
+                    if (x == nullptr)
+                        warn("it is part of the unit " + std::string(read->field) +
+                             " whose breakpoints (parameter " + std::to_string(x_id) +
+                             ") are missing, so the unit keeps its default");
+                    break;
+                }
+            }
+        }
+    }
+
+    template <class Warn>
+    void CheckUnit(const ISP& isp, const ISPRecord& record, const RecordParam& x, long long n,
+                   const TunedParamSpec& read, Warn& warn) {
+        const std::string unit = std::string(read.field).substr(0, std::string(read.field).rfind('.'));
+        if (n > read.elements) {
+            warn("the unit " + unit + " has " + std::to_string(n) + " breakpoints; the record holds " +
+                 std::to_string(read.elements) + ", so the unit keeps its default");
+            return;
+        }
+        const int domain = VelmoZelBlock::GetDomainID(&isp, x.domain_id);
+        for (int k = 1; k <= 2; ++k) {
+            const char* part = k == 1 ? "slopes" : "intercepts";
+            const RecordParam* other = FindInRecord(record, x.param_id + k);
+            const std::string id = "parameter " + std::to_string(x.param_id + k);
+            if (other == nullptr) {
+                warn("the unit " + unit + " has no " + part + " (" + id + "), so it keeps its default");
+                return;
+            }
+            if (VelmoZelBlock::GetDomainID(&isp, other->domain_id) != domain) {
+                warn("the " + std::string(part) + " of the unit " + unit + " (" + id +
+                     ") are tabulated over another domain, so the unit keeps its default");
+                return;
+            }
+            const long long have = other->data && (other->shape_rank < 1 || other->shape)
+                                       ? ShapeElementCount(other->shape_rank, other->shape.get())
+                                       : 0;
+            if (n > 1 && have < n - 1) {
+                warn("the " + std::string(part) + " of the unit " + unit + " (" + id + ") hold " +
+                     std::to_string(have) + " elements per node; " + std::to_string(n) +
+                     " breakpoints need " + std::to_string(n - 1) + ", so the unit keeps its default");
+                return;
+            }
+        }
+    }
+
+    const char* copy_;
+    std::vector<TuningFinding>& findings_;
+    std::string prefix_;
+};
+
+}  // namespace
+
+TuningCheckResult CheckTuning(const xo_binary_data& blob) {
+    return CheckTuning(blob.data, blob.size);
+}
+
+TuningCheckResult CheckTuning(const void* data, size_t size) {
+    TuningCheckResult result;
+    result.fault.scope = TuningScope::kContainer;
+    if (data == nullptr) {
+        result.fault.text = "no tuning data: the engine runs on its built-in defaults";
+        return result;
+    }
+    const ValidationResult verdict = ValidateContainer(static_cast<const char*>(data), size);
+    if (!verdict.ok) {
+        TuningLocation& at = result.fault.where;
+        at.offset = verdict.offset;
+        at.record = verdict.record;
+        at.section = verdict.section;
+        at.block = verdict.block;
+        at.param = verdict.param;
+        result.fault.text = "refused: " + verdict.ToString() + "; the engine runs on its built-in defaults";
+        return result;
+    }
+    result.accepted = true;
+
+    // Relocation rewrites the records: check a private copy, as the engine reads its own.
+    std::unique_ptr<char[]> copy(new char[size]);
+    std::memcpy(copy.get(), data, size);
+    std::vector<RecordSpan> spans;
+    ValidateRecordWalk(copy.get(), size, &spans);
+    const xo_binary_data blob{data, static_cast<uint32_t>(size)};
+    const bool ull2_container_ok = ULL2_CPFParser::validate_binary_data(&blob) == kUll2StatusOk;
+
+    Checker checker(copy.get(), result.findings);
+    int tuning_index = 0;
+    bool ull2_seen = false;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const RecordSpan& span = spans[i];
+        const int record = static_cast<int>(i);
+        if (span.record_id == kCpfRecordId) {
+            checker.CheckCpf(record, tuning_index++, ReadCpff(copy.get() + span.body_offset()));
+        } else if (span.record_id == kUll2RecordId) {
+            checker.CheckUll2(record, span.offset, span, !ull2_seen, ull2_container_ok);
+            ull2_seen = true;
+        } else {
+            checker.NoteUnreadRecord(record, span.offset, span.record_id);
+        }
+    }
+    return result;
+}
+
+}  // namespace velmozel
