@@ -88,13 +88,16 @@ bool WriteSection(const Section& s, ByteWriter& w, uint64_t& at, std::string* er
     for (const Block& b : s.records) params.push_back(w.Reserve(sizeof(RecordParam) * b.params.size()));
     auto table_offset = [](size_t count, size_t pos) { return static_cast<uint64_t>(count > 0 ? pos : 0); };
 
-    w.Put(isp + offsetof(ISP, gage_count), static_cast<int32_t>(s.gages.size()));
+    auto count = [](const std::optional<int32_t>& given, size_t size) {
+        return given ? *given : static_cast<int32_t>(size);
+    };
+    w.Put(isp + offsetof(ISP, gage_count), count(s.gage_count, s.gages.size()));
     w.Put(isp + offsetof(ISP, gages), table_offset(s.gages.size(), gages));
-    w.Put(isp + offsetof(ISP, domain_count), static_cast<int32_t>(s.domains.size()));
+    w.Put(isp + offsetof(ISP, domain_count), count(s.domain_count, s.domains.size()));
     w.Put(isp + offsetof(ISP, domains), table_offset(s.domains.size(), domains));
-    w.Put(isp + offsetof(ISP, record_count), static_cast<int32_t>(s.records.size()));
+    w.Put(isp + offsetof(ISP, record_count), count(s.record_count, s.records.size()));
     w.Put(isp + offsetof(ISP, records), table_offset(s.records.size(), records));
-    w.Put(isp + offsetof(ISP, table_count), static_cast<int32_t>(s.tables.size()));
+    w.Put(isp + offsetof(ISP, table_count), count(s.table_count, s.tables.size()));
     w.Put(isp + offsetof(ISP, tables), table_offset(s.tables.size(), tables));
 
     for (size_t i = 0; i < s.gages.size(); ++i) {
@@ -115,7 +118,8 @@ bool WriteSection(const Section& s, ByteWriter& w, uint64_t& at, std::string* er
     for (size_t r = 0; r < s.records.size(); ++r) {
         const size_t at_record = records + r * sizeof(ISPRecord);
         w.Put(at_record + offsetof(ISPRecord, block_id), s.records[r].block_id);
-        w.Put(at_record + offsetof(ISPRecord, param_count), static_cast<int32_t>(s.records[r].params.size()));
+        w.Put(at_record + offsetof(ISPRecord, param_count),
+              count(s.records[r].param_count, s.records[r].params.size()));
         w.Put(at_record + offsetof(ISPRecord, params), table_offset(s.records[r].params.size(), params[r]));
         for (size_t p = 0; p < s.records[r].params.size(); ++p) {
             const Param& param = s.records[r].params[p];
@@ -124,7 +128,7 @@ bool WriteSection(const Section& s, ByteWriter& w, uint64_t& at, std::string* er
             w.Put(at_param + offsetof(RecordParam, type), param.type);
             w.Put(at_param + offsetof(RecordParam, precision), param.precision);
             w.Put(at_param + offsetof(RecordParam, domain_id), param.domain_id);
-            w.Put(at_param + offsetof(RecordParam, shape_rank), static_cast<int32_t>(param.shape.size()));
+            w.Put(at_param + offsetof(RecordParam, shape_rank), param.ShapeRank());
         }
     }
     for (size_t t = 0; t < s.tables.size(); ++t) {
@@ -192,6 +196,11 @@ T Read(const char* p, uint64_t at) {
 Section ShowSection(const char* body, uint64_t at, const std::map<uint64_t, uint64_t>& next_start) {
     Section s;
     const ISP isp = Read<ISP>(body, at);
+    auto negative = [](int32_t count) { return count < 0 ? std::optional<int32_t>(count) : std::nullopt; };
+    s.gage_count = negative(isp.gage_count);
+    s.domain_count = negative(isp.domain_count);
+    s.record_count = negative(isp.record_count);
+    s.table_count = negative(isp.table_count);
     for (int32_t i = 0; i < isp.gage_count; ++i) {
         const ISPGage g = Read<ISPGage>(body, isp.gages.value + i * sizeof(ISPGage));
         Gage gage;
@@ -218,6 +227,7 @@ Section ShowSection(const char* body, uint64_t at, const std::map<uint64_t, uint
         const ISPRecord rec = Read<ISPRecord>(body, isp.records.value + r * sizeof(ISPRecord));
         Block block;
         block.block_id = rec.block_id;
+        block.param_count = negative(rec.param_count);
         for (int32_t p = 0; p < rec.param_count; ++p) {
             const RecordParam rp = Read<RecordParam>(body, rec.params.value + p * sizeof(RecordParam));
             Param param;
@@ -227,9 +237,14 @@ Section ShowSection(const char* body, uint64_t at, const std::map<uint64_t, uint
             param.domain_id = rp.domain_id;
             param.shape.clear();
             if (rp.shape) {
-                for (int32_t k = 0; k < rp.shape_rank; ++k)
-                    param.shape.push_back(Read<int32_t>(body, rp.shape.value + 4 * k));
+                // The sizes up to the next array (a rank below 1 reads none of them), and at least the rank.
+                const uint64_t start = rp.shape.value;
+                const int64_t count = std::max<int64_t>(
+                    rp.shape_rank, static_cast<int64_t>((next_start.at(start) - start) / 4));
+                for (int64_t k = 0; k < count; ++k)
+                    param.shape.push_back(Read<int32_t>(body, start + 4 * static_cast<uint64_t>(k)));
             }
+            if (rp.shape_rank != static_cast<int32_t>(param.shape.size())) param.shape_rank = rp.shape_rank;
             if (rp.data) {
                 const Type type = static_cast<Type>(rp.type);
                 const uint64_t start =

@@ -24,11 +24,15 @@
 //
 // Show (reading back) accepts what the validator accepts and reproduces the description of a container the
 // writer made, so that BuildContainer(ShowContainer(blob)) gives back the same bytes. The length of node data
-// is not stored in the record: show takes the bytes up to the next array of the record (or its end).
+// and shapes is not stored in the record: show takes the bytes up to the next array of the record (or its
+// end), so trailing values and sizes beyond the rank come back too. Bytes that nothing reads (reserved
+// fields, offsets relocated but never read, gaps between arrays) and other layouts are not kept: such a
+// container shows as the same tuning in the writer's layout.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -62,14 +66,22 @@ struct Param {
     int32_t type = Type_s16;  // Type of the stored elements
     int32_t precision = 0;    // Precision code (stored, applied only to configuration units)
     int32_t domain_id = 0;
-    std::vector<int32_t> shape = {1};  // elements per node = product; empty: shape_rank 0 and no shape array
-    std::vector<double> data;  // E x nodes elements, node (i, j) at E x (i x N_inner + j); empty: no data
+    std::vector<int32_t> shape = {1};  // elements per node = product; empty: no shape array (offset 0)
+    std::vector<double> data;  // E x nodes elements, node (i, j) at E x (i x N_inner + j); empty: no data.
+                               // Values beyond those the nodes hold are stored too (and never read).
+    // shape_rank when it is not the size of `shape`: a rank below 1 (one element per node; a shape array,
+    // if any, is never read), or a rank of 1 or more without a shape array (never evaluated).
+    std::optional<int32_t> shape_rank = std::nullopt;
+
+    int32_t ShapeRank() const { return shape_rank ? *shape_rank : static_cast<int32_t>(shape.size()); }
 };
 
 // The tuning of one kernel block.
 struct Block {
     int32_t block_id = 0;  // Blocks value
     std::vector<Param> params;
+    std::optional<int32_t> param_count =
+        std::nullopt;  // a negative count written instead of an empty table's 0
 };
 
 // Domain table entry; relocated on load, not consulted otherwise (its offset is written as 0).
@@ -78,12 +90,17 @@ struct DomainsTableEntry {
     int32_t cleared = 0;
 };
 
-// One tuning section.
+// One tuning section. A count given here (negative, for a table without entries) is written instead of the
+// table's size; the format reads a negative count as no entries.
 struct Section {
     std::vector<Gage> gages;
     std::vector<Domain> domains;
     std::vector<Block> records;
     std::vector<DomainsTableEntry> tables;
+    std::optional<int32_t> gage_count = std::nullopt;
+    std::optional<int32_t> domain_count = std::nullopt;
+    std::optional<int32_t> record_count = std::nullopt;
+    std::optional<int32_t> table_count = std::nullopt;
 };
 
 // A CPF tuning record. use[k] is the index in `sections` of the section of frame-use index k; an index

@@ -65,10 +65,26 @@ int main(int argc, char** argv) {
     show_cmd->callback([&]() { status = TuningShow(show_in, show_out); });
 
     std::string check_in;
+    std::string check_library;
+    bool check_strict = false;
     CLI::App* check_cmd = tuning_cmd->add_subcommand(
-        "check", "check a tuning container as the engine reads it, and summarise it");
+        "check", "check a tuning container as the engine reads it, summarise it and say what it cannot use");
     check_cmd->add_option("container", check_in, "tuning container")->required();
-    check_cmd->callback([&]() { status = TuningCheck(check_in); });
+    check_cmd->add_flag("--strict", check_strict,
+                        "fail (exit 1) on warnings too, for a tuning repository's CI");
+    check_cmd
+        ->add_option("--library", check_library, "engine library the tuning is checked for (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    check_cmd->callback([&]() {
+        if (!check_library.empty() && check_library != ThisLibrary()) {
+            std::string error;
+            ExecSibling(check_library, error);
+            std::fprintf(stderr, "velmozel tuning check: %s\n", error.c_str());
+            status = 2;
+            return;
+        }
+        status = TuningCheck(check_in, check_strict);
+    });
 
     EvalOptions eval;
     CLI::App* eval_cmd = tuning_cmd->add_subcommand(

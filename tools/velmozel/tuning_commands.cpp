@@ -9,10 +9,12 @@
 #include "engine/velmozel_impl.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
+#include "library_switch.h"
 #include "tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
 #include "tuning_json.h"
+#include "velmozel/tuning_check.h"
 
 namespace velmozel_tool {
 
@@ -70,6 +72,15 @@ int TuningShow(const std::string& blob_path, const std::string& out_path) {
     if (!tuning::ShowContainer(bytes.data(), bytes.size(), container, &error))
         return Error("show", blob_path + ": not a readable tuning container: " + error);
     const std::string json = TuningDescriptionToJson(container);
+    // The description holds everything the engine reads; a container laid out otherwise than the writer
+    // lays it out (or holding bytes nothing reads) builds back to the same tuning, not the same bytes.
+    const std::vector<char> rebuilt = tuning::BuildContainer(container);
+    if (rebuilt.size() != bytes.size() || !std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin()))
+        std::fprintf(
+            stderr,
+            "velmozel tuning show: %s: note: laid out otherwise than `tuning build` writes it; building "
+            "this description gives the same tuning in the writer's layout, not the same bytes\n",
+            blob_path.c_str());
     if (out_path.empty()) {
         std::fputs(json.c_str(), stdout);
         return 0;
@@ -136,14 +147,14 @@ std::string SectionSummary(const tuning::Section& s, int index, const std::strin
 
 }  // namespace
 
-int TuningCheck(const std::string& blob_path) {
+int TuningCheck(const std::string& blob_path, bool strict) {
     std::string bytes;
     std::string error;
     if (!ReadFile(blob_path, bytes, error)) return Error("check", error);
-    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
-    if (!check.ok) {
+    const velmozel::TuningCheckResult check = velmozel::CheckTuning(bytes.data(), bytes.size());
+    if (!check.accepted) {
         std::fprintf(stderr, "%s: invalid tuning container: %s\n", blob_path.c_str(),
-                     check.ToString().c_str());
+                     check.fault.text.c_str());
         return 1;
     }
     tuning::Container container;
@@ -180,6 +191,25 @@ int TuningCheck(const std::string& blob_path) {
             std::printf("record %zu: record id %u, %zu bytes (not read by the engine)\n", i, raw.record_id,
                         raw.body.size());
         }
+    }
+
+    // What the engine cannot use: warnings take tuned values out of use, notes do not.
+    const size_t warnings = check.WarningCount();
+    const size_t notes = check.findings.size() - warnings;
+    if (!check.findings.empty()) {
+        std::printf("%s (libVelmoZel%s):\n",
+                    (Plural(warnings, "warning") + ", " + Plural(notes, "note")).c_str(),
+                    std::string(ThisLibrary()) == "vek" ? "Vek" : "");
+        for (const velmozel::TuningFinding& f : check.findings) {
+            const bool warning = f.severity == velmozel::TuningFinding::Severity::kWarning;
+            std::printf("  %s: %s\n", warning ? "warning" : "note", f.text.c_str());
+        }
+    } else {
+        std::printf("no warnings: the kernels can use every tuned parameter\n");
+    }
+    if (strict && warnings > 0) {
+        std::fprintf(stderr, "%s: %s (--strict)\n", blob_path.c_str(), Plural(warnings, "warning").c_str());
+        return 1;
     }
     return 0;
 }

@@ -15,7 +15,9 @@ int TuningBuild(const std::string& json_path, const std::string& out_path);
 // Prints the description to standard output, or writes it to `out_path` when given.
 int TuningShow(const std::string& blob_path, const std::string& out_path);
 
-int TuningCheck(const std::string& blob_path);
+// Prints a summary of the container and what in it the engine cannot use. 0 when the engine reads it (with
+// warnings, unless `strict`), 1 when it refuses it or, with `strict`, when anything degrades.
+int TuningCheck(const std::string& blob_path, bool strict);
 
 struct EvalOptions {
     std::string blob_path;

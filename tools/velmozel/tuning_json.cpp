@@ -1,5 +1,6 @@
 #include "tuning_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "json_input.h"
 #include "record_printer.h"
@@ -137,6 +139,46 @@ std::vector<char> FromHex(const std::string& s, const std::string& path) {
 
 // ---- reading ----
 
+// The domain the engine evaluates a parameter over: the first with its id, else the section's first.
+const tuning::Domain* EvaluatedDomain(const tuning::Param& p, const tuning::Section& s) {
+    for (const tuning::Domain& d : s.domains) {
+        if (d.id == p.domain_id) return &d;
+    }
+    return s.domains.empty() ? nullptr : &s.domains.front();
+}
+
+// Elements per node as the engine counts them (1 for a rank below 1; 0 when it has none to evaluate).
+long long ElementsPerNode(const tuning::Param& p) {
+    if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) return 0;
+    return ShapeElementCount(p.ShapeRank(), p.shape.data());
+}
+
+// The layout the engine reads a parameter's data in: the node counts of its domain's gages (outer first),
+// then its elements per node when more than one. Empty when the engine never interpolates it.
+std::vector<size_t> DataLayout(const tuning::Param& p, const tuning::Section& s) {
+    const tuning::Domain* d = EvaluatedDomain(p, s);
+    const long long elements = ElementsPerNode(p);
+    std::vector<size_t> dims;
+    if (d == nullptr || elements < 1 || elements > (1LL << 24) ||
+        !IsInterpolatedAxisCount(static_cast<int>(d->gage_ids.size())))
+        return dims;
+    for (int gid : d->gage_ids) {
+        const tuning::Gage* gage = nullptr;
+        for (const tuning::Gage& g : s.gages) {
+            if (g.id == gid) {
+                gage = &g;
+                break;
+            }
+        }
+        if (gage == nullptr || GageGridFault(static_cast<uint8_t>(gage->nodes.size()), !gage->nodes.empty(),
+                                             gage->interpolation) != GridFault::kGridValid)
+            return {};
+        dims.push_back(gage->nodes.size());
+    }
+    if (elements > 1) dims.push_back(static_cast<size_t>(elements));
+    return dims;
+}
+
 class DescriptionReader {
   public:
     explicit DescriptionReader(std::vector<std::string>* warnings) : warnings_(warnings) {}
@@ -249,8 +291,26 @@ class DescriptionReader {
                 s.tables.push_back(entry);
             }
         }
+        s.gage_count = ReadNegativeCount(o, "gage_count", s.gages.size());
+        s.domain_count = ReadNegativeCount(o, "domain_count", s.domains.size());
+        s.record_count = ReadNegativeCount(o, "record_count", s.records.size());
+        s.table_count = ReadNegativeCount(o, "table_count", s.tables.size());
         o.Finish();
         return s;
+    }
+
+    // A count given in place of a table's size: only a negative one, for a table without entries (the
+    // format reads it as no entries).
+    std::optional<int32_t> ReadNegativeCount(JsonObject& o, const char* key, size_t entries) {
+        const Json* v = o.Get(key);
+        if (v == nullptr) return std::nullopt;
+        const int32_t count =
+            static_cast<int32_t>(ReadInteger(*v, o.PathOf(key), INT32_MIN, -1, "a negative count"));
+        if (entries != 0)
+            Fail(o.PathOf(key), "a count is given only for a table without entries (it has " +
+                                    std::to_string(entries) + ")");
+        Warn(o.PathOf(key), "a negative count is read as no entries");
+        return count;
     }
 
     tuning::Gage ReadGage(const Json& v, const std::string& path) {
@@ -296,14 +356,14 @@ class DescriptionReader {
         if (gages == nullptr) Fail(path, "missing \"gages\"");
         const std::string gp = o.PathOf("gages");
         const Json& list = ReadArray(*gages, gp);
-        if (list.size() > 3) Fail(gp, "a domain has at most three gages");
-        if (list.size() == 3)
-            Warn(gp, "the engine interpolates over one or two gages; a three-gage domain is never used");
+        if (list.size() > 255) Fail(gp, "a domain has at most 255 gages");
+        if (list.size() > 2)
+            Warn(gp, "the engine interpolates over one or two gages; this domain is never used");
         for (size_t i = 0; i < list.size(); ++i) {
             const std::string p = IndexPath(gp, i);
             const int gid = ReadInt<int8_t>(list[i], p);
             if (FindGage(s, gid) == nullptr)
-                Fail(p, "no gage has id " + std::to_string(gid) + " in this section");
+                Warn(p, "no gage has id " + std::to_string(gid) + " in this section: the domain is invalid");
             d.gage_ids.push_back(gid);
         }
         o.Finish();
@@ -344,6 +404,7 @@ class DescriptionReader {
             for (size_t i = 0; i < list.size(); ++i)
                 b.params.push_back(ReadParam(list[i], IndexPath(pp, i), s));
         }
+        b.param_count = ReadNegativeCount(o, "param_count", b.params.size());
         o.Finish();
         return b;
     }
@@ -360,46 +421,60 @@ class DescriptionReader {
         const Json* domain = o.Get("domain");
         if (domain == nullptr) Fail(path, "missing \"domain\"");
         p.domain_id = ReadInt<int32_t>(*domain, o.PathOf("domain"));
-        const tuning::Domain* d = FindDomain(s, p.domain_id);
-        if (d == nullptr)
-            Fail(o.PathOf("domain"), "no domain has id " + std::to_string(p.domain_id) + " in this section");
+        if (FindDomain(s, p.domain_id) == nullptr && !s.domains.empty())
+            Warn(o.PathOf("domain"), "no domain has id " + std::to_string(p.domain_id) +
+                                         ": the engine evaluates it over the section's first domain (id " +
+                                         std::to_string(s.domains.front().id) + ")");
 
-        int64_t elements = 1;
         if (const Json* shape = o.Get("shape")) {
             const std::string sp = o.PathOf("shape");
             const Json& list = ReadArray(*shape, sp);
             p.shape.clear();
-            for (size_t i = 0; i < list.size(); ++i) {
-                p.shape.push_back(
-                    static_cast<int32_t>(ReadInteger(list[i], IndexPath(sp, i), 1, 1 << 20, "a size")));
-                elements *= p.shape.back();
-                if (elements > (1 << 24)) Fail(sp, "a node holds at most 16777216 elements");
-            }
-            if (p.shape.empty()) Warn(sp, "a parameter without a shape is never evaluated");
+            for (size_t i = 0; i < list.size(); ++i)
+                p.shape.push_back(ReadInt<int32_t>(list[i], IndexPath(sp, i)));
+        }
+        if (const Json* rank = o.Get("shape_rank")) {
+            p.shape_rank = ReadInt<int32_t>(*rank, o.PathOf("shape_rank"));
+            if (*p.shape_rank == static_cast<int32_t>(p.shape.size())) p.shape_rank.reset();
+        }
+        // A rank below 1 means one element per node: a shape, if any, is never read.
+        if (p.ShapeRank() >= 1 && p.shape.empty()) {
+            Warn(path, "shape_rank " + std::to_string(p.ShapeRank()) +
+                           " without a shape: the parameter is never evaluated");
+        } else if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) {
+            Fail(o.PathOf("shape_rank"), "shape_rank " + std::to_string(p.ShapeRank()) +
+                                             " needs as many sizes; the shape has " +
+                                             std::to_string(p.shape.size()));
+        } else if (ElementsPerNode(p) < 1) {
+            Warn(o.PathOf("shape"), "a size below 1 leaves no elements: the parameter is never evaluated");
         }
 
-        // Expected layout of the data: the node counts of the domain's gages, then the node's elements.
-        std::vector<size_t> dims;
-        for (int gid : d->gage_ids) dims.push_back(FindGage(s, gid)->nodes.size());
-        if (elements > 1) dims.push_back(static_cast<size_t>(elements));
-        size_t total = 1;
-        for (size_t n : dims) total *= n;
+        const std::vector<size_t> dims = DataLayout(p, s);
+        size_t total = 0;
+        if (!dims.empty()) {
+            total = 1;
+            for (size_t n : dims) total = total > (size_t{1} << 40) / n ? (size_t{1} << 40) : total * n;
+        }
 
         const Json* data = o.Get("data");
-        if (data == nullptr) Fail(path, "missing \"data\"");
+        if (data == nullptr) Fail(path, "missing \"data\" ([] for a parameter without data)");
         int64_t lo = 0;
         int64_t hi = 0;
         const char* type_name = "";
         ElementRange(p.type, lo, hi, type_name);
         ReadData(*data, o.PathOf("data"), dims, 0, lo, hi, type_name, p.data);
-        if (p.data.size() != total) {
+        if (p.data.empty()) {
+            Warn(o.PathOf("data"), "a parameter without data is never evaluated");
+        } else if (p.data.size() < total) {
             std::string layout;
             for (size_t i = 0; i < dims.size(); ++i)
                 layout += (i == 0 ? "" : " x ") + std::to_string(dims[i]);
-            Fail(o.PathOf("data"), "expected " + std::to_string(total) + " values (" +
-                                       (layout.empty() ? std::string("1") : layout) +
+            Fail(o.PathOf("data"), "expected " + std::to_string(total) + " values (" + layout +
                                        ": nodes of the domain's gages, then elements per node), found " +
                                        std::to_string(p.data.size()));
+        } else if (!dims.empty() && p.data.size() > total) {
+            Warn(o.PathOf("data"), std::to_string(p.data.size() - total) + " values beyond the " +
+                                       std::to_string(total) + " the nodes hold are stored but never read");
         }
         o.Finish();
         return p;
@@ -502,31 +577,10 @@ OJson GageJson(const tuning::Gage& g) {
 
 // Data nested by the domain's node counts (and the elements per node), when it fills them exactly.
 OJson DataJson(const tuning::Param& p, const tuning::Section& s) {
-    std::vector<size_t> dims;
-    const tuning::Domain* domain = nullptr;
-    for (const tuning::Domain& d : s.domains) {
-        if (d.id == p.domain_id) {
-            domain = &d;
-            break;
-        }
-    }
-    size_t elements = 1;
-    for (int32_t n : p.shape) elements *= static_cast<size_t>(n > 0 ? n : 0);
-    if (domain != nullptr) {
-        for (int gid : domain->gage_ids) {
-            for (const tuning::Gage& g : s.gages) {
-                if (g.id == gid) {
-                    dims.push_back(g.nodes.size());
-                    break;
-                }
-            }
-        }
-        if (dims.size() != domain->gage_ids.size()) dims.clear();
-    }
-    if (elements > 1) dims.push_back(elements);
+    const std::vector<size_t> dims = DataLayout(p, s);
     size_t total = 1;
     for (size_t n : dims) total *= n;
-    const bool nest = domain != nullptr && !p.shape.empty() && dims.size() > 1 && total == p.data.size();
+    const bool nest = dims.size() > 1 && total == p.data.size();
 
     size_t at = 0;
     std::function<OJson(size_t)> build = [&](size_t level) -> OJson {
@@ -570,10 +624,12 @@ OJson SectionJson(const tuning::Section& s) {
             pj["precision"] = p.precision;
             pj["domain"] = p.domain_id;
             pj["shape"] = p.shape;
+            if (p.shape_rank) pj["shape_rank"] = *p.shape_rank;
             pj["data"] = DataJson(p, s);
             params.push_back(std::move(pj));
         }
         bj["params"] = std::move(params);
+        if (b.param_count) bj["param_count"] = *b.param_count;
         records.push_back(std::move(bj));
     }
     j["records"] = std::move(records);
@@ -583,6 +639,10 @@ OJson SectionJson(const tuning::Section& s) {
             tables.push_back(OJson{{"value", e.value}, {"cleared", e.cleared}});
         j["tables"] = std::move(tables);
     }
+    if (s.gage_count) j["gage_count"] = *s.gage_count;
+    if (s.domain_count) j["domain_count"] = *s.domain_count;
+    if (s.record_count) j["record_count"] = *s.record_count;
+    if (s.table_count) j["table_count"] = *s.table_count;
     return j;
 }
 

@@ -53,14 +53,15 @@ description_error "unknown field" "records[0].sections[0].gage: unknown field" \
 description_error "value out of range for the element type" "data[1]: value 300 is out of range for u8 (0..255)" \
     "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"dm\",
       \"params\": [{\"id\": 0, \"type\": \"u8\", \"domain\": 1, \"data\": [1, 300]}]}]}]}]}"
-description_error "data of the wrong length" "data: expected 2 values (2: nodes of the domain's gages" \
+description_error "data shorter than its nodes" "data: expected 2 values (2: nodes of the domain's gages" \
     "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"dm\",
-      \"params\": [{\"id\": 0, \"type\": \"u8\", \"domain\": 1, \"data\": [1, 2, 3]}]}]}]}]}"
-description_error "a domain that does not exist" "domain: no domain has id 5 in this section" \
+      \"params\": [{\"id\": 0, \"type\": \"u8\", \"domain\": 1, \"data\": [1]}]}]}]}]}"
+description_error "a shape shorter than its rank" "shape_rank: shape_rank 2 needs as many sizes" \
     "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"dm\",
-      \"params\": [{\"id\": 0, \"domain\": 5, \"data\": [1, 2]}]}]}]}]}"
-description_error "a gage that does not exist" "domains[0].gages[0]: no gage has id 3 in this section" \
-    '{"records": [{"kind": "cpf", "sections": [{"domains": [{"id": 1, "gages": [3]}]}]}]}'
+      \"params\": [{\"id\": 0, \"domain\": 1, \"shape\": [1], \"shape_rank\": 2, \"data\": [1, 2]}]}]}]}]}"
+description_error "a count for a table with entries" "param_count: a count is given only for a table without entries" \
+    "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"dm\",
+      \"param_count\": -1, \"params\": [{\"id\": 0, \"domain\": 1, \"data\": [1, 2]}]}]}]}]}"
 description_error "unknown record kind" 'records[0].kind: unknown record kind "cpff"' '{"records": [{"kind": "cpff"}]}'
 description_error "a container the engine would not read" "the engine would reject this container" \
     '{"records": [{"kind": "ull2", "entries": []}]}'

@@ -10,6 +10,32 @@ expect_output "ULL2 record" "ULL2 low-light record, 3 entries"
 expect_output "gages and ranges" "total_gain"
 expect_output "kernels" "bnr (17): parameters"
 
+# What the engine cannot use is listed; --strict makes it fail, for a tuning repository's CI.
+expect_output "no warnings" "0 warnings, 2 notes (libVelmoZel)"
+expect_ok "check strict" tuning check example.bin --strict
+expect_ok "build edge" tuning build "$DATA/edge_tuning.json" -o edge.bin
+expect_ok "check edge" tuning check edge.bin
+for warning in "record 3 (tuning_index 1), section 0, domain 2 is invalid: it names a gage the section does not have" \
+    "domain 3 is invalid: it has more than 3 gages" \
+    "domain 4 is invalid: one of its gages has no nodes" \
+    "xnr3 (block 28), parameter 1: its shape_rank is 2 but it has no shape, so it is never evaluated" \
+    "xnr3 (block 28), parameter 4: its domain (id 2) is invalid, so it is never evaluated" \
+    "xnr3 (block 28), parameter 5: domain id 7 names no domain" \
+    "xnr3 (block 28), parameter 6: it has no data" \
+    "dm (block 19): its parameter count is -1, read as none" \
+    "section 1: its gage count is -1, read as none" \
+    "block 99: no kernel reads this block" \
+    "gage 2: gage type 99 measures nothing" \
+    "note: record 1 (ULL2): the low-light table is read only by libVelmoZelVek"; do
+    grep -qF "$warning" out.txt || fail "check does not warn: $warning"
+done
+expect_status "check edge strict" 1 "warnings (--strict)" tuning check edge.bin --strict
+expect_ok "check edge for the Vek library" tuning check edge.bin --library vek
+expect_output "Vek findings" "(libVelmoZelVek)"
+expect_output "unusable low-light table" "warning: record 1 (ULL2): a gain key is NaN: the default low-light table applies"
+expect_ok "check example for the Vek library" tuning check example.bin --library vek --strict
+expect_output "nothing for the Vek library" "no warnings: the kernels can use every tuned parameter"
+
 # Faulty containers: each names the byte, the record and the item at fault. The small container is laid out
 # as: 24-byte container header, 8-byte record header, CPF body at byte 32 (section offsets at 32 and 40),
 # section at body offset 16, gage, domain and record tables, then the parameter table at body offset 171, whose
