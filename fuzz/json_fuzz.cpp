@@ -28,9 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (velmozel_tool::ParseTuningDescription(text, container, error, &warnings)) {
         const std::vector<char> built = velmozel::tuning::BuildContainer(container, &error);
         if (!built.empty()) {
+            // Shown as the tool shows it and read back, it builds the same bytes.
             velmozel::tuning::Container shown;
+            velmozel::tuning::Container reread;
             if (!velmozel::tuning::ShowContainer(built.data(), built.size(), shown, &error) ||
-                velmozel::tuning::BuildContainer(shown) != built) {
+                velmozel::tuning::BuildContainer(shown) != built ||
+                !velmozel_tool::ParseTuningDescription(velmozel_tool::TuningDescriptionToJson(shown), reread,
+                                                       error) ||
+                velmozel::tuning::BuildContainer(reread) != built) {
                 std::fprintf(stderr, "a built container does not read back to the same bytes: %s\n",
                              error.c_str());
                 std::abort();

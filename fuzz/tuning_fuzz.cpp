@@ -1,11 +1,13 @@
-// A tuning container from fuzz bytes: engine construction, one Run, one Reset, destruction, with the example
-// scene's first frame. The Vek library drives two video-HDR pipes with the low-light step on.
+// A tuning container from fuzz bytes: the tuning checker, then engine construction, one Run, one Reset,
+// destruction, with the example scene's first frame. The Vek library drives two video-HDR pipes with the
+// low-light step on.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine_session.h"
 #include "example_inputs.h"
+#include "velmozel/tuning_check.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.tuning = &tuning;
     setup.versions[0] = setup.versions[1] = VELMOZEL_VEK ? ISPPipe::pipe_ver_c0_vhdr : ISPPipe::pipe_ver_c0;
     setup.two_pipes = VELMOZEL_VEK;
+
+    // The checker walks whatever the engine accepts.
+    velmozel::CheckTuning(data, size);
 
     EngineSession session(setup, Frame(0));
     const OrlaZelRuntimeParams rts[2] = {Frame(0), Frame(1)};
