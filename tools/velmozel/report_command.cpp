@@ -17,6 +17,8 @@
 
 namespace velmozel_tool {
 
+using namespace velmozel::workbench;
+
 using report::Escape;
 using OJson = nlohmann::ordered_json;
 

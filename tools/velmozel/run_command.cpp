@@ -21,6 +21,8 @@
 
 namespace velmozel_tool {
 
+using namespace velmozel::workbench;
+
 namespace {
 
 int Error(const std::string& message) {

@@ -7,6 +7,8 @@
 
 namespace velmozel_tool {
 
+using namespace velmozel::workbench;
+
 using OJson = nlohmann::ordered_json;
 
 namespace {

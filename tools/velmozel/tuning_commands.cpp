@@ -16,6 +16,8 @@
 
 namespace velmozel_tool {
 
+using namespace velmozel::workbench;
+
 namespace tuning = velmozel::tuning;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
     return true;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

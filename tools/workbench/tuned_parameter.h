@@ -10,7 +10,7 @@
 
 #include "interp/velmozel_block.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // One axis of a parameter's domain.
 struct GageAxis {
@@ -49,4 +49,4 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -5,7 +5,7 @@
 #include "file_io.h"
 #include "tuning/validator.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& error) {
     if (!ReadFile(path, bytes, error)) return false;
@@ -23,4 +23,4 @@ bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& er
     return true;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

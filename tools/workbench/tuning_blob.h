@@ -6,7 +6,7 @@
 
 #include "velmozel/types.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // Reads a tuning container file and checks it the way the engine reads it. False, with `error` set ("cannot
 // open ..." or the validator's finding), when the file cannot be read or the engine would reject it.
@@ -17,4 +17,4 @@ inline xo_binary_data BlobOf(const std::string& bytes) {
     return xo_binary_data{bytes.data(), static_cast<uint32_t>(bytes.size())};
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

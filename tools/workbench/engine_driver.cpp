@@ -2,7 +2,7 @@
 
 #include "engine/velmozel_impl.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 Characterisation::Characterisation(const EngineSetup& setup) {
     if (setup.color_order) {
@@ -89,4 +89,4 @@ const xo_cp_output& EngineDriver::CpOutput(int pipe) const {
     return pipe_objects_[pipe]->cp();
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -13,7 +13,7 @@
 
 class VelmoZelImpl;
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // A pipe object that keeps the last records it was handed.
 class CapturingPipe : public ISPPipe {
@@ -87,4 +87,4 @@ class EngineDriver {
 #endif
 };
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

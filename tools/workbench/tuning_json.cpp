@@ -11,7 +11,7 @@
 #include "json_input.h"
 #include "record_printer.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 namespace tuning = velmozel::tuning;
 using OJson = nlohmann::ordered_json;
@@ -748,4 +748,4 @@ std::string TuningDescriptionToJson(const tuning::Container& container) {
     return out + "\n";
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench
