@@ -4,6 +4,10 @@
 
 namespace velmozel::workbench {
 
+const char* LibraryName() {
+    return VELMOZEL_VEK ? "vek" : "single";
+}
+
 Characterisation::Characterisation(const EngineSetup& setup) {
     if (setup.color_order) {
         general_.color_order = *setup.color_order;

@@ -15,6 +15,9 @@ class VelmoZelImpl;
 
 namespace velmozel::workbench {
 
+// "single" or "vek": the engine library this workbench is built on.
+const char* LibraryName();
+
 // A pipe object that keeps the last records it was handed.
 class CapturingPipe : public ISPPipe {
   public:
