@@ -18,7 +18,7 @@ std::string ReadExampleFile(const char* name) {
     const std::string path = std::string(VELMOZEL_SOURCE_DIR) + "/examples/" + name;
     std::string text;
     std::string error;
-    if (!velmozel_tool::ReadFile(path, text, error)) {
+    if (!velmozel::workbench::ReadFile(path, text, error)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         std::exit(2);
     }
@@ -29,7 +29,7 @@ ExampleInputs LoadExample() {
     ExampleInputs in;
     std::string error;
     velmozel::tuning::Container container;
-    if (!velmozel_tool::ParseTuningDescription(ReadExampleFile("tuning.json"), container, error)) {
+    if (!velmozel::workbench::ParseTuningDescription(ReadExampleFile("tuning.json"), container, error)) {
         std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
         std::exit(2);
     }
@@ -38,7 +38,7 @@ ExampleInputs LoadExample() {
         std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
         std::exit(2);
     }
-    if (!velmozel_tool::ParseScene(ReadExampleFile("scene.json"), in.scene, error) ||
+    if (!velmozel::workbench::ParseScene(ReadExampleFile("scene.json"), in.scene, error) ||
         in.scene.steps.empty()) {
         std::fprintf(stderr, "bench: examples/scene.json: %s\n", error.c_str());
         std::exit(2);
@@ -86,9 +86,9 @@ ISPPipe::pipe_ver ExamplePipeVersion() {
     return static_cast<ISPPipe::pipe_ver>(v ? *v : 0);
 }
 
-velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
-                                          bool new_grids) {
-    velmozel_tool::FrameState s = Example().scene.steps.front().pipes[0];
+velmozel::workbench::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
+                                                bool new_grids) {
+    velmozel::workbench::FrameState s = Example().scene.steps.front().pipes[0];
     s.shading_params->grid_update = new_grids ? 1 : 0;
 
     // The window at the scene's place in a crop that surrounds it as the scene's crop surrounds 1920x1080.
@@ -105,21 +105,21 @@ velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int d
     // The inputs the first frame of the scene leaves out.
     std::vector<float> tone_map(33);
     for (size_t i = 0; i < tone_map.size(); ++i) tone_map[i] = std::pow(static_cast<float>(i) / 32.0f, 0.8f);
-    s.tone_curves->tone_map_lut = velmozel_tool::SharedArray<float>(std::move(tone_map));
+    s.tone_curves->tone_map_lut = velmozel::workbench::SharedArray<float>(std::move(tone_map));
     s.focus_rect = xo_rectangle{1024, 1024, 3072, 3072};
 
-    velmozel_tool::DefectsValue d;
+    velmozel::workbench::DefectsValue d;
     d.changed = changed ? 1 : 0;
     const int x0 = s.frame_params->crop_offset_x + res.input_left;
     const int y0 = s.frame_params->crop_offset_y + res.input_top;
-    d.positions = velmozel_tool::SharedArray<std::pair<int32_t, int32_t>>(
+    d.positions = velmozel::workbench::SharedArray<std::pair<int32_t, int32_t>>(
         DefectPositions(defects, x0, y0, width, height, d.max_per_row));
     s.static_defects = d;
     return s;
 }
 
 BenchCmc::BenchCmc() {
-    const velmozel_tool::EngineSetup& e = Example().scene.engine;
+    const velmozel::workbench::EngineSetup& e = Example().scene.engine;
     if (e.color_order) general_.color_order = *e.color_order;
     if (e.saturation_levels)
         for (size_t i = 0; i < 4; ++i) saturation_.saturation[i] = (*e.saturation_levels)[i];

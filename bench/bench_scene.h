@@ -14,7 +14,7 @@
 // (examples/scene.json). Read once; a missing or faulty file ends the process with a message.
 struct ExampleInputs {
     std::vector<char> tuning;
-    velmozel_tool::Scene scene;
+    velmozel::workbench::Scene scene;
 };
 const ExampleInputs& Example();
 
@@ -27,8 +27,8 @@ xo_binary_data ExampleTuning();
 // window keeps the scene's position in the sensor crop (48 pixels from the left, 216 from the top).
 // `new_grids` sets grid_update, as the scene's first frame does; its later frames hand the same grids over
 // with grid_update 0, which lets the engine keep the tables it resampled.
-velmozel_tool::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
-                                          bool new_grids = false);
+velmozel::workbench::FrameState BenchFrameState(uint16_t width, uint16_t height, int defects, bool changed,
+                                                bool new_grids = false);
 
 // The characterisation record of the example scene (colour order and saturation levels).
 class BenchCmc {

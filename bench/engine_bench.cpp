@@ -23,8 +23,8 @@
 
 namespace {
 
-using velmozel_tool::FrameState;
-using velmozel_tool::RuntimeRecord;
+using velmozel::workbench::FrameState;
+using velmozel::workbench::RuntimeRecord;
 
 // Static defects listed in every frame; unchanged unless a benchmark rebuilds the tables.
 constexpr int kListedDefects = 1000;
@@ -256,7 +256,7 @@ void BM_InterpolateCU(benchmark::State& state) {
 // new grids does.
 void BM_ShadingResample(benchmark::State& state) {
     const FrameState s = BenchFrameState(1920, 1080, 0, false);
-    const velmozel_tool::ShadingValue& grids = *s.shading_params;
+    const velmozel::workbench::ShadingValue& grids = *s.shading_params;
     uint32_t enable = 0, tw = 0, th = 0, bw = 0, bh = 0;
     VelmoZelShadingCorrection::GetGridFromRes(1920, 1080, &enable, &tw, &th, &bw, &bh);
     const float step_x =

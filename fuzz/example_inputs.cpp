@@ -34,8 +34,8 @@ const std::vector<char>& ExampleTuning() {
     static const std::vector<char> blob = [] {
         velmozel::tuning::Container container;
         std::string error;
-        if (!velmozel_tool::ParseTuningDescription(ReadSourceFile("examples/tuning.json"), container,
-                                                   error)) {
+        if (!velmozel::workbench::ParseTuningDescription(ReadSourceFile("examples/tuning.json"), container,
+                                                         error)) {
             Fail("examples/tuning.json", error);
         }
         std::vector<char> bytes = velmozel::tuning::BuildContainer(container, &error);
@@ -45,11 +45,11 @@ const std::vector<char>& ExampleTuning() {
     return blob;
 }
 
-const velmozel_tool::Scene& ExampleScene() {
-    static const velmozel_tool::Scene scene = [] {
-        velmozel_tool::Scene parsed;
+const velmozel::workbench::Scene& ExampleScene() {
+    static const velmozel::workbench::Scene scene = [] {
+        velmozel::workbench::Scene parsed;
         std::string error;
-        if (!velmozel_tool::ParseScene(ReadSourceFile("examples/scene.json"), parsed, error)) {
+        if (!velmozel::workbench::ParseScene(ReadSourceFile("examples/scene.json"), parsed, error)) {
             Fail("examples/scene.json", error);
         }
         return parsed;

@@ -11,4 +11,4 @@
 const std::vector<char>& ExampleTuning();
 
 // The steps of examples/scene.json.
-const velmozel_tool::Scene& ExampleScene();
+const velmozel::workbench::Scene& ExampleScene();

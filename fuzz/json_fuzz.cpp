@@ -16,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
 
-    velmozel_tool::Scene scene;
-    if (velmozel_tool::ParseScene(text, scene, error)) {
+    velmozel::workbench::Scene scene;
+    if (velmozel::workbench::ParseScene(text, scene, error)) {
         for (const auto& step : scene.steps) {
-            for (const auto& state : step.pipes) velmozel_tool::RuntimeRecord record(state);
+            for (const auto& state : step.pipes) velmozel::workbench::RuntimeRecord record(state);
         }
     }
 
     velmozel::tuning::Container container;
     std::vector<std::string> warnings;
-    if (velmozel_tool::ParseTuningDescription(text, container, error, &warnings)) {
+    if (velmozel::workbench::ParseTuningDescription(text, container, error, &warnings)) {
         const std::vector<char> built = velmozel::tuning::BuildContainer(container, &error);
         if (!built.empty()) {
             // Shown as the tool shows it and read back, it builds the same bytes.

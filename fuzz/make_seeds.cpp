@@ -18,8 +18,8 @@
 #include "tuning_json.h"
 
 namespace fs = std::filesystem;
-using velmozel_tool::FrameState;
-using velmozel_tool::RuntimeRecord;
+using velmozel::workbench::FrameState;
+using velmozel::workbench::RuntimeRecord;
 
 namespace {
 
@@ -55,7 +55,7 @@ void TuningSeeds() {
     for (const fs::path& file : JsonFiles()) {
         velmozel::tuning::Container container;
         std::string error;
-        if (!velmozel_tool::ParseTuningDescription(ReadText(file), container, error)) continue;
+        if (!velmozel::workbench::ParseTuningDescription(ReadText(file), container, error)) continue;
         const std::vector<char> blob = velmozel::tuning::BuildContainer(container, &error);
         Write("tuning", file.stem().string(), blob.data(), blob.size());
     }
@@ -74,28 +74,29 @@ void Ull2Seeds() {
 // The example's first frame with the inputs the scene leaves out.
 FrameState FullFrame() {
     FrameState state = ExampleScene().steps.front().pipes[0];
-    velmozel_tool::DefectsValue defects;
+    velmozel::workbench::DefectsValue defects;
     defects.max_per_row = 4;
     defects.changed = 1;
     std::vector<std::pair<int32_t, int32_t>> positions;
     for (int32_t row = 216; row < 1296; row += 37) positions.push_back({row, 48 + row % 1900});
-    defects.positions = velmozel_tool::SharedArray<std::pair<int32_t, int32_t>>(positions);
+    defects.positions = velmozel::workbench::SharedArray<std::pair<int32_t, int32_t>>(positions);
     state.static_defects = defects;
 
-    velmozel_tool::IrWeightValue ir;
+    velmozel::workbench::IrWeightValue ir;
     ir.width = 8;
     ir.height = 6;
     for (int m = 0; m < 3; ++m) {
         std::vector<uint16_t> map(48);
         for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(100 * m + i);
-        ir.maps[m] = velmozel_tool::SharedArray<uint16_t>(map);
+        ir.maps[m] = velmozel::workbench::SharedArray<uint16_t>(map);
     }
     if (state.color_params) state.color_params->ir_weight = ir;
 
-    velmozel_tool::ToneCurvesValue curves = state.tone_curves.value_or(velmozel_tool::ToneCurvesValue{});
+    velmozel::workbench::ToneCurvesValue curves =
+        state.tone_curves.value_or(velmozel::workbench::ToneCurvesValue{});
     std::vector<float> tone_map(64);
     for (size_t i = 0; i < tone_map.size(); ++i) tone_map[i] = static_cast<float>(i) / 63.0f;
-    curves.tone_map_lut = velmozel_tool::SharedArray<float>(tone_map);
+    curves.tone_map_lut = velmozel::workbench::SharedArray<float>(tone_map);
     state.tone_curves = curves;
     state.manual_sharpness = 12;
     state.manual_hue = -20;
@@ -120,7 +121,7 @@ void RuntimeSeeds() {
         RuntimeRecord first(steps.front().pipes[0]);
         EncodeRuntimeRecord(first.rt(), seed);
         for (const auto& step : steps) {
-            const bool reset = step.kind == velmozel_tool::SceneStep::Kind::kReset;
+            const bool reset = step.kind == velmozel::workbench::SceneStep::Kind::kReset;
             seed.Write(static_cast<uint8_t>(reset ? 1 : 2 << 1));
             RuntimeRecord a(step.pipes[0]);
             EncodeRuntimeRecord(a.rt(), seed);

@@ -13,9 +13,9 @@ namespace {
 
 // Pipe p's record of the example scene's first frame.
 OrlaZelRuntimeParams Frame(int p) {
-    static const velmozel_tool::RuntimeRecord records[2] = {
-        velmozel_tool::RuntimeRecord(ExampleScene().steps.front().pipes[0]),
-        velmozel_tool::RuntimeRecord(ExampleScene().steps.front().pipes[1])};
+    static const velmozel::workbench::RuntimeRecord records[2] = {
+        velmozel::workbench::RuntimeRecord(ExampleScene().steps.front().pipes[0]),
+        velmozel::workbench::RuntimeRecord(ExampleScene().steps.front().pipes[1])};
     OrlaZelRuntimeParams rt = records[p].rt();
     rt.ull2_enable = 1;
     rt.copy_main_config = p == 1;

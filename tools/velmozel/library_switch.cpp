@@ -7,16 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_driver.h"
+
 namespace velmozel_tool {
+
+using velmozel::workbench::LibraryName;
 
 namespace {
 int g_argc = 0;
 char** g_argv = nullptr;
 }  // namespace
-
-const char* ThisLibrary() {
-    return VELMOZEL_VEK ? "vek" : "single";
-}
 
 void SetCommandLine(int argc, char** argv) {
     g_argc = argc;
@@ -46,7 +46,7 @@ void ExecSibling(const std::string& library, std::string& error) {
 
 bool UseLibraryFor(const std::string& requested, int pipes, std::string& error) {
     const std::string library = requested.empty() && pipes == 2 ? "vek" : requested;
-    if (!library.empty() && library != ThisLibrary()) {
+    if (!library.empty() && library != LibraryName()) {
         ExecSibling(library, error);
         return false;
     }

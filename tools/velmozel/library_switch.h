@@ -7,9 +7,6 @@
 
 namespace velmozel_tool {
 
-// "single" or "vek": the library this binary is linked with.
-const char* ThisLibrary();
-
 // Remembers the command line, for ExecSibling.
 void SetCommandLine(int argc, char** argv);
 

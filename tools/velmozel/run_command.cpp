@@ -1,58 +1,26 @@
 #include "run_command.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "call_plan.h"
-#include "engine/dumps.h"
 #include "engine_driver.h"
-#include "file_io.h"
 #include "library_switch.h"
 #include "progress.h"
+#include "run_dumps.h"
 #include "run_output.h"
 #include "scene.h"
 #include "tuning_blob.h"
 
 namespace velmozel_tool {
 
+using namespace velmozel::workbench;
+
 namespace {
 
 int Error(const std::string& message) {
     std::fprintf(stderr, "velmozel run: %s\n", message.c_str());
     return 2;
-}
-
-// The directory for --out: created when missing, writable, and without dump files of an earlier run, which a
-// replay would mistake for frames of this one.
-bool PrepareDumpDirectory(const std::string& dir, std::string& error) {
-    if (mkdir(dir.c_str(), 0777) != 0) {
-        struct stat st {};
-        if (errno != EEXIST || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            error = "cannot create the directory " + dir + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "cannot write into " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
-        error = "cannot read " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    bool clean = true;
-    while (dirent* e = readdir(d)) clean = clean && std::strncmp(e->d_name, "ZelDump_Zel_", 12) != 0;
-    closedir(d);
-    if (!clean)
-        error = dir + " already holds dump files (ZelDump_Zel_*): remove them or choose another directory";
-    return clean;
 }
 
 }  // namespace
@@ -104,17 +72,7 @@ int RunCommand(const RunOptions& o) {
     int64_t index = 0;
     PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords& rts) {
         if (c.kind != CallKind::kReset) {
-            if (!o.out_dir.empty()) {
-                // Pipe k is dump number k + 1, as the multi-pipe facade numbers its engines.
-                for (int k = 0; k < pipes; ++k) {
-                    const OrlaZelRuntimeParams& rt = *rts[k];
-                    const auto ver = driver->pipe_version(k);
-                    DumpRunTimeParams(static_cast<int>(frames_run), rt, dump_prefix.c_str(), k + 1);
-                    DumpZelOutPut(rt.frame_use, rt.tuning_index, static_cast<int>(frames_run),
-                                  driver->Output(k), driver->CpOutput(k),
-                                  static_cast<ISPPipe::pipe_ver>(ver ? *ver : 0), dump_prefix.c_str(), k + 1);
-                }
-            }
+            if (!o.out_dir.empty()) WriteFrameDumps(*driver, rts, static_cast<int>(frames_run), dump_prefix);
             progress.Update(++frames_run);
         }
         output.Step(step_of(++index, c));

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "library_switch.h"
 #include "record_printer.h"
 
 namespace velmozel_tool {
+
+using namespace velmozel::workbench;
 
 using OJson = nlohmann::ordered_json;
 
@@ -49,13 +50,13 @@ void RunOutput::Begin(const std::string& scene, const std::string& tuning) {
     }
     if (format_ == "json") {
         std::printf("{\n  \"library\": \"%s\",\n  \"pipe_count\": %d,\n  \"pipe_version\": %s,\n",
-                    ThisLibrary(), driver_.pipes(), version_list.dump().c_str());
+                    LibraryName(), driver_.pipes(), version_list.dump().c_str());
         std::printf("  \"scene\": %s,\n  \"tuning\": %s,\n  \"steps\": [",
                     scene.empty() ? "null" : OJson(scene).dump().c_str(),
                     tuning.empty() ? "null" : OJson(tuning).dump().c_str());
         return;
     }
-    std::printf("velmozel: %s library, %d pipe%s (pipe version %s), tuning %s, scene %s\n", ThisLibrary(),
+    std::printf("velmozel: %s library, %d pipe%s (pipe version %s), tuning %s, scene %s\n", LibraryName(),
                 driver_.pipes(), driver_.pipes() == 1 ? "" : "s", versions.c_str(),
                 tuning.empty() ? "(built-in defaults)" : tuning.c_str(),
                 scene.empty() ? "(built-in default scene)" : scene.c_str());

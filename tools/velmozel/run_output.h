@@ -24,7 +24,7 @@ struct RunStep {
 
 class RunOutput {
   public:
-    RunOutput(const std::string& format, bool full, const EngineDriver& driver);
+    RunOutput(const std::string& format, bool full, const velmozel::workbench::EngineDriver& driver);
     // `scene` and `tuning` are the input files; empty for the built-in ones.
     void Begin(const std::string& scene, const std::string& tuning);
     void Step(const RunStep& step);
@@ -37,7 +37,7 @@ class RunOutput {
 
     std::string format_;
     bool full_;
-    const EngineDriver& driver_;
+    const velmozel::workbench::EngineDriver& driver_;
     bool first_ = true;
     // Per pipe and slot, the record's bytes at the step before; absent for a null slot.
     std::map<std::string, std::vector<unsigned char>> previous_[2];

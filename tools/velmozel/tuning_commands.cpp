@@ -6,17 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "engine/velmozel_impl.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
 #include "library_switch.h"
 #include "tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
+#include "tuning_blob.h"
 #include "tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel_tool {
+
+using namespace velmozel::workbench;
 
 namespace tuning = velmozel::tuning;
 
@@ -53,12 +55,8 @@ int TuningBuild(const std::string& json_path, const std::string& out_path) {
     for (const std::string& w : warnings)
         std::fprintf(stderr, "velmozel tuning build: %s: warning: %s\n", json_path.c_str(), w.c_str());
 
-    const std::vector<char> blob = tuning::BuildContainer(container, &error);
+    const std::vector<char> blob = BuildTuningBlob(container, error);
     if (blob.empty()) return Error("build", json_path + ": " + error);
-    // The engine reads only what the validator accepts: refuse to write anything else.
-    const velmozel::ValidationResult check = velmozel::ValidateContainer(blob.data(), blob.size());
-    if (!check.ok)
-        return Error("build", json_path + ": the engine would reject this container: " + check.ToString());
     if (!WriteFileAtomically(out_path, std::string(blob.begin(), blob.end()), error))
         return Error("build", error);
     return 0;
@@ -295,11 +293,11 @@ int TuningEval(const EvalOptions& o) {
 
     // The engine reads the tuning exactly as it would for a camera: its tuning records and machines are the
     // ones every block evaluates through.
-    const xo_binary_data blob{bytes.data(), static_cast<uint32_t>(bytes.size())};
-    OrlaZelRuntimeParams rt{};
-    VelmoZelImpl engine(nullptr, nullptr, &blob, rt, 0, 0);
-    const zel_parameters& params = engine.Params();
+    const xo_binary_data blob = BlobOf(bytes);
+    const TuningEngine engine(&blob);
+    const zel_parameters& params = engine.params();
 
+    OrlaZelRuntimeParams rt{};
     rt.frame_use = static_cast<xo_ume_frame_use>(o.frame_use);
     rt.tuning_index = o.tuning_index;
     const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);

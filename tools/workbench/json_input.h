@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 using Json = nlohmann::json;
 
@@ -104,4 +104,4 @@ std::vector<T> ReadNumbers(const Json& value, const std::string& path, Reader re
     return out;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 namespace {
@@ -303,4 +303,4 @@ std::string Chart::Render() const {
 }
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 namespace {
 
@@ -149,4 +149,4 @@ const Json& ReadArray(const Json& value, const std::string& path, size_t expecte
     return value;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-namespace velmozel_tool {
+#include "engine/velmozel_impl.h"
+
+namespace velmozel::workbench {
 
 namespace {
 
@@ -68,6 +70,17 @@ std::vector<GageAxis> AxesOf(const ISP* isp, int domain_id) {
 }
 
 }  // namespace
+
+TuningEngine::TuningEngine(const xo_binary_data* blob) {
+    const OrlaZelRuntimeParams none{};
+    engine_.reset(new VelmoZelImpl(nullptr, nullptr, blob, none, 0, 0));
+}
+
+TuningEngine::~TuningEngine() = default;
+
+const zel_parameters& TuningEngine::params() const {
+    return engine_->Params();
+}
 
 bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_index, int block, int param_id,
                         TunedParameter& out) {
@@ -135,4 +148,4 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
     return true;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -2,7 +2,11 @@
 
 #include "engine/velmozel_impl.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
+
+const char* LibraryName() {
+    return VELMOZEL_VEK ? "vek" : "single";
+}
 
 Characterisation::Characterisation(const EngineSetup& setup) {
     if (setup.color_order) {
@@ -89,4 +93,4 @@ const xo_cp_output& EngineDriver::CpOutput(int pipe) const {
     return pipe_objects_[pipe]->cp();
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 bool ReadFile(const std::string& path, std::string& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -64,4 +64,4 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     return true;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

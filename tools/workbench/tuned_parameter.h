@@ -5,12 +5,30 @@
 // runtime record gives or at any gage values.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "interp/velmozel_block.h"
 
-namespace velmozel_tool {
+class VelmoZelImpl;
+
+namespace velmozel::workbench {
+
+// The tuning records and interpolation machines an engine builds from a tuning blob (null: the built-in
+// defaults): exactly what every block evaluates through. The blob must outlive it.
+class TuningEngine {
+  public:
+    explicit TuningEngine(const xo_binary_data* blob);
+    ~TuningEngine();
+    TuningEngine(const TuningEngine&) = delete;
+    TuningEngine& operator=(const TuningEngine&) = delete;
+
+    const zel_parameters& params() const;
+
+  private:
+    std::unique_ptr<VelmoZelImpl> engine_;
+};
 
 // One axis of a parameter's domain.
 struct GageAxis {
@@ -49,4 +67,4 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -10,7 +10,7 @@
 
 #include "velmozel/velmozel.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 // What a step's runtime record gives the gages.
@@ -33,4 +33,4 @@ std::string GageSummary(const zel_parameters& params, const FrameInputs& in);
 std::string TuningSection(const zel_parameters& params, const std::vector<FrameInputs>& frames);
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -11,7 +11,7 @@
 #include "report_page.h"
 #include "report_svg.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 using OJson = nlohmann::ordered_json;
@@ -599,4 +599,4 @@ std::string RecordCharts(const OrlaZelRuntimeParams& rt, const zel_output& out, 
 }
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

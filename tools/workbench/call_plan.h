@@ -11,7 +11,7 @@
 
 #include "scene.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 enum class CallKind { kCreate, kFrame, kReset };
 
@@ -56,4 +56,4 @@ using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
                const std::function<void(const Call&, const CallRecords&)>& after);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

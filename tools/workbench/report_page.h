@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 // One chart: caption, SVG, the data it draws and an optional note under it.
@@ -43,4 +43,4 @@ class Page {
 };
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -13,7 +13,7 @@
 #include "json_input.h"
 #include "record_printer.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 namespace tuning = velmozel::tuning;
 using OJson = nlohmann::ordered_json;
@@ -808,4 +808,4 @@ std::string TuningDescriptionToJson(const tuning::Container& container) {
     return out + "\n";
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 using velmozel::ElemSize;
 using velmozel::ElemType;
@@ -188,4 +188,4 @@ std::string OutputSummary(const zel_output& out, const xo_cp_output& cp) {
     return text;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

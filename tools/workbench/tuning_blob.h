@@ -1,20 +1,27 @@
 #pragma once
 
-// Loading a tuning container for the engine.
+// Loading a tuning container for the engine, and building one it accepts.
 
 #include <string>
+#include <vector>
 
+#include "tuning/writer.h"
 #include "velmozel/types.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // Reads a tuning container file and checks it the way the engine reads it. False, with `error` set ("cannot
 // open ..." or the validator's finding), when the file cannot be read or the engine would reject it.
 bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& error);
+
+// The bytes of `container`. Empty, with `error` set (the writer's finding, or "the engine would reject this
+// container: " and the validator's), when it cannot be laid out or the engine would not read it: nothing
+// else is worth writing.
+std::vector<char> BuildTuningBlob(const velmozel::tuning::Container& container, std::string& error);
 
 // The blob handed to the engine: points into `bytes`.
 inline xo_binary_data BlobOf(const std::string& bytes) {
     return xo_binary_data{bytes.data(), static_cast<uint32_t>(bytes.size())};
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

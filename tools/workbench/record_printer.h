@@ -11,7 +11,7 @@
 #include "engine/record_layouts.h"
 #include "velmozel/types.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // Tables longer than this are summarised unless the full form is asked for.
 constexpr size_t kLongTable = 16;
@@ -44,4 +44,4 @@ nlohmann::ordered_json FloatToJson(float f);
 // The value of element `i` of a field as JSON (integer or float).
 nlohmann::ordered_json FieldElement(const velmozel::FieldLayout& field, const void* record, size_t i);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -5,7 +5,7 @@
 #include "file_io.h"
 #include "tuning/validator.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& error) {
     if (!ReadFile(path, bytes, error)) return false;
@@ -23,4 +23,15 @@ bool LoadTuningBlob(const std::string& path, std::string& bytes, std::string& er
     return true;
 }
 
-}  // namespace velmozel_tool
+std::vector<char> BuildTuningBlob(const velmozel::tuning::Container& container, std::string& error) {
+    std::vector<char> blob = velmozel::tuning::BuildContainer(container, &error);
+    if (blob.empty()) return blob;
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(blob.data(), blob.size());
+    if (!check.ok) {
+        error = "the engine would reject this container: " + check.ToString();
+        return {};
+    }
+    return blob;
+}
+
+}  // namespace velmozel::workbench

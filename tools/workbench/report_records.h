@@ -9,7 +9,7 @@
 
 #include "velmozel/velmozel.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 // `where` ({"step": ..., "pipe": ...}) is added to the data of every chart.
@@ -17,4 +17,4 @@ std::string RecordCharts(const OrlaZelRuntimeParams& rt, const zel_output& out, 
                          const nlohmann::ordered_json& where);
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

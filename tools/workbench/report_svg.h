@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 // Text made safe for HTML and SVG.
@@ -88,4 +88,4 @@ std::string HeatColour(double t);
 std::vector<double> Ticks(double lo, double hi, int target = 6);
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

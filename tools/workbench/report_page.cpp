@@ -2,7 +2,7 @@
 
 #include "report_svg.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 namespace {
@@ -141,4 +141,4 @@ std::string Page::Html() const {
 }
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

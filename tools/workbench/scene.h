@@ -27,7 +27,7 @@
 
 #include "velmozel/types.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // An array that the steps of a scene share until one of them replaces it, so a long scene holds each grid
 // once.
@@ -175,4 +175,4 @@ class RuntimeRecord {
 // The frame-use value for a name ("preview", "still", "video", "continuous"); -1 for an unknown name.
 int FrameUseFromName(const std::string& name);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -7,7 +7,7 @@
 #include "json_input.h"
 #include "velmozel/effects.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 namespace {
 
@@ -572,4 +572,4 @@ bool LoadScene(const std::string& path, Scene& out, std::string& error) {
     return false;
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

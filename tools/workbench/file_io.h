@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // Reads a whole file. False, with `error` set ("cannot open FILE: No such file or directory"), on failure.
 bool ReadFile(const std::string& path, std::string& out, std::string& error);
@@ -15,4 +15,4 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error);
 // failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

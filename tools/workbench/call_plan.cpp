@@ -4,7 +4,7 @@
 
 #include "engine_driver.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 const char* KindName(CallKind k) {
     return k == CallKind::kCreate ? "create" : k == CallKind::kFrame ? "frame" : "reset";
@@ -62,4 +62,4 @@ void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
     }
 }
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -33,7 +33,7 @@
 
 #include "tuning/writer.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 
 // Reads a tuning description. False, with `error` set ("line 4, column 9: ..." or
 // "records[0].sections[0].records[2].kernel: unknown kernel \"bnx\" (...)"), when the text is not a valid
@@ -56,4 +56,4 @@ bool ParseElementType(const std::string& text, int& type);
 // The name of a gage type ("total_gain" for 6), or null.
 const char* GageTypeName(int gage_type);
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

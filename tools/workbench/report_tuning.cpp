@@ -11,7 +11,7 @@
 #include "tuned_parameter.h"
 #include "tuning_json.h"
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
 namespace report {
 
 using OJson = nlohmann::ordered_json;
@@ -477,4 +477,4 @@ std::string TuningSection(const zel_parameters& params, const std::vector<FrameI
 }
 
 }  // namespace report
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

@@ -13,7 +13,10 @@
 
 class VelmoZelImpl;
 
-namespace velmozel_tool {
+namespace velmozel::workbench {
+
+// "single" or "vek": the engine library this workbench is built on.
+const char* LibraryName();
 
 // A pipe object that keeps the last records it was handed.
 class CapturingPipe : public ISPPipe {
@@ -87,4 +90,4 @@ class EngineDriver {
 #endif
 };
 
-}  // namespace velmozel_tool
+}  // namespace velmozel::workbench

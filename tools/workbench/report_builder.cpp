@@ -1,0 +1,131 @@
+#include "report_builder.h"
+
+#include <memory>
+
+#include "call_plan.h"
+#include "engine_driver.h"
+#include "report_page.h"
+#include "report_records.h"
+#include "report_svg.h"
+#include "report_tuning.h"
+#include "tuned_parameter.h"
+
+namespace velmozel::workbench {
+
+using report::Escape;
+using OJson = nlohmann::ordered_json;
+
+namespace {
+
+std::string Fact(const std::string& name, const std::string& value) {
+    return "<span><b>" + Escape(name) + "</b> " + Escape(value) + "</span>";
+}
+
+std::string EffectsText(uint32_t effects) {
+    static const char* kNames[] = {"blue",        "green",    "skin_low", "skin_medium", "skin_high", "sepia",
+                                   "black_white", "negative", "saturate", "invert",      "grayscale"};
+    std::string s;
+    for (int b = 0; b < 11; ++b)
+        if (effects & (1u << b)) s += (s.empty() ? "" : ", ") + std::string(kNames[b]);
+    return s.empty() ? "none" : s;
+}
+
+// The runtime inputs of a step, in a line of facts.
+std::string Facts(const OrlaZelRuntimeParams& rt, const std::string& gages) {
+    std::string f;
+    f += Fact("frame_id", std::to_string(rt.frame_id));
+    f += Fact("frame_use", std::to_string(static_cast<int>(rt.frame_use)));
+    f += Fact("tuning_index", std::to_string(rt.tuning_index));
+    if (rt.resolution != nullptr)
+        f += Fact("output", std::to_string(rt.resolution->output_width) + " x " +
+                                std::to_string(rt.resolution->output_height) + " px");
+    if (rt.exposure != nullptr)
+        f += Fact("gain", report::Num(rt.exposure->analog_gain) + " x " +
+                              report::Num(rt.exposure->digital_gain) + " (total " +
+                              report::Num(rt.exposure->analog_gain * rt.exposure->digital_gain) +
+                              "), exposure time " + std::to_string(rt.exposure->exposure_time));
+    if (rt.awb_results != nullptr)
+        f += Fact("colour temperature", std::to_string(rt.awb_results->color_temperature) + " K");
+    if (rt.focus_rect != nullptr)
+        f += Fact("focus_rect",
+                  std::to_string(rt.focus_rect->left) + ", " + std::to_string(rt.focus_rect->top) + ", " +
+                      std::to_string(rt.focus_rect->right) + ", " + std::to_string(rt.focus_rect->bottom));
+    f += Fact("effects", EffectsText(rt.effects));
+    if (rt.manual_brightness || rt.manual_contrast || rt.manual_hue || rt.manual_saturation ||
+        rt.manual_sharpness)
+        f +=
+            Fact("manual", "brightness " + std::to_string(rt.manual_brightness) + ", contrast " +
+                               std::to_string(rt.manual_contrast) + ", hue " + std::to_string(rt.manual_hue) +
+                               ", saturation " + std::to_string(rt.manual_saturation) + ", sharpness " +
+                               std::to_string(rt.manual_sharpness));
+    if (!gages.empty()) f += Fact("gage values", gages);
+    return "<div class=\"facts\">" + f + "</div>\n";
+}
+
+}  // namespace
+
+bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html, std::string& error) {
+    const int pipes = setup.pipes;
+
+    // An engine of its own that the tuning charts evaluate through.
+    const TuningEngine tuning_engine(setup.tuning);
+    const zel_parameters& tuned = tuning_engine.params();
+
+    CallPlan plan(scene, std::nullopt);
+    Call first{};
+    if (!plan.Next(first)) {
+        error = "the scene has no frames";
+        return false;
+    }
+    std::unique_ptr<EngineDriver> driver;
+    {
+        RuntimeRecord r0(first.step->pipes[0]);
+        RuntimeRecord r1(first.step->pipes[1]);
+        driver = EngineDriver::Create(scene.engine, pipes, setup.tuning, {{&r0.rt(), &r1.rt()}}, error);
+        if (!driver) return false;
+    }
+
+    std::string summary =
+        "Scene <b>" + Escape(setup.scene_name.empty() ? "(built-in default scene)" : setup.scene_name) +
+        "</b>, tuning <b>" + Escape(setup.tuning_name.empty() ? "(built-in defaults)" : setup.tuning_name) +
+        "</b>, " + LibraryName() + " library, " + std::to_string(pipes) + " pipe" + (pipes == 1 ? "" : "s") +
+        ". Pick a step above; every chart shows what the engine handed "
+        "the pipe after that call.";
+    report::Page page("VelmoZel report", summary);
+    std::vector<report::FrameInputs> frames;
+
+    // Each step's section is drawn right after its call, while the records hold its configuration.
+    auto draw = [&](int64_t index, const Call& c, CallKind kind, const CallRecords& rts) {
+        const std::string id = std::to_string(index);
+        std::string label = "step " + id + ": " + KindName(kind) + ", frame_id " + std::to_string(c.frame_id);
+        if (!c.step->comment.empty()) label += " (" + c.step->comment + ")";
+        std::string section;
+        for (int k = 0; k < pipes; ++k) {
+            const OrlaZelRuntimeParams& rt = *rts[k];
+            report::FrameInputs in = report::InputsOf(id, rt);
+            if (pipes > 1) section += "<h2>pipe " + std::to_string(k) + "</h2>\n";
+            section += Facts(rt, report::GageSummary(tuned, in));
+            section += report::RecordCharts(rt, driver->Output(k), driver->CpOutput(k),
+                                            OJson{{"step", index}, {"pipe", k}});
+            if (k == 0) frames.push_back(in);
+        }
+        page.AddStep(report::StepEntry{id, label}, section);
+    };
+
+    int64_t index = 0;
+    {
+        RuntimeRecord r0(first.step->pipes[0]);
+        RuntimeRecord r1(first.step->pipes[1]);
+        r0.set_frame_id(first.frame_id);
+        r1.set_frame_id(first.frame_id);
+        draw(0, first, CallKind::kCreate, {{&r0.rt(), &r1.rt()}});
+    }
+    PlayCalls(plan, first, *driver,
+              [&](const Call& c, const CallRecords& rts) { draw(++index, c, c.kind, rts); });
+
+    page.AddTuning(report::TuningSection(tuned, frames));
+    html = page.Html();
+    return true;
+}
+
+}  // namespace velmozel::workbench
