@@ -397,11 +397,14 @@ int ReplayCommand(const ReplayOptions& o) {
     }
 
     std::vector<Action> actions = PlanActions(have_scene ? &scene : nullptr, sets);
+    const std::string pipes_text = pipes == 2         ? "2 pipes (ids 1 and 2)"
+                                   : pipe_ids[0] == 1 ? "1 pipe"
+                                                      : "1 pipe (id " + std::to_string(pipe_ids[0]) + ")";
 
     std::printf("replay %s: %zu runtime dump%s (numbers %d .. %d), %s library, %s, %s, tuning %s\n",
                 o.prefix.c_str(), sets.size(), sets.size() == 1 ? "" : "s", sets.front().index,
-                sets.back().index, ThisLibrary(), pipes == 2 ? "2 pipes (ids 1 and 2)" : "1 pipe",
-                version_text.c_str(), o.tuning_path.empty() ? "built-in defaults" : o.tuning_path.c_str());
+                sets.back().index, ThisLibrary(), pipes_text.c_str(), version_text.c_str(),
+                o.tuning_path.empty() ? "built-in defaults" : o.tuning_path.c_str());
     {
         std::vector<std::string> supplied;
         std::vector<std::string> lacking;
@@ -614,6 +617,10 @@ int ReplayCommand(const ReplayOptions& o) {
         }
     }
 
+    if (compared == 0) {
+        std::printf("no dump has a kernel-record image to compare with\n");
+        return 0;
+    }
     if (reproduced == compared) {
         std::printf("all %d compared dump%s reproduced exactly\n", compared, compared == 1 ? "" : "s");
         return 0;

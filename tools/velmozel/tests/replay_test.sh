@@ -35,6 +35,7 @@ expect_output "the second pipe's dump" "dump 5_2 (frame_id 5): all 18 records ma
 expect_last_line "two pipes reproduced" "all 12 compared dumps reproduced exactly"
 # The second pipe alone lacks the first pipe's records, which the facade copies and pairs into it.
 expect_ok "replay the second pipe alone" replay two/ZelDump --id 2 --tuning example.bin --scene "$TWO"
+expect_output "one pipe" "vek library, 1 pipe (id 2), pipe version 2"
 expect_output "copied and paired records" "vhdr (total_exposure) - it depends on the first pipe's records"
 expect_last_line "second pipe alone" \
     "0 of 6 compared dumps reproduced exactly; 6 differ in records whose inputs the dumps lack (the first pipe's records); 0 differ although every input was present"
