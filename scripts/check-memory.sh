@@ -18,10 +18,12 @@ memcheck() {
 memcheck "$tools/velmozel" tuning build examples/tuning.json -o "$work/tuning.bin"
 memcheck "$tools/velmozel" tuning check "$work/tuning.bin"
 memcheck "$tools/velmozel" run --scene examples/scene.json --tuning "$work/tuning.bin" --out "$work/dumps"
-# a recording without resets, which the replay reproduces exactly
-replay_scene=tools/velmozel/tests/data/replay_scene.json
-memcheck "$tools/velmozel" run --scene "$replay_scene" --tuning "$work/tuning.bin" --out "$work/replay"
-memcheck "$tools/velmozel" replay "$work/replay/ZelDump" --tuning "$work/tuning.bin" --scene "$replay_scene"
+# the replay completes the dumps from the scene (static defects, a reset) and reproduces them exactly
+memcheck "$tools/velmozel" replay "$work/dumps/ZelDump" --tuning "$work/tuning.bin" --scene examples/scene.json
+two_pipes=tools/velmozel/tests/data/two_pipe_scene.json
+memcheck "$tools/velmozel-vek" run --scene "$two_pipes" --tuning "$work/tuning.bin" --out "$work/two" \
+  --format summary
+memcheck "$tools/velmozel-vek" replay "$work/two/ZelDump" --tuning "$work/tuning.bin" --scene "$two_pipes"
 memcheck "$tools/velmozel-vek" run --scene examples/scene.json --tuning "$work/tuning.bin" --pipes 2 \
   --pipe-version 2 --format summary
 echo "memcheck: no errors, no leaks"

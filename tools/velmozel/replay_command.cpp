@@ -1,13 +1,13 @@
 #include "replay_command.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "engine/velmozel_impl.h"
 #include "engine_driver.h"
-#include "file_io.h"
 #include "library_switch.h"
 #include "recording.h"
-#include "scene.h"
+#include "replay.h"
 #include "tuning_blob.h"
 
 namespace velmozel_tool {
@@ -21,24 +21,157 @@ int Error(const std::string& message) {
     return 2;
 }
 
+// "a, b and c".
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return s;
+}
+
+// "1 (from the records)".
+std::string VersionText(const PipeVersion& v) {
+    const char* source = "";
+    switch (v.source) {
+        case PipeVersion::Source::kRecords:
+            source = "from the records";
+            break;
+        case PipeVersion::Source::kGiven:
+            source = "as given";
+            break;
+        case PipeVersion::Source::kScene:
+            source = "from the scene";
+            break;
+        case PipeVersion::Source::kAssumed:
+            source = "assumed: no YUV-P1 record tells; give --pipe-version";
+            break;
+    }
+    return std::to_string(v.version) + " (" + source + ")";
+}
+
+// "pipe version 1 (from the records)", "... on both", or "pipe versions A and B".
+std::string VersionsText(const std::vector<PipeVersion>& versions) {
+    const std::string first = VersionText(versions[0]);
+    if (versions.size() == 1) return "pipe version " + first;
+    const std::string second = VersionText(versions[1]);
+    return first == second ? "pipe version " + first + " on both"
+                           : "pipe versions " + first + " and " + second;
+}
+
+// The header: the dumps, the library, the pipes and their versions, the tuning, and what completes the dumps.
+void PrintHeader(const ReplayOptions& o, const Recording& recording,
+                 const std::vector<PipeVersion>& versions) {
+    const std::vector<DumpSet>& sets = recording.sets;
+    const std::string pipes_text = recording.pipes() == 2 ? "2 pipes (ids 1 and 2)"
+                                   : recording.pipe_ids[0] == 1
+                                       ? "1 pipe"
+                                       : "1 pipe (id " + std::to_string(recording.pipe_ids[0]) + ")";
+    std::printf("replay %s: %zu runtime dump%s (numbers %d .. %d), %s library, %s, %s, tuning %s\n",
+                o.prefix.c_str(), sets.size(), sets.size() == 1 ? "" : "s", sets.front().index,
+                sets.back().index, LibraryName(), pipes_text.c_str(), VersionsText(versions).c_str(),
+                o.tuning_path.empty() ? "built-in defaults" : o.tuning_path.c_str());
+
+    const bool have_scene = !o.scene_path.empty();
+    const bool have_defects = !o.defects_path.empty();
+    const bool have_tone_map = !o.tone_map_path.empty();
+    std::vector<std::string> supplied;
+    std::vector<std::string> lacking;
+    (have_defects || have_scene ? supplied : lacking)
+        .push_back("the static defect list" + std::string(have_defects ? " (--defects)" : ""));
+    (have_tone_map || have_scene ? supplied : lacking)
+        .push_back("the tone-map curve" + std::string(have_tone_map ? " (--tone-map)" : ""));
+    (have_scene ? supplied : lacking).push_back("the flags linear_gamma, copy_main_config, ull2_enable");
+    (have_scene ? supplied : lacking).push_back("the calls no dump shows (reset steps, frames not dumped)");
+    if (!have_scene)
+        lacking.push_back("the characterisation record (give the recording's scene with --scene)");
+    if (!supplied.empty())
+        std::printf("added to the runtime dumps%s: %s\n",
+                    have_scene ? (" from " + o.scene_path + ", matched by frame_id").c_str() : "",
+                    JoinNames(supplied).c_str());
+    if (!lacking.empty())
+        std::printf("not in a runtime dump, so not reproduced: %s\n", JoinNames(lacking).c_str());
+}
+
+// "dump 3 (frame_id 3)", or "dump 3_2 (frame_id 3)" for id 2.
+std::string DumpName(const PipeReplay& p) {
+    return "dump " + std::to_string(p.index) + (p.id == 1 ? "" : "_" + std::to_string(p.id)) + " (frame_id " +
+           std::to_string(p.frame_id) + ")";
+}
+
+// "dm (fixed_0) - every input it reads was present", naming at most six fields.
+std::string DifferenceText(const RecordDifference& d) {
+    std::string what;
+    switch (d.presence) {
+        case RecordDifference::Presence::kRecordedOnly:
+            what = "recorded, now null";
+            break;
+        case RecordDifference::Presence::kReplayedOnly:
+            what = "null in the recording, now present";
+            break;
+        case RecordDifference::Presence::kBoth:
+            for (size_t i = 0; i < d.fields.size() && i < 6; ++i) what += (i == 0 ? "" : ", ") + d.fields[i];
+            if (d.fields.size() > 6) what += ", ...";
+            break;
+    }
+    return d.slot + " (" + what + ")" +
+           (d.lacking.empty() ? " - every input it reads was present"
+                              : " - it depends on " + JoinNames(d.lacking) + ", which this replay lacks");
+}
+
+void PrintPipe(const PipeReplay& p) {
+    if (!p.scene_differences.empty())
+        std::printf("%s: the dump and the scene differ in %s; the dump's values are used (named once)\n",
+                    DumpName(p).c_str(), JoinNames(p.scene_differences).c_str());
+    std::printf("%s: ", DumpName(p).c_str());
+    switch (p.outcome) {
+        case PipeReplay::Outcome::kNotCompared:
+            std::printf("replayed; no kernel-record image to compare with\n");
+            break;
+        case PipeReplay::Outcome::kReproduced:
+            std::printf("all %d records match\n", p.matching);
+            break;
+        case PipeReplay::Outcome::kLackingInputs:
+        case PipeReplay::Outcome::kFault: {
+            std::string differences;
+            for (const RecordDifference& d : p.differences)
+                differences += (differences.empty() ? "" : "; ") + DifferenceText(d);
+            std::printf("%d records match; differs: %s\n", p.matching, differences.c_str());
+            break;
+        }
+    }
+}
+
+void PrintEvent(const ReplayEvent& e) {
+    switch (e.kind) {
+        case ReplayEvent::Kind::kReset:
+            std::printf("reset (scene frame %zu, frame_id %lld): from the scene\n", e.scene_frame,
+                        static_cast<long long>(e.frame_id));
+            break;
+        case ReplayEvent::Kind::kSceneFrames:
+            std::printf("%lld frame%s from the scene, not dumped (frame_id %lld%s)\n",
+                        static_cast<long long>(e.frames), e.frames == 1 ? "" : "s",
+                        static_cast<long long>(e.frame_id),
+                        e.frames == 1 ? "" : (" .. " + std::to_string(e.frame_id + e.frames - 1)).c_str());
+            break;
+        case ReplayEvent::Kind::kDump:
+            for (const PipeReplay& p : e.pipes) PrintPipe(p);
+            break;
+    }
+}
+
 }  // namespace
 
 int ReplayCommand(const ReplayOptions& o) {
-    // Read everything first: a dump that cannot be used stops the replay before anything runs.
+    // Read everything first: a dump or an input that cannot be used stops the replay before anything runs.
     std::string error;
     Recording recording;
     if (!ReadRecording(o.prefix, o.id, recording, error)) return Error(error);
-    const std::vector<RecordedFrame>& frames = recording.frames;
+    ReplaySources sources;
+    if (!LoadReplaySources(o.scene_path, o.defects_path, o.tone_map_path, sources, error))
+        return Error(error);
 
-    // The pipe version and library the recording ran with, as far as the images show them.
-    int version = recording.pipe_version;
-    const char* version_source = recording.pipe_version_known
-                                     ? "from the records"
-                                     : "assumed: no YUV-P1 record tells; give --pipe-version";
-    if (o.pipe_version) {
-        version = *o.pipe_version;
-        version_source = "as given";
-    }
+    // The pipe versions and the library the recording ran with, as far as the images show them.
+    const std::vector<PipeVersion> versions = ChoosePipeVersions(recording, sources, o.pipe_version);
     const std::string library =
         !o.library.empty() ? o.library : (recording.needs_vek ? "vek" : LibraryName());
     if (library != LibraryName()) {
@@ -46,14 +179,6 @@ int ReplayCommand(const ReplayOptions& o) {
         return Error(error);
     }
 
-    // Characterisation and tuning.
-    Scene scene;
-    if (!o.scene_path.empty()) {
-        std::string text;
-        if (!ReadFile(o.scene_path, text, error)) return Error(error);
-        if (!ParseScene(text, scene, error)) return Error(o.scene_path + ": " + error);
-    }
-    Characterisation cmc(scene.engine);
     std::string tuning_bytes;
     xo_binary_data blob{};
     if (!o.tuning_path.empty()) {
@@ -61,43 +186,28 @@ int ReplayCommand(const ReplayOptions& o) {
         blob = BlobOf(tuning_bytes);
     }
 
-    std::printf(
-        "replay %s: %zu runtime dump%s (numbers %d .. %d), %s library, pipe version %d (%s), tuning %s\n",
-        o.prefix.c_str(), frames.size(), frames.size() == 1 ? "" : "s", frames.front().index,
-        frames.back().index, LibraryName(), version, version_source,
-        o.tuning_path.empty() ? "built-in defaults" : o.tuning_path.c_str());
-    std::printf(
-        "not in a runtime dump, so not reproduced: the static defect list (dpc), the tone-map curve "
-        "(vhdr), the linear_gamma, copy_main_config and ull2_enable flags, %sreset steps, and engine "
-        "state from before the first dump\n",
-        o.scene_path.empty() ? "the characterisation record (give the recording's scene with --scene), "
-                             : "");
+    PrintHeader(o, recording, versions);
+    ReplayResult result;
+    if (!Replay(recording, sources, versions, o.tuning_path.empty() ? nullptr : &blob, result, error))
+        return Error(error);
+    for (const ReplayEvent& e : result.events) PrintEvent(e);
 
-    CapturingPipe pipe(static_cast<ISPPipe::pipe_ver>(version));
-    VelmoZelImpl engine(&pipe, cmc.cmc(), o.tuning_path.empty() ? nullptr : &blob, frames.front().dump->rt, 0,
-                        0);
-
-    int exact = 0;
-    int compared = 0;
-    for (const RecordedFrame& f : frames) {
-        engine.Run(f.dump->rt);
-        std::printf("dump %d (frame_id %lld): ", f.index, static_cast<long long>(f.dump->rt.frame_id));
-        if (f.image.empty()) {
-            std::printf("replayed; no kernel-record image to compare with\n");
-            continue;
-        }
-        ++compared;
-        const FrameComparison c =
-            CompareWithImages(f, engine.Output(), engine.CpOutput(), version, !o.scene_path.empty());
-        if (c.differences.empty()) {
-            ++exact;
-            std::printf("all %d records match\n", c.matching);
-        } else {
-            std::printf("%d records match; differs: %s\n", c.matching, c.differences.c_str());
-        }
+    if (result.compared == 0) {
+        std::printf("no dump has a kernel-record image to compare with\n");
+        return 0;
     }
-    std::printf("%d of %d compared dump%s reproduced exactly\n", exact, compared, compared == 1 ? "" : "s");
-    return exact == compared ? 0 : 1;
+    if (result.reproduced == result.compared) {
+        std::printf("all %d compared dump%s reproduced exactly\n", result.compared,
+                    result.compared == 1 ? "" : "s");
+        return 0;
+    }
+    std::printf(
+        "%d of %d compared dumps reproduced exactly; %d differ%s in records whose inputs the dumps lack%s; "
+        "%d differ%s although every input was present\n",
+        result.reproduced, result.compared, result.lacking, result.lacking == 1 ? "s" : "",
+        result.lacking_inputs.empty() ? "" : (" (" + JoinNames(result.lacking_inputs) + ")").c_str(),
+        result.faulty, result.faulty == 1 ? "s" : "");
+    return result.faulty > 0 || o.strict ? 1 : 0;
 }
 
 }  // namespace velmozel_tool

@@ -9,7 +9,6 @@
 #include "engine_driver.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
-#include "library_switch.h"
 #include "tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"

@@ -80,72 +80,107 @@ bool ReadImage(const DumpFile& file, size_t size, const char* what, std::string&
     return false;
 }
 
-// What a record reads that a runtime dump does not hold.
-enum Missing : unsigned {
-    kCharacterisation = 1,  // the characterisation record (unless a scene gives it)
-    kUll2Flag = 2,          // ull2_enable (Vek library only)
-    kDefects = 4,           // the static defect list
-    kLinearGamma = 8,       // linear_gamma
-    kToneMap = 16,          // the tone-map curve
-};
+// Reads the runtime dump and the images of one file; false, with `error` set, when they cannot be used.
+bool ReadPipeDump(const DumpFile& f, const std::vector<DumpFile>& images,
+                  const std::vector<DumpFile>& cp_images, PipeDump& out, std::string& error) {
+    std::string bytes;
+    if (!ReadFile(f.path, bytes, error)) return false;
+    out.index = f.index;
+    out.id = f.id;
+    out.path = f.path;
+    out.dump = ParseRunTimeDump(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!out.dump) {
+        error = f.path + ": not a well-formed runtime dump";
+        return false;
+    }
+    if (const DumpFile* img = FindImage(images, f.index, f.id)) {
+        if (!ReadImage(*img, kIspConfigDumpSize, "a kernel-record image", out.image, error)) return false;
+    }
+    if (const DumpFile* img = FindImage(cp_images, f.index, f.id)) {
+        if (!ReadImage(*img, kCpConfigDumpSize, "a video-HDR image", out.cp_image, error)) return false;
+    }
+    return true;
+}
+
+// The pipes to replay: `id`, or the only id present, or ids 1 and 2. False, with `error` set, otherwise.
+bool ChoosePipeIds(const std::vector<DumpFile>& runtimes, const std::optional<int>& id,
+                   std::vector<int>& pipe_ids, std::string& error) {
+    std::vector<int> ids;
+    for (const DumpFile& f : runtimes) {
+        if (std::find(ids.begin(), ids.end(), f.id) == ids.end()) ids.push_back(f.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    if (id) {
+        if (std::find(ids.begin(), ids.end(), *id) == ids.end()) {
+            error = "no runtime dumps with id " + std::to_string(*id);
+            return false;
+        }
+        pipe_ids = {*id};
+        return true;
+    }
+    if (ids.size() == 1 || ids == std::vector<int>{1, 2}) {
+        pipe_ids = ids;
+        return true;
+    }
+    std::string list;
+    for (int i : ids) list += (list.empty() ? "" : ", ") + std::to_string(i);
+    error = "runtime dumps of several ids (" + list + "): choose one with --id";
+    return false;
+}
 
 struct SlotEntry {
     const char* slot;
     ZelDumpEntry entry;
-    unsigned missing;
+    unsigned reads;  // ReplayInput bits
 };
 
 const SlotEntry kSlots[] = {
-    {"bnr", kDumpBnr, kCharacterisation | kUll2Flag},
-    {"lin", kDumpLin, kCharacterisation},
+    {"bnr", kDumpBnr, kInputCharacterisation | kInputUll2Flag | kInputCopyFlag | kInputFirstPipeCopy},
+    {"lin", kDumpLin, kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
     {"obgrid", kDumpObgrid, 0},
-    {"shd", kDumpShd, kCharacterisation},
+    {"shd", kDumpShd, kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
     {"dm", kDumpDm, 0},
-    {"rgbpp", kDumpRgbpp, kLinearGamma},
-    {"yuvp1_b0", kDumpYuvp1B0, kUll2Flag},
-    {"yuvp1_c0", kDumpYuvp1C0, kUll2Flag},
+    {"rgbpp", kDumpRgbpp, kInputLinearGamma | kInputCopyFlag | kInputFirstPipeCopy},
+    {"yuvp1_b0", kDumpYuvp1B0, kInputUll2Flag},
+    {"yuvp1_c0", kDumpYuvp1C0, kInputUll2Flag},
     {"yuvp2", kDumpYuvp2, 0},
-    {"dpc", kDumpDpc, kDefects},
+    {"dpc", kDumpDpc, kInputDefects},
     {"awb", kDumpAwb, 0},
     {"awb_fr", kDumpAwbFr, 0},
     {"anr", kDumpAnr, 0},
     {"af", kDumpAf, 0},
     {"ae", kDumpAe, 0},
-    {"xnr3", kDumpXnr3, kUll2Flag},
+    {"xnr3", kDumpXnr3, kInputUll2Flag},
     {"tnr3", kDumpTnr3, 0},
     {"rgbir", kDumpRgbir, 0},
 };
+const SlotEntry kVhdrSlot = {"vhdr", kDumpVhdr, kInputToneMap | kInputFirstPipeVhdr};
 
-// "; it reads the static defect list and ..., which the dump lacks", for the inputs that apply here.
-std::string MissingInputs(unsigned missing, bool have_characterisation) {
+// The names of the inputs in `inputs`; `calls` names the calls the dumps do not show.
+std::vector<std::string> InputNames(unsigned inputs, const std::string& calls) {
     std::vector<std::string> what;
-    if ((missing & kCharacterisation) != 0 && !have_characterisation)
-        what.push_back("the characterisation record (--scene)");
-    if ((missing & kUll2Flag) != 0 && VELMOZEL_VEK) what.push_back("the ull2_enable flag");
-    if ((missing & kDefects) != 0) what.push_back("the static defect list");
-    if ((missing & kLinearGamma) != 0) what.push_back("the linear_gamma flag");
-    if ((missing & kToneMap) != 0) what.push_back("the tone-map curve");
-    std::string s;
-    for (size_t i = 0; i < what.size(); ++i)
-        s += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
-    return s.empty() ? s : " - it reads " + s + ", which the runtime dump lacks";
+    if ((inputs & kInputCharacterisation) != 0) what.push_back("the characterisation record (--scene)");
+    if ((inputs & kInputUll2Flag) != 0 && VELMOZEL_VEK) what.push_back("the ull2_enable flag");
+    if ((inputs & kInputDefects) != 0) what.push_back("the static defect list");
+    if ((inputs & kInputLinearGamma) != 0) what.push_back("the linear_gamma flag");
+    if ((inputs & kInputToneMap) != 0) what.push_back("the tone-map curve");
+    if ((inputs & kInputCopyFlag) != 0) what.push_back("the copy_main_config flag");
+    if ((inputs & (kInputFirstPipeCopy | kInputFirstPipeVhdr)) != 0)
+        what.push_back("the first pipe's records");
+    if ((inputs & kInputCalls) != 0) what.push_back(calls);
+    return what;
 }
 
 // Names of the fields whose bytes differ within the first `size` bytes of the record.
-std::string DifferingFields(const velmozel::RecordLayout& layout, const unsigned char* a,
-                            const unsigned char* b, size_t size) {
-    std::string names;
-    int shown = 0;
+std::vector<std::string> DifferingFields(const velmozel::RecordLayout& layout, const unsigned char* a,
+                                         const unsigned char* b, size_t size) {
+    std::vector<std::string> names;
     for (size_t f = 0; f < layout.field_count; ++f) {
         const velmozel::FieldLayout& field = layout.fields[f];
         const size_t bytes = field.count * velmozel::ElemSize(field.type);
         if (field.offset + bytes > size) continue;
         if (std::memcmp(a + field.offset, b + field.offset, bytes) == 0) continue;
-        if (shown++ == 6) {
-            names += ", ...";
-            break;
-        }
-        names += (names.empty() ? "" : ", ") + std::string(field.name);
+        names.push_back(field.name);
     }
     return names;
 }
@@ -154,99 +189,98 @@ std::string DifferingFields(const velmozel::RecordLayout& layout, const unsigned
 
 bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Recording& out,
                    std::string& error) {
-    std::vector<DumpFile> runtimes = ListDumps(prefix, "_Zel_RunTimeParams");
+    const std::vector<DumpFile> runtimes = ListDumps(prefix, "_Zel_RunTimeParams");
     if (runtimes.empty()) {
         error = "no runtime dumps " + prefix + "_Zel_RunTimeParams<n>[_<id>].bin";
         return false;
     }
-    std::vector<int> ids;
-    for (const DumpFile& f : runtimes) {
-        if (std::find(ids.begin(), ids.end(), f.id) == ids.end()) ids.push_back(f.id);
-    }
-    if (id) {
-        runtimes.erase(
-            std::remove_if(runtimes.begin(), runtimes.end(), [&](const DumpFile& f) { return f.id != *id; }),
-            runtimes.end());
-        if (runtimes.empty()) {
-            error = "no runtime dumps with id " + std::to_string(*id);
-            return false;
-        }
-    } else if (ids.size() > 1) {
-        std::string list;
-        for (int i : ids) list += (list.empty() ? "" : ", ") + std::to_string(i);
-        error = "runtime dumps of several ids (" + list + "): choose one with --id";
-        return false;
-    }
+    out = Recording{};
+    if (!ChoosePipeIds(runtimes, id, out.pipe_ids, error)) return false;
     const std::vector<DumpFile> images = ListDumps(prefix, "_Zel_ispConfigOut");
     const std::vector<DumpFile> cp_images = ListDumps(prefix, "_Zel_cpConfigOut");
 
-    out = Recording{};
     for (const DumpFile& f : runtimes) {
-        std::string bytes;
-        if (!ReadFile(f.path, bytes, error)) return false;
-        RecordedFrame frame;
-        frame.index = f.index;
-        frame.id = f.id;
-        frame.path = f.path;
-        frame.dump = ParseRunTimeDump(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (!frame.dump) {
-            error = f.path + ": not a well-formed runtime dump";
-            return false;
-        }
-        if (const DumpFile* img = FindImage(images, f.index, f.id)) {
-            if (!ReadImage(*img, kIspConfigDumpSize, "a kernel-record image", frame.image, error))
+        if (f.id != out.pipe_ids[0]) continue;
+        DumpSet set;
+        set.index = f.index;
+        for (int pipe_id : out.pipe_ids) {
+            const auto file = std::find_if(runtimes.begin(), runtimes.end(), [&](const DumpFile& r) {
+                return r.index == f.index && r.id == pipe_id;
+            });
+            if (file == runtimes.end()) {
+                error = "dump " + std::to_string(f.index) + " has no runtime dump of id " +
+                        std::to_string(pipe_id) + ": give --id to replay one pipe";
                 return false;
+            }
+            PipeDump p;
+            if (!ReadPipeDump(*file, images, cp_images, p, error)) return false;
+            set.pipes.push_back(std::move(p));
         }
-        if (const DumpFile* img = FindImage(cp_images, f.index, f.id)) {
-            if (!ReadImage(*img, kCpConfigDumpSize, "a video-HDR image", frame.cp_image, error)) return false;
+        out.sets.push_back(std::move(set));
+    }
+    if (out.pipes() == 2) {
+        for (const DumpFile& f : runtimes) {
+            if (f.id == 2 && std::none_of(out.sets.begin(), out.sets.end(),
+                                          [&](const DumpSet& s) { return s.index == f.index; })) {
+                error = "dump " + std::to_string(f.index) +
+                        " has no runtime dump of id 1: give --id to replay one pipe";
+                return false;
+            }
         }
-        out.frames.push_back(std::move(frame));
     }
 
-    for (const RecordedFrame& f : out.frames) {
-        if (!f.image.empty() && (f.image[kDumpYuvp1B0.presence] != 0 || f.image[kDumpYuvp1C0.presence] != 0))
-            out.pipe_version_known = true;
-        if (!f.image.empty() && f.image[kDumpYuvp1C0.presence] != 0)
-            out.pipe_version = std::max(out.pipe_version, 1);
-        if (!f.image.empty() && f.image[kDumpRgbir.presence] != 0) out.needs_vek = true;
-        if (!f.cp_image.empty() && f.cp_image[kDumpVhdr.presence] != 0) {
-            out.pipe_version = 2;
-            out.needs_vek = true;
+    // What the images show of each pipe's version and of the library.
+    out.needs_vek = out.pipes() == 2;
+    for (int k = 0; k < out.pipes(); ++k) {
+        RecordedVersion v;
+        for (const DumpSet& s : out.sets) {
+            const std::string& image = s.pipes[k].image;
+            const std::string& cp_image = s.pipes[k].cp_image;
+            if (!image.empty() && (image[kDumpYuvp1B0.presence] != 0 || image[kDumpYuvp1C0.presence] != 0))
+                v.known = true;
+            if (!image.empty() && image[kDumpYuvp1C0.presence] != 0) v.version = std::max(v.version, 1);
+            if (!image.empty() && image[kDumpRgbir.presence] != 0) out.needs_vek = true;
+            if (!cp_image.empty() && cp_image[kDumpVhdr.presence] != 0) {
+                v.version = 2;
+                out.needs_vek = true;
+            }
         }
+        out.versions.push_back(v);
     }
     return true;
 }
 
-FrameComparison CompareWithImages(const RecordedFrame& frame, const zel_output& out, const xo_cp_output& cp,
-                                  int pipe_version, bool have_characterisation) {
-    FrameComparison result;
-    auto compare = [&](const char* slot, const ZelDumpEntry& e, const unsigned char* recorded,
-                       unsigned missing) {
-        const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(slot);
+ImageComparison CompareWithImages(const PipeDump& dump, const zel_output& out, const xo_cp_output& cp,
+                                  int pipe_version, unsigned lacking, const std::string& calls) {
+    ImageComparison result;
+    auto compare = [&](const SlotEntry& s, const std::string& recorded_image) {
+        const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(s.slot);
+        const auto* recorded = reinterpret_cast<const unsigned char*>(recorded_image.data());
         const auto* now = static_cast<const unsigned char*>(SlotRecord(out, cp, *layout));
-        const bool was = recorded[e.presence] != 0;
-        std::string diff;
+        const bool was = recorded[s.entry.presence] != 0;
+        RecordDifference d;
+        d.slot = s.slot;
         if (was != (now != nullptr)) {
-            diff = was ? "recorded, now null" : "null in the recording, now present";
-        } else if (now != nullptr && std::memcmp(recorded + e.offset, now, e.size) != 0) {
-            diff = DifferingFields(*layout, recorded + e.offset, now, e.size);
+            d.presence =
+                was ? RecordDifference::Presence::kRecordedOnly : RecordDifference::Presence::kReplayedOnly;
+        } else if (now != nullptr && std::memcmp(recorded + s.entry.offset, now, s.entry.size) != 0) {
+            d.fields = DifferingFields(*layout, recorded + s.entry.offset, now, s.entry.size);
         }
-        if (diff.empty()) {
+        if (d.presence == RecordDifference::Presence::kBoth && d.fields.empty()) {
             ++result.matching;
             return;
         }
-        result.differences += std::string(result.differences.empty() ? "" : "; ") + slot + " (" + diff + ")";
-        result.differences += MissingInputs(missing, have_characterisation);
+        // Every record may depend on calls the dumps do not show.
+        d.lacking = InputNames((s.reads | kInputCalls) & lacking, calls);
+        result.differences.push_back(std::move(d));
     };
-    const auto* image = reinterpret_cast<const unsigned char*>(frame.image.data());
     for (const SlotEntry& s : kSlots) {
         // The image holds the B0 group only on pipe version 0 and the C0 group only on the others.
         if (std::strcmp(s.slot, "yuvp1_b0") == 0 && pipe_version != 0) continue;
         if (std::strcmp(s.slot, "yuvp1_c0") == 0 && pipe_version == 0) continue;
-        compare(s.slot, s.entry, image, s.missing);
+        compare(s, dump.image);
     }
-    if (!frame.cp_image.empty())
-        compare("vhdr", kDumpVhdr, reinterpret_cast<const unsigned char*>(frame.cp_image.data()), kToneMap);
+    if (!dump.cp_image.empty()) compare(kVhdrSlot, dump.cp_image);
     return result;
 }
 

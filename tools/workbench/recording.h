@@ -2,8 +2,9 @@
 
 // A recorded run: the runtime dumps under a dump prefix ("/tmp/ZelDump", or "DIR/ZelDump" for the dumps of
 // a run), the kernel-record and video-HDR images of the same numbers, and the comparison of a replayed
-// frame's records with them.
+// pipe's records with them.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace velmozel::workbench {
 
-// One runtime dump, with the images recorded next to it.
-struct RecordedFrame {
+// One pipe's runtime dump at one number, with the images recorded next to it.
+struct PipeDump {
     int index = 0;  // the number in the file name
     int id = 1;     // the dump id in the file name (no suffix means 1)
     std::string path;
@@ -24,30 +25,68 @@ struct RecordedFrame {
     std::string cp_image;  // empty: no video-HDR image
 };
 
-struct Recording {
-    std::vector<RecordedFrame> frames;  // in number order
-    // What the images show of the pipe version and the library the recording ran with.
-    int pipe_version = 0;
-    bool pipe_version_known = false;  // false: no YUV-P1 record tells (0 is assumed)
-    bool needs_vek = false;           // an RGB-IR or video-HDR record
+// The dumps of one number: one per replayed pipe, in the order of `Recording::pipe_ids`.
+struct DumpSet {
+    int index = 0;
+    std::vector<PipeDump> pipes;
+    int64_t frame_id() const { return pipes[0].dump->rt.frame_id; }
 };
 
-// Reads every runtime dump "<prefix>_Zel_RunTimeParams<n>[_<id>].bin" (of dump id `id`, or of the only id
-// present) and its images. Everything is read first: false, with `error` set, when there is no dump, the
-// dumps are of several ids and none is chosen, or a file cannot be read or is malformed.
+// What the images of one pipe show of the pipe version it ran.
+struct RecordedVersion {
+    int version = 0;     // 1 for a YUV-P1 C0 record, 2 for a video-HDR record, else 0
+    bool known = false;  // false: no YUV-P1 record tells
+};
+
+struct Recording {
+    // The ids replayed: one, or 1 and 2, which the multi-pipe facade gives its two engines.
+    std::vector<int> pipe_ids;
+    std::vector<DumpSet> sets;              // in number order
+    std::vector<RecordedVersion> versions;  // one per replayed pipe
+    bool needs_vek = false;                 // two pipes, an RGB-IR or a video-HDR record
+
+    int pipes() const { return static_cast<int>(pipe_ids.size()); }
+};
+
+// Reads every runtime dump "<prefix>_Zel_RunTimeParams<n>[_<id>].bin" of the pipes to replay (dump id `id`,
+// else the only id present, else ids 1 and 2 together) and their images. Everything is read first: false,
+// with `error` set, when there is no dump, the dumps are of other ids and none is chosen, one of two pipes
+// lacks the dump of a number, or a file cannot be read or is malformed.
 bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Recording& out,
                    std::string& error);
 
-struct FrameComparison {
-    int matching = 0;         // records equal to the recorded ones
-    std::string differences;  // "bnr (tuned_4, tuned_5); dpc (...) - it reads ..."; empty when all match
+// What a record's result depends on besides the runtime dump, and what a replay may therefore lack.
+enum ReplayInput : unsigned {
+    kInputCharacterisation = 1,  // the characterisation record
+    kInputUll2Flag = 2,          // ull2_enable (Vek library only)
+    kInputDefects = 4,           // the static defect list
+    kInputLinearGamma = 8,       // linear_gamma
+    kInputToneMap = 16,          // the tone-map curve
+    kInputCopyFlag = 32,         // copy_main_config of the second pipe
+    kInputFirstPipeCopy = 64,    // the first pipe's records, which the facade copies into the second pipe's
+    kInputFirstPipeVhdr = 128,   // the first pipe's video-HDR record, whose exposure the facade pairs
+    kInputCalls = 256,           // engine calls before the dump that the dumps do not show (every record)
 };
 
-// Compares what the engine handed over after replaying `frame` (`out`, `cp`) with the frame's images, which
-// must hold a kernel-record image, slot by slot. The images hold the YUV-P1 B0 record on pipe version 0
-// and the C0 record on the others. A difference names the fields that differ and the inputs the record
-// reads that a runtime dump lacks (the characterisation record only when `have_characterisation` is false).
-FrameComparison CompareWithImages(const RecordedFrame& frame, const zel_output& out, const xo_cp_output& cp,
-                                  int pipe_version, bool have_characterisation);
+// A record the replayed pipe holds otherwise than the recording.
+struct RecordDifference {
+    enum class Presence { kBoth, kRecordedOnly, kReplayedOnly };
+    std::string slot;  // "bnr" ... "rgbir", "vhdr"
+    Presence presence = Presence::kBoth;
+    std::vector<std::string> fields;   // present in both: the fields whose bytes differ
+    std::vector<std::string> lacking;  // the inputs it reads that the replay lacked; empty: it had them all
+};
+
+struct ImageComparison {
+    int matching = 0;  // records equal to the recorded ones
+    std::vector<RecordDifference> differences;
+};
+
+// Compares what a pipe handed over after replaying `dump` (`out`, `cp`) with the dump's images, which must
+// hold a kernel-record image, slot by slot. The images hold the YUV-P1 B0 record on pipe version 0 and the C0
+// record on the others. A differing record is named with the inputs in `lacking` (ReplayInput bits) it reads;
+// `calls` names the calls the dumps do not show, for kInputCalls.
+ImageComparison CompareWithImages(const PipeDump& dump, const zel_output& out, const xo_cp_output& cp,
+                                  int pipe_version, unsigned lacking, const std::string& calls);
 
 }  // namespace velmozel::workbench
