@@ -77,11 +77,9 @@ class TuningData {
 
     const std::string& bytes() const { return bytes_; }
 
+    // Made under the GIL, so that threads sharing a tuning make it once.
     const zel_parameters& params() {
-        if (!engine_) {
-            py::gil_scoped_release unlocked;
-            engine_ = std::make_unique<TuningEngine>(&blob_);
-        }
+        if (!engine_) engine_ = std::make_unique<TuningEngine>(&blob_);
         return engine_->params();
     }
 
