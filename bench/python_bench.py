@@ -2,8 +2,9 @@
 
 - ``Tuning.eval`` of 100 000 points, per point, against ``Interpolate/TwoAxis`` (one interpolation of a 65-entry
   curve over 3 x 3 nodes): the same tuning and the same parameter. Goal: at most 2x.
-- ``Engine.run`` at 1920x1080, against ``Run/1920x1080``: the example scene's first frame, then the same
-  records again every call, as the C++ benchmark runs them. Goal: at most 1.5x, plus the conversion of the
+- ``Engine.run`` at 1920x1080, against ``Run/1920x1080``: the frame of the C++ benchmark (the example scene's
+  first frame with a tone-map curve, a focus rectangle and 1000 static defects added, grid_update 0), the same
+  records every call, as the C++ benchmark runs them. Goal: at most 1.5x, plus the conversion of the
   records the caller asks for (shown for no record, one record and every record).
 
 Times are CPU times (``time.process_time``); each figure is the fastest of several repetitions, as the C++
@@ -22,7 +23,7 @@ import numpy as np
 import velmozel
 
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-REPETITIONS = 5
+REPETITIONS = 9
 
 
 def fastest_cpp(results, name):
@@ -62,6 +63,35 @@ def interpolation_tuning():
     return {"records": [{"kind": "cpf", "use": [0, 0], "sections": [section]}]}
 
 
+def bench_frame(scene):
+    """The frame of the C++ Run benchmarks (bench/bench_scene.cpp) at the scene's 1920x1080."""
+    frame = json.loads(json.dumps(scene["frames"][0]))
+    frame["shading_params"]["grid_update"] = 0
+    frame["tone_curves"] = dict(frame.get("tone_curves") or {},
+                                tone_map_lut=[(i / 32.0) ** 0.8 for i in range(33)])
+    frame["focus_rect"] = {"left": 1024, "top": 1024, "right": 3072, "bottom": 3072}
+    res, crop = frame["resolution"], frame["frame_params"]
+    x0, y0 = crop["crop_offset_x"] + res["input_left"], crop["crop_offset_y"] + res["input_top"]
+    width, height = res["input_width"], res["input_height"]
+    # The same pseudo-random defects as the C++ benchmark.
+    state, taken = 12345, set()
+
+    def next_value():
+        nonlocal state
+        state = (state * 1664525 + 1013904223) % 2**32
+        return state >> 8
+
+    while len(taken) < 1000:
+        row = y0 + next_value() % height
+        taken.add((row, x0 + 1 + next_value() % (width - 1)))
+    rows = {}
+    for row, _ in taken:
+        rows[row] = rows.get(row, 0) + 1
+    frame["static_defects"] = {"max_per_row": max(rows.values()), "changed": 0,
+                               "positions": [list(p) for p in sorted(taken)]}
+    return frame
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: python_bench.py VelmoZel_bench.json")
@@ -83,8 +113,7 @@ def main():
     setup = scene["engine"]
     engine = velmozel.Engine(tuning=example, pipe_version=setup["pipe_version"],
                              cmc={"color_order": setup["color_order"], "saturation_levels": setup["saturation_levels"]})
-    engine.run(scene["frames"][0], slots=())
-    engine.run({"shading_params": {"grid_update": 0}}, slots=())
+    engine.run(bench_frame(scene), slots=())
     run_none = fastest(lambda: engine.run(slots=()), 2000)
     run_one = fastest(lambda: engine.run(slots=("rgbpp",)), 2000)
     run_all = fastest(lambda: engine.run(), 500)
