@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             velmozel::tuning::Container reread;
             if (!velmozel::tuning::ShowContainer(built.data(), built.size(), shown, &error) ||
                 velmozel::tuning::BuildContainer(shown) != built ||
-                !velmozel_tool::ParseTuningDescription(velmozel_tool::TuningDescriptionToJson(shown), reread,
-                                                       error) ||
+                !velmozel::workbench::ParseTuningDescription(
+                    velmozel::workbench::TuningDescriptionToJson(shown), reread, error) ||
                 velmozel::tuning::BuildContainer(reread) != built) {
                 std::fprintf(stderr, "a built container does not read back to the same bytes: %s\n",
                              error.c_str());
