@@ -76,7 +76,7 @@ class Eval(unittest.TestCase):
         p = self.tuning.parameters()[0]
         scalar = self.tuning.eval(p["kernel"], p["param"])
         self.assertEqual(scalar.shape, (p["elements"],))
-        status, out, _ = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"])
+        _, out, _ = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"])
         self.assertEqual(list(scalar), [int(v) for v in out.splitlines()[-1].split()])
         times = np.array([[1000], [20000], [40000]])
         digital = np.array([1.0, 2.0])

@@ -5,7 +5,8 @@
   (``eval``, vectorised over NumPy arrays of gage inputs).
 - ``Engine``: the engine of either library, run frame by frame on frames in the scene format.
 - ``run_scene``: a whole scene, step by step, as ``velmozel run`` plays it.
-- ``Record``: a kernel configuration record, its fields as NumPy arrays in their natural shape.
+- ``Record``: a kernel configuration record, its fields as NumPy arrays in their natural shape (the records of
+  ``library="vek"`` are of that library's own class, which behaves the same).
 - ``Error``: raised for input the engine cannot use, with the message of the command-line tool.
 
 Both engine libraries live in one process: each is a separate extension module that keeps its engine to

@@ -10,14 +10,6 @@ from ._error import Error
 from ._native import frame_use_value, native
 from .check import CheckResult
 
-# The keyword arguments of Tuning.eval and the inputs they stand for.
-_GAGE_INPUTS = (
-    ("gain", "gain"),
-    ("digital_gain", "digital-gain"),
-    ("exposure_time", "exposure-time"),
-    ("cct", "cct"),
-)
-
 
 class Tuning:
     """A tuning container the engine accepts.
@@ -106,10 +98,10 @@ class Tuning:
         ``velmozel.Error`` when the parameter is not in the tuning or cannot be evaluated (the engine then
         keeps its default).
         """
+        inputs = {"gain": gain, "digital-gain": digital_gain, "exposure-time": exposure_time, "cct": cct}
         base = {}
         arrays = {}
-        for keyword, name in _GAGE_INPUTS:
-            value = locals()[keyword]
+        for name, value in inputs.items():
             if value is None:
                 continue
             a = np.asarray(value, dtype=np.float64)
