@@ -6,6 +6,8 @@
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 # make bench - build the benchmark suite (Release) and run it for both libraries
 # make test-browser - install chromium if missing, build, and render the example report in it headless
+# make docs  - the API reference of the public C++ headers (Doxygen) and of the Python module, in build/docs;
+#              an undocumented public name fails it
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -18,7 +20,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory bench clean format
+	check-memory bench docs clean format
 
 all: build
 
@@ -74,8 +76,13 @@ bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOZEL_BUILD_BENCH=ON \
 		-DVELMOZEL_BUILD_TESTS=OFF -DVELMOZEL_BUILD_TOOLS=OFF >/dev/null
 	@ninja -C $(BENCH_BUILD) -j $(JOBS)
-	$(BENCH_BUILD)/bench/VelmoZel_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/VelmoZel_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_BUILD)/VelmoZel_bench.json \
+		--benchmark_out_format=json
 	$(BENCH_BUILD)/bench/VelmoZelVek_bench $(BENCH_ARGS)
+	PYTHONPATH=$(BENCH_BUILD)/python /usr/bin/python3 bench/python_bench.py $(BENCH_BUILD)/VelmoZel_bench.json
+
+docs: build
+	scripts/build-docs.sh $(BUILD)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

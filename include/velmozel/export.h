@@ -1,6 +1,6 @@
 #pragma once
 
-// Symbols of both libraries are hidden by default; the public interface is exported with VELMOZEL_API.
+/// Symbols of both libraries are hidden by default; the public interface is exported with VELMOZEL_API.
 #if defined(VELMOZEL_BUILDING_LIBRARY)
 #define VELMOZEL_API __attribute__((visibility("default")))
 #else

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every kernel configuration record the engine hands to the caller's pipe (zel_output) and the video-HDR
-// record (xo_cp_output).
+/// @file
+/// Every kernel configuration record the engine hands to the caller's pipe (zel_output) and the video-HDR
+/// record (xo_cp_output).
 
 #include "velmozel/records_bayer.h"
 #include "velmozel/records_stats.h"

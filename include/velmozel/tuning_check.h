@@ -1,18 +1,19 @@
 #pragma once
 
-// Checking a tuning blob: whether the engine reads it, and what in it the engine cannot use.
-//
-// The engine never reports on its tuning: a container it refuses leaves it on its built-in defaults, and a
-// parameter it cannot evaluate leaves that one field at its default. CheckTuning tells a camera stack, a
-// tuning tool or a tuning repository's CI exactly that, ahead of time:
-//
-//   velmozel::TuningCheckResult r = velmozel::CheckTuning(blob);
-//   if (!r.accepted) log("tuning refused: %s", r.fault.text.c_str());   // engine on defaults
-//   for (const velmozel::TuningFinding& w : r.findings)
-//       log("%s", w.text.c_str());                                      // what degrades, where and why
-//
-// The verdict is the engine's own: the same checks decide what the engine reads. Calling CheckTuning
-// changes nothing in any engine; it copies the blob and may be called from any thread at any time.
+/// @file
+/// Checking a tuning blob: whether the engine reads it, and what in it the engine cannot use.
+///
+/// The engine never reports on its tuning: a container it refuses leaves it on its built-in defaults, and a
+/// parameter it cannot evaluate leaves that one field at its default. CheckTuning tells a camera stack, a
+/// tuning tool or a tuning repository's CI exactly that, ahead of time:
+///
+///   velmozel::TuningCheckResult r = velmozel::CheckTuning(blob);
+///   if (!r.accepted) log("tuning refused: %s", r.fault.text.c_str());   // engine on defaults
+///   for (const velmozel::TuningFinding& w : r.findings)
+///       log("%s", w.text.c_str());                                      // what degrades, where and why
+///
+/// The verdict is the engine's own: the same checks decide what the engine reads. Calling CheckTuning
+/// changes nothing in any engine; it copies the blob and may be called from any thread at any time.
 
 #include <cstddef>
 #include <string>
@@ -58,9 +59,12 @@ struct TuningFinding {
     /// A warning takes tuned values out of use (they keep their defaults); a note is information that does
     /// not (a record read only by the other library, say).
     enum class Severity { kWarning, kNote };
+    /// Severity, scope and location of the finding.
+    ///@{
     Severity severity = Severity::kWarning;
     TuningScope scope = TuningScope::kParameter;
     TuningLocation where;
+    ///@}
     /// One line for a person: where, what, and what the engine does about it.
     std::string text;
 };

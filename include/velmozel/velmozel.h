@@ -1,13 +1,14 @@
 #pragma once
 
-// VelmoZel: the ISP parameter-configuration engine for one pipe.
-//
-//   MyPipe pipe;                                   // implements ISPPipe
-//   VelmoZel zel(&pipe, &cmc, &tuning, rt, 0, 0);  // hands the reset configuration to the pipe
-//   for (each frame) { fill rt; zel.Run(rt); }     // pipe.SetIspConfig(...) then pipe.SetCpConfig(...)
-//
-// The records handed to the pipe live inside the engine and stay valid until it is destroyed; their contents
-// change at the next Run or Reset. One object must be entered by one thread at a time.
+/// @file
+/// VelmoZel: the ISP parameter-configuration engine for one pipe.
+///
+///   MyPipe pipe;                                   // implements ISPPipe
+///   VelmoZel zel(&pipe, &cmc, &tuning, rt, 0, 0);  // hands the reset configuration to the pipe
+///   for (each frame) { fill rt; zel.Run(rt); }     // pipe.SetIspConfig(...) then pipe.SetCpConfig(...)
+///
+/// The records handed to the pipe live inside the engine and stay valid until it is destroyed; their contents
+/// change at the next Run or Reset. One object must be entered by one thread at a time.
 
 #include "velmozel/effects.h"
 #include "velmozel/export.h"
@@ -17,22 +18,23 @@
 
 class VelmoZelImpl;
 
+/// The engine for one pipe.
 class VELMOZEL_API VelmoZel {
   public:
-    // Creates the engine, resets it for `rt` and hands the reset configuration to `pipe`. `pipe`, `cmc` and
-    // `tuning` may be null; without tuning the engine runs on its built-in defaults. A non-zero `dump_id`
-    // enables the ring dump, a non-zero `dump_every_frame` the per-frame dump (files under /tmp/ZelDump).
+    /// Creates the engine, resets it for `rt` and hands the reset configuration to `pipe`. `pipe`, `cmc` and
+    /// `tuning` may be null; without tuning the engine runs on its built-in defaults. A non-zero `dump_id`
+    /// enables the ring dump, a non-zero `dump_every_frame` the per-frame dump (files under /tmp/ZelDump).
     VelmoZel(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_data* tuning, VelmoZelRuntimeParams rt,
              unsigned dump_id, int dump_every_frame);
     ~VelmoZel();
     VelmoZel(const VelmoZel&) = delete;
     VelmoZel& operator=(const VelmoZel&) = delete;
 
-    // Computes every kernel record for one frame and hands them to the pipe.
+    /// Computes every kernel record for one frame and hands them to the pipe.
     void Run(VelmoZelRuntimeParams rt);
-    // Returns every kernel to its static configuration for `rt` and hands the records to the pipe.
+    /// Returns every kernel to its static configuration for `rt` and hands the records to the pipe.
     void Reset(VelmoZelRuntimeParams rt);
-    // Copies every field of `in` into `out`; linear_gamma, copy_main_config and ull2_enable become 0.
+    /// Copies every field of `in` into `out`; linear_gamma, copy_main_config and ull2_enable become 0.
     void ConvertRuntimeVelmoToOrla(const VelmoZelRuntimeParams& in, OrlaZelRuntimeParams& out);
 
   private:

@@ -8,6 +8,7 @@
 
 #include "engine_driver.h"
 #include "file_io.h"
+#include "gage_inputs.h"
 #include "interp/velmozel_block.h"
 #include "tuned_parameter.h"
 #include "tuning/validator.h"
@@ -214,14 +215,6 @@ int TuningCheck(const std::string& blob_path, bool strict) {
 
 namespace {
 
-// The gage inputs of one evaluation, as runtime records.
-struct GageInputs {
-    exposure_params exposure{1, 1.0f, 1.0f, 0, 0, 0, 0};
-    xo_ume_awb_results awb{0, 0, 0.0f, 0.0f, 6500, 0.0f};
-    bool has_exposure = false;
-    bool has_awb = false;
-};
-
 struct Sweep {
     std::string key;  // gain, digital-gain, cct, exposure-time
     double from = 0;
@@ -254,19 +247,8 @@ bool ParseSweep(const std::string& text, Sweep& sweep, std::string& error) {
 }
 
 void SetInput(GageInputs& in, const std::string& key, double v) {
-    if (key == "gain") {
-        in.exposure.analog_gain = static_cast<float>(v);
-        in.has_exposure = true;
-    } else if (key == "digital-gain") {
-        in.exposure.digital_gain = static_cast<float>(v);
-        in.has_exposure = true;
-    } else if (key == "exposure-time") {
-        in.exposure.exposure_time = static_cast<int32_t>(std::lround(v));
-        in.has_exposure = true;
-    } else if (key == "cct") {
-        in.awb.color_temperature = static_cast<uint32_t>(std::lround(v));
-        in.has_awb = true;
-    }
+    GageInput input;
+    if (GageInputFromName(key, input)) in.Set(input, v);
 }
 
 }  // namespace
@@ -326,10 +308,7 @@ int TuningEval(const EvalOptions& o) {
 
     // Gage values and result for one set of inputs; false when the engine cannot evaluate the parameter.
     auto evaluate = [&](const GageInputs& in, std::string& gages, std::string& values) {
-        OrlaZelRuntimeParams r = rt;
-        r.exposure = in.has_exposure ? &in.exposure : nullptr;
-        r.awb_results = in.has_awb ? &in.awb : nullptr;
-        const std::vector<float> g = FrameGages(param, r);
+        const std::vector<float> g = FrameGages(param, in.Apply(rt));
         gages.clear();
         for (size_t k = 0; k < param.axes.size(); ++k) {
             const char* n = GageTypeName(param.axes[k].type);

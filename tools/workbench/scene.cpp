@@ -381,6 +381,50 @@ void ParseEngine(const Json& v, EngineSetup& e) {
     o.Finish();
 }
 
+// Reads one entry of the "frames" list onto the cursor.
+SceneStep ReadFrame(const Json& v, const std::string& path, size_t source, SceneCursor& cursor) {
+    JsonObject o(v, path);
+    SceneStep step;
+    step.source = source;
+    if (const Json* c = o.Get("comment")) step.comment = c->get<std::string>();
+    if (const Json* r = o.Get("reset")) {
+        if (ReadFlag(*r, o.PathOf("reset")) != 0) step.kind = SceneStep::Kind::kReset;
+    }
+    if (const Json* r = o.Get("repeat")) {
+        if (step.kind == SceneStep::Kind::kReset) Fail(o.PathOf("repeat"), "a reset step does not repeat");
+        step.repeat = ReadInteger(*r, o.PathOf("repeat"), 1, 1000000, "a repeat count");
+    }
+    // A frame without an id follows the frame before; a reset keeps the id of the frame before it.
+    int64_t frame_id = step.kind == SceneStep::Kind::kReset && cursor.any_frame ? cursor.next_frame_id - 1
+                                                                                : cursor.next_frame_id;
+    if (const Json* id = o.Get("frame_id"))
+        frame_id = ReadInteger(*id, o.PathOf("frame_id"), INT64_MIN / 2, INT64_MAX / 2, "a frame id");
+    std::array<FrameState, 2> state = cursor.state;
+    for (FrameState& s : state) ApplyRuntimeFields(o, s);
+    if (const Json* p = o.Get("pipes")) {
+        const std::string pp = o.PathOf("pipes");
+        const Json& a = ReadArray(*p, pp);
+        if (a.size() > 2) Fail(pp, "expected at most two per-pipe records");
+        for (size_t k = 0; k < a.size(); ++k) {
+            JsonObject po(a[k], IndexPath(pp, k));
+            ApplyRuntimeFields(po, state[k]);
+            po.Finish();
+        }
+    }
+    o.Finish();
+    for (size_t k = 0; k < 2; ++k) {
+        state[k].frame_id = frame_id;
+        CheckSizes(state[k], k == 0 ? path : FieldPath(path, "pipes[1]"));
+    }
+    if (step.kind == SceneStep::Kind::kFrame) {
+        cursor.next_frame_id = frame_id + step.repeat;
+        cursor.any_frame = true;
+    }
+    cursor.state = state;
+    step.pipes = std::move(state);
+    return step;
+}
+
 void ParseSceneJson(const Json& doc, Scene& scene) {
     JsonObject top(doc, "");
     if (const Json* e = top.Get("engine")) ParseEngine(*e, scene.engine);
@@ -389,52 +433,10 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
     if (frames == nullptr) Fail("frames", "missing: a scene needs a list of frames");
 
     const Json& list = ReadArray(*frames, "frames");
-    std::array<FrameState, 2> state{};
-    int64_t next_frame_id = 0;
-    bool any_frame = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string path = IndexPath("frames", i);
-        JsonObject o(list[i], path);
-        SceneStep step;
-        step.source = i;
-        if (const Json* c = o.Get("comment")) step.comment = c->get<std::string>();
-        if (const Json* r = o.Get("reset")) {
-            if (ReadFlag(*r, o.PathOf("reset")) != 0) step.kind = SceneStep::Kind::kReset;
-        }
-        if (const Json* r = o.Get("repeat")) {
-            if (step.kind == SceneStep::Kind::kReset)
-                Fail(o.PathOf("repeat"), "a reset step does not repeat");
-            step.repeat = ReadInteger(*r, o.PathOf("repeat"), 1, 1000000, "a repeat count");
-        }
-        // A frame without an id follows the frame before; a reset keeps the id of the frame before it.
-        int64_t frame_id =
-            step.kind == SceneStep::Kind::kReset && any_frame ? next_frame_id - 1 : next_frame_id;
-        if (const Json* id = o.Get("frame_id"))
-            frame_id = ReadInteger(*id, o.PathOf("frame_id"), INT64_MIN / 2, INT64_MAX / 2, "a frame id");
-        for (FrameState& s : state) ApplyRuntimeFields(o, s);
-        if (const Json* p = o.Get("pipes")) {
-            const std::string pp = o.PathOf("pipes");
-            const Json& a = ReadArray(*p, pp);
-            if (a.size() > 2) Fail(pp, "expected at most two per-pipe records");
-            for (size_t k = 0; k < a.size(); ++k) {
-                JsonObject po(a[k], IndexPath(pp, k));
-                ApplyRuntimeFields(po, state[k]);
-                po.Finish();
-            }
-        }
-        o.Finish();
-        for (size_t k = 0; k < 2; ++k) {
-            state[k].frame_id = frame_id;
-            CheckSizes(state[k], k == 0 ? path : FieldPath(path, "pipes[1]"));
-        }
-        if (step.kind == SceneStep::Kind::kFrame) {
-            next_frame_id = frame_id + step.repeat;
-            any_frame = true;
-        }
-        step.pipes = state;
-        scene.steps.push_back(std::move(step));
-    }
-    if (!any_frame) Fail("frames", "a scene needs at least one frame");
+    SceneCursor cursor;
+    for (size_t i = 0; i < list.size(); ++i)
+        scene.steps.push_back(ReadFrame(list[i], IndexPath("frames", i), i, cursor));
+    if (!cursor.any_frame) Fail("frames", "a scene needs at least one frame");
 }
 
 }  // namespace
@@ -457,6 +459,35 @@ bool ParseScene(const std::string& text, Scene& out, std::string& error) {
         error = e.what();
     } catch (const std::exception& e) {
         error = std::string("cannot read the scene: ") + e.what();
+    }
+    return false;
+}
+
+bool ParseSceneFrame(const std::string& text, const std::string& path, SceneCursor& cursor, SceneStep& out,
+                     std::string& error) {
+    try {
+        SceneCursor next = cursor;
+        out = ReadFrame(ParseJsonText(text), path, 0, next);
+        cursor = std::move(next);
+        return true;
+    } catch (const InputError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = std::string("cannot read the frame: ") + e.what();
+    }
+    return false;
+}
+
+bool ParseEngineSetup(const std::string& text, EngineSetup& out, std::string& error) {
+    try {
+        EngineSetup setup;
+        ParseEngine(ParseJsonText(text), setup);
+        out = setup;
+        return true;
+    } catch (const InputError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = std::string("cannot read the engine setup: ") + e.what();
     }
     return false;
 }

@@ -142,6 +142,24 @@ struct Scene {
 // "frames[2].exposure.analog_gian: unknown field (...)"), when the text is not a valid scene. Never throws.
 bool ParseScene(const std::string& text, Scene& out, std::string& error);
 
+// Where a scene stands after the frames read so far: the runtime record of each pipe, and the id the next
+// frame takes. The frames of a scene are read onto it one after the other.
+struct SceneCursor {
+    std::array<FrameState, 2> state{};
+    int64_t next_frame_id = 0;
+    bool any_frame = false;
+};
+
+// Reads one entry of a scene's "frames" list (JSON text) onto `cursor`, as the scene reader reads each: the
+// step it makes, every record it states merged into the records before it. `path` names it in errors
+// ("frames[3]" makes "frames[3].exposure.analog_gian: unknown field (...)"). False, with `error` set and the
+// cursor unchanged, when it is not a valid frame. Never throws.
+bool ParseSceneFrame(const std::string& text, const std::string& path, SceneCursor& cursor, SceneStep& out,
+                     std::string& error);
+
+// Reads the "engine" part of a scene (JSON text; errors name its fields "engine.color_order"). Never throws.
+bool ParseEngineSetup(const std::string& text, EngineSetup& out, std::string& error);
+
 // The scene `velmozel run` runs without --scene: a 1920x1080 preview stream with a gain ramp.
 const char* DefaultSceneText();
 

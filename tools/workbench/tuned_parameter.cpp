@@ -12,8 +12,8 @@ bool SignedType(int t) {
     return t == 4 || t == 6 || t == 9 || t == 10 || t == 11;
 }
 
-int64_t ReadStored(const std::vector<unsigned char>& out, size_t i, int width, bool is_signed) {
-    const unsigned char* p = out.data() + i * static_cast<size_t>(width);
+int64_t ReadStored(const unsigned char* out, size_t i, int width, bool is_signed) {
+    const unsigned char* p = out + i * static_cast<size_t>(width);
     if (width == 1) return is_signed ? static_cast<int64_t>(static_cast<int8_t>(p[0])) : p[0];
     if (width == 2) {
         uint16_t v;
@@ -144,8 +144,12 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
                                    out.size()))
         return false;
     values.resize(n);
-    for (size_t i = 0; i < n; ++i) values[i] = ReadStored(out, i, width, SignedType(out_type));
+    for (size_t i = 0; i < n; ++i) values[i] = StoredElement(out.data(), i, out_type);
     return true;
+}
+
+int64_t StoredElement(const unsigned char* stored, size_t i, int out_type) {
+    return ReadStored(stored, i, InterpolateStoreWidth(static_cast<Type>(out_type)), SignedType(out_type));
 }
 
 }  // namespace velmozel::workbench

@@ -67,4 +67,7 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
 
+// Element `i` of what the interpolation stored as elements of `out_type`, read back as an integer.
+int64_t StoredElement(const unsigned char* stored, size_t i, int out_type);
+
 }  // namespace velmozel::workbench

@@ -770,6 +770,10 @@ const char* GageTypeName(int gage_type) {
     return NameOf(kGageTypes, gage_type);
 }
 
+const char* ElementTypeName(int type) {
+    return NameOf(kElementTypes, type);
+}
+
 bool ParseElementType(const std::string& text, int& type) {
     for (const NamedValue& n : kElementTypes) {
         if (text == n.name) {

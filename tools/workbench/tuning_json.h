@@ -55,5 +55,7 @@ std::string KernelNames();
 bool ParseElementType(const std::string& text, int& type);
 // The name of a gage type ("total_gain" for 6), or null.
 const char* GageTypeName(int gage_type);
+// The name of an element type ("u8" for 3), or null.
+const char* ElementTypeName(int type);
 
 }  // namespace velmozel::workbench

@@ -1,0 +1,226 @@
+#include "engine.h"
+
+#include <pybind11/stl.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call_plan.h"
+#include "engine_driver.h"
+#include "errors.h"
+#include "record.h"
+#include "scene.h"
+#include "tuning_blob.h"
+
+namespace py = pybind11;
+
+namespace velmozel::python {
+
+using namespace velmozel::workbench;
+
+namespace {
+
+using Snapshot = std::vector<std::vector<std::shared_ptr<Record>>>;  // per pipe, per slot
+
+Snapshot Copy(const EngineDriver& driver, const std::vector<const velmozel::RecordLayout*>& slots) {
+    Snapshot s;
+    for (int k = 0; k < driver.pipes(); ++k)
+        s.push_back(CopySlots(driver.Output(k), driver.CpOutput(k), slots));
+    return s;
+}
+
+py::list PipeDicts(const Snapshot& s, const std::vector<const velmozel::RecordLayout*>& slots) {
+    py::list pipes;
+    for (const auto& records : s) pipes.append(SlotDict(slots, records));
+    return pipes;
+}
+
+std::optional<std::string> OptionalBytes(const py::object& o) {
+    if (o.is_none()) return std::nullopt;
+    return std::string(py::cast<py::bytes>(o));
+}
+
+// One engine (or the two-pipe facade), created at its first call with that call's records, as a camera stack
+// creates it at stream start.
+class Engine {
+  public:
+    Engine(const py::object& tuning, const std::string& engine_json, int pipes) : pipes_(pipes) {
+        std::string error;
+        if (!ParseEngineSetup(engine_json, setup_, error)) RaiseError(error);
+        if (pipes != 1 && pipes != 2) RaiseError("pipes: expected 1 or 2");
+        if (pipes == 2 && !VELMOZEL_VEK) RaiseError("two pipes need the Vek library (library=\"vek\")");
+        if (pipes == 2 && (!setup_.pipe_version[0] || !setup_.pipe_version[1]))
+            RaiseError("two pipes need a pipe version for both pipes (pipe_version is None)");
+        tuning_ = OptionalBytes(tuning);
+        if (tuning_) blob_ = BlobOf(*tuning_);
+    }
+
+    py::object Call(bool reset, const std::optional<std::string>& frame, const py::object& slot_names) {
+        const std::vector<const velmozel::RecordLayout*> slots = SlotLayouts(slot_names);
+        Advance(reset, frame);
+        const CallRecords rts = {{&records_[0]->rt(), &records_[1]->rt()}};
+        Snapshot snapshot;
+        std::string error;
+        {
+            py::gil_scoped_release unlocked;
+            if (!driver_)
+                driver_ = EngineDriver::Create(setup_, pipes_, tuning_ ? &blob_ : nullptr, rts, error);
+            if (driver_) {
+                if (reset) {
+                    driver_->Reset(rts);
+                } else {
+                    driver_->Run(rts);
+                }
+                snapshot = Copy(*driver_, slots);
+            }
+        }
+        if (!driver_) RaiseError(error);
+        py::list pipes = PipeDicts(snapshot, slots);
+        return pipes_ == 1 ? py::object(pipes[0]) : py::object(pipes);
+    }
+
+    int64_t frame_id() const { return records_[0] ? records_[0]->rt().frame_id : cursor_.next_frame_id; }
+    int pipes() const { return pipes_; }
+    py::list pipe_versions() const {
+        py::list versions;
+        for (int k = 0; k < pipes_; ++k) {
+            const auto v = setup_.pipe_version[k];
+            versions.append(v ? py::object(py::int_(*v)) : py::object(py::none()));
+        }
+        return versions;
+    }
+
+  private:
+    // Reads the frame onto the records. A run without a frame, or with an empty one, keeps the records and
+    // takes the next frame id, as a frame of a scene that states nothing new.
+    void Advance(bool reset, const std::optional<std::string>& frame) {
+        if (reset || !records_[0] || (frame && *frame != "{}")) {
+            SceneStep step;
+            std::string error;
+            const std::string text = frame ? *frame : reset ? "{\"reset\": true}" : "{}";
+            if (!ParseSceneFrame(text, "frame", cursor_, step, error)) RaiseError(error);
+            if (reset != (step.kind == SceneStep::Kind::kReset))
+                RaiseError(reset ? "frame.reset: reset() resets; a frame that does not belongs to run()"
+                                 : "frame.reset: run() runs a frame; call reset() to reset");
+            if (step.repeat != 1) RaiseError("frame.repeat: run() runs one frame; call it again");
+            for (int k = 0; k < 2; ++k) records_[k] = std::make_unique<RuntimeRecord>(step.pipes[k]);
+            return;
+        }
+        const int64_t id = cursor_.next_frame_id;
+        cursor_.next_frame_id = id + 1;
+        cursor_.any_frame = true;
+        for (auto& r : records_) r->set_frame_id(id);
+    }
+
+    int pipes_;
+    EngineSetup setup_;
+    std::optional<std::string> tuning_;
+    xo_binary_data blob_{};
+    SceneCursor cursor_;
+    std::unique_ptr<RuntimeRecord> records_[2];
+    std::unique_ptr<EngineDriver> driver_;
+};
+
+// The pipe count a scene (JSON text, or the file at `path`) asks for; 0 when it does not say, or cannot be
+// read (running it says why).
+int ScenePipes(const std::string& text, const std::string& path) {
+    Scene scene;
+    std::string error;
+    const bool read = path.empty() ? ParseScene(text, scene, error) : LoadScene(path, scene, error);
+    return read ? scene.engine.pipes : 0;
+}
+
+py::list RunScene(const std::string& text, const std::string& path, const py::object& tuning,
+                  std::optional<int> pipe_count, std::optional<int> pipe_version,
+                  std::optional<int64_t> frames, const py::object& slot_names) {
+    const std::vector<const velmozel::RecordLayout*> slots = SlotLayouts(slot_names);
+    std::string error;
+    Scene scene;
+    if (path.empty()) {
+        if (!ParseScene(text, scene, error)) RaiseError(error);
+    } else if (!LoadScene(path, scene, error)) {
+        RaiseError(error);
+    }
+    const int pipes = pipe_count ? *pipe_count : (scene.engine.pipes != 0 ? scene.engine.pipes : 1);
+    if (pipe_version) scene.engine.pipe_version = {{*pipe_version, *pipe_version}};
+    if (pipes == 2 && !VELMOZEL_VEK) RaiseError("two pipes need the Vek library (library=\"vek\")");
+    const std::optional<std::string> bytes = OptionalBytes(tuning);
+    const xo_binary_data blob = bytes ? BlobOf(*bytes) : xo_binary_data{};
+
+    struct StepRecords {
+        int64_t index;
+        Call call;
+        Snapshot records;
+    };
+    std::vector<StepRecords> steps;
+    {
+        py::gil_scoped_release unlocked;
+        CallPlan plan(scene, frames);
+        Call first{};
+        if (!plan.Next(first)) {
+            error = "nothing to run (frames=0)";
+        } else {
+            std::unique_ptr<EngineDriver> driver;
+            {
+                RuntimeRecord r0(first.step->pipes[0]);
+                RuntimeRecord r1(first.step->pipes[1]);
+                driver = EngineDriver::Create(scene.engine, pipes, bytes ? &blob : nullptr,
+                                              {{&r0.rt(), &r1.rt()}}, error);
+            }
+            if (driver) {
+                steps.push_back(
+                    {0, Call{first.step, CallKind::kCreate, first.frame_id}, Copy(*driver, slots)});
+                int64_t index = 0;
+                PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords&) {
+                    steps.push_back({++index, c, Copy(*driver, slots)});
+                });
+            }
+        }
+    }
+    if (steps.empty()) RaiseError(error);
+    py::list out;
+    for (const StepRecords& s : steps) {
+        py::dict step;
+        step["step"] = s.index;
+        step["kind"] = KindName(s.call.kind);
+        step["scene_frame"] = s.call.step->source;
+        step["frame_id"] = s.call.frame_id;
+        if (!s.call.step->comment.empty()) step["comment"] = s.call.step->comment;
+        step["pipes"] = PipeDicts(s.records, slots);
+        out.append(step);
+    }
+    return out;
+}
+
+}  // namespace
+
+void BindEngine(py::module_& m) {
+    py::class_<Engine>(m, "Engine", py::module_local(), "One engine, created at its first call.")
+        .def(py::init<const py::object&, const std::string&, int>(), py::arg("tuning"), py::arg("engine"),
+             py::arg("pipes"), "Reads the engine setup (the scene's \"engine\" part as JSON text).")
+        .def(
+            "run",
+            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots) {
+                return e.Call(false, frame, slots);
+            },
+            py::arg("frame"), py::arg("slots"), "Runs one frame (JSON text in the scene format, or None).")
+        .def(
+            "reset",
+            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots) {
+                return e.Call(true, frame, slots);
+            },
+            py::arg("frame"), py::arg("slots"), "Resets the engine with one frame (JSON text, or None).")
+        .def_property_readonly("frame_id", &Engine::frame_id, "The frame id of the last call.")
+        .def_property_readonly("pipes", &Engine::pipes, "The number of pipes.")
+        .def_property_readonly("pipe_versions", &Engine::pipe_versions, "The pipe version of each pipe.");
+    m.def("scene_pipes", &ScenePipes, py::arg("text"), py::arg("path"),
+          "The pipe count a scene states (0: not stated, or the scene cannot be read).");
+    m.def("run_scene", &RunScene, py::arg("text"), py::arg("path"), py::arg("tuning"), py::arg("pipes"),
+          py::arg("pipe_version"), py::arg("frames"), py::arg("slots"),
+          "Runs a scene (JSON text, or the file at `path`): every step with the records of every pipe.");
+}
+
+}  // namespace velmozel::python

@@ -1,0 +1,18 @@
+// The native part of the velmozel Python package, built once per engine library (_velmozel_single and
+// _velmozel_vek). Everything of the engine and the workbench stays inside the module: only its init
+// function is exported, so both can live in one process.
+
+#include <pybind11/pybind11.h>
+
+#include "engine.h"
+#include "engine_driver.h"
+#include "record.h"
+#include "tuning.h"
+
+PYBIND11_MODULE(VELMOZEL_PYTHON_MODULE, m) {
+    m.doc() = "The engine library behind the velmozel package; import velmozel instead.";
+    m.attr("library") = velmozel::workbench::LibraryName();
+    velmozel::python::BindRecord(m);
+    velmozel::python::BindTuning(m);
+    velmozel::python::BindEngine(m);
+}

@@ -1,0 +1,74 @@
+#include "gage_inputs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "interp/interp_machine.h"
+#include "interp/velmozel_block.h"
+
+namespace velmozel::workbench {
+
+void GageInputs::Set(GageInput input, double value) {
+    switch (input) {
+        case GageInput::kGain:
+            exposure.analog_gain = static_cast<float>(value);
+            has_exposure = true;
+            break;
+        case GageInput::kDigitalGain:
+            exposure.digital_gain = static_cast<float>(value);
+            has_exposure = true;
+            break;
+        case GageInput::kExposureTime:
+            exposure.exposure_time = static_cast<int32_t>(std::lround(value));
+            has_exposure = true;
+            break;
+        case GageInput::kCct:
+            awb.color_temperature = static_cast<uint32_t>(std::lround(value));
+            has_awb = true;
+            break;
+    }
+}
+
+OrlaZelRuntimeParams GageInputs::Apply(const OrlaZelRuntimeParams& rt) const {
+    OrlaZelRuntimeParams r = rt;
+    r.exposure = has_exposure ? &exposure : nullptr;
+    r.awb_results = has_awb ? &awb : nullptr;
+    return r;
+}
+
+bool GageInputFromName(const std::string& name, GageInput& input) {
+    if (name == "gain") {
+        input = GageInput::kGain;
+    } else if (name == "digital-gain") {
+        input = GageInput::kDigitalGain;
+    } else if (name == "exposure-time") {
+        input = GageInput::kExposureTime;
+    } else if (name == "cct") {
+        input = GageInput::kCct;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+size_t EvaluateTunedPoints(const TunedParameter& p, const OrlaZelRuntimeParams& rt, const GageInputs& base,
+                           const std::vector<GageColumn>& columns, size_t points, int out_type,
+                           int64_t* out) {
+    const size_t width = static_cast<size_t>(InterpolateStoreWidth(static_cast<Type>(out_type)));
+    const size_t n = static_cast<size_t>(p.elements > 0 ? p.elements : 0);
+    // Four spare bytes: a value is stored whole even where the element is narrower.
+    std::vector<unsigned char> stored(n * width + 4, 0);
+    GageInputs in = base;
+    for (size_t i = 0; i < points; ++i) {
+        for (const GageColumn& c : columns) in.Set(c.input, c.values[i]);
+        float g[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
+        VelmoZelBlock::GetCurrentGage(p.isp, in.Apply(rt), p.domain_id, g);
+        if (!VelmoZelBlock::CalcDomain(p.isp, p.param, p.machines, g, static_cast<Type>(out_type),
+                                       stored.data(), stored.size()))
+            return i;
+        for (size_t e = 0; e < n; ++e) out[i * n + e] = StoredElement(stored.data(), e, out_type);
+    }
+    return points;
+}
+
+}  // namespace velmozel::workbench
