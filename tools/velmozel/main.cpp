@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "engine_driver.h"
 #include "library_switch.h"
 #include "replay_command.h"
 #include "report_command.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         ->add_option("--library", check_library, "engine library the tuning is checked for (default: single)")
         ->check(CLI::IsMember({"single", "vek"}));
     check_cmd->callback([&]() {
-        if (!check_library.empty() && check_library != ThisLibrary()) {
+        if (!check_library.empty() && check_library != velmozel::workbench::LibraryName()) {
             std::string error;
             ExecSibling(check_library, error);
             std::fprintf(stderr, "velmozel tuning check: %s\n", error.c_str());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine_driver.h"
 #include "file_io.h"
 #include "interp/velmozel_block.h"
 #include "library_switch.h"
@@ -197,7 +198,7 @@ int TuningCheck(const std::string& blob_path, bool strict) {
     if (!check.findings.empty()) {
         std::printf("%s (libVelmoZel%s):\n",
                     (Plural(warnings, "warning") + ", " + Plural(notes, "note")).c_str(),
-                    std::string(ThisLibrary()) == "vek" ? "Vek" : "");
+                    std::string(LibraryName()) == "vek" ? "Vek" : "");
         for (const velmozel::TuningFinding& f : check.findings) {
             const bool warning = f.severity == velmozel::TuningFinding::Severity::kWarning;
             std::printf("  %s: %s\n", warning ? "warning" : "note", f.text.c_str());
