@@ -103,7 +103,72 @@ OJson NodeTable(const TunedParameter& p, const velmozel::tuning::Param& desc,
     return OJson{{"axes", axes}, {"elements", elements}, {"rows", rows}, {"at_operating_point", at_op}};
 }
 
+// The tuned parameters of the section the operating point reads, for the page's picker.
+OJson ParameterList(const zel_parameters& params, const report::FrameInputs& inputs) {
+    OJson list = OJson::array();
+    for (const TunedParameter& p : TunedParameters(params, inputs.use_ind, inputs.tuning_index)) {
+        const char* kernel = KernelName(p.block);
+        list.push_back(OJson{{"block", p.block},
+                             {"kernel", kernel != nullptr ? OJson(kernel) : OJson(nullptr)},
+                             {"param", p.param_id},
+                             {"label", ParamLabel(p)}});
+    }
+    return list;
+}
+
 }  // namespace
+
+Explorer::Snapshot Explorer::SnapshotOf(const zel_output& out, const xo_cp_output& cp) {
+    Snapshot images;
+    for (const velmozel::RecordLayout& layout : velmozel::AllRecordLayouts()) {
+        const auto* r = static_cast<const unsigned char*>(SlotRecord(out, cp, layout));
+        images.push_back(Slot{r != nullptr, r != nullptr ? std::vector<unsigned char>(r, r + layout.size)
+                                                         : std::vector<unsigned char>()});
+    }
+    return images;
+}
+
+nlohmann::ordered_json Explorer::Changes(const Snapshot& was, const Snapshot& is) {
+    OJson changes = OJson::array();
+    size_t i = 0;
+    for (const velmozel::RecordLayout& layout : velmozel::AllRecordLayouts()) {
+        const Slot& before = was[i];
+        const Slot& after = is[i++];
+        std::vector<std::string> fields;
+        if (before.present != after.present) {
+            fields.push_back(after.present ? "now present" : "now null");
+        } else if (after.present) {
+            fields = FieldChanges(layout, before.bytes.data(), after.bytes.data());
+        }
+        if (!fields.empty()) changes.push_back(OJson{{"slot", layout.slot}, {"fields", fields}});
+    }
+    return changes;
+}
+
+bool Explorer::ApplyEdit(const nlohmann::json& request, const ParamRef& ref, Reply& refusal) {
+    const std::string expected =
+        "set: expected {\"index\": I, \"value\": V} or {\"gage\": G, \"node\": N, \"value\": V}";
+    const auto set = request.find("set");
+    if (set == request.end() || !set->is_object() || !set->contains("value") ||
+        !(*set)["value"].is_number()) {
+        refusal = Refuse(400, expected);
+        return false;
+    }
+    const double value = (*set)["value"].get<double>();
+    std::string error;
+    bool kept = false;
+    if (set->contains("index") && (*set)["index"].is_number_unsigned()) {
+        kept = tuning_.SetValue(ref, (*set)["index"].get<size_t>(), value, error);
+    } else if (set->contains("gage") && (*set)["gage"].is_number_integer() && set->contains("node") &&
+               (*set)["node"].is_number_unsigned()) {
+        kept = tuning_.SetNode(ref, (*set)["gage"].get<int>(), (*set)["node"].get<size_t>(), value, error);
+    } else {
+        refusal = Refuse(400, expected);
+        return false;
+    }
+    if (!kept) refusal = Refuse(422, "the edit was not kept: " + error);
+    return kept;
+}
 
 Explorer::Explorer(Scene scene, std::string scene_name, TuningDocument tuning)
     : scene_(std::move(scene)), scene_name_(std::move(scene_name)), tuning_(std::move(tuning)) {
@@ -212,26 +277,9 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     // The edit, or the undo, before the run.
     bool undone = false;
     if (std::string(action) == "edit") {
-        const auto set = request.find("set");
         if (!ref) return Refuse(400, "an edit needs the parameter it changes (param)");
-        if (set == request.end() || !set->is_object() || !set->contains("value") ||
-            !(*set)["value"].is_number())
-            return Refuse(
-                400,
-                "set: expected {\"index\": I, \"value\": V} or {\"gage\": G, \"node\": N, \"value\": V}");
-        const double value = (*set)["value"].get<double>();
-        bool ok = false;
-        if (set->contains("index") && (*set)["index"].is_number_unsigned()) {
-            ok = tuning_.SetValue(*ref, (*set)["index"].get<size_t>(), value, error);
-        } else if (set->contains("gage") && (*set)["gage"].is_number_integer() && set->contains("node") &&
-                   (*set)["node"].is_number_unsigned()) {
-            ok = tuning_.SetNode(*ref, (*set)["gage"].get<int>(), (*set)["node"].get<size_t>(), value, error);
-        } else {
-            return Refuse(
-                400,
-                "set: expected {\"index\": I, \"value\": V} or {\"gage\": G, \"node\": N, \"value\": V}");
-        }
-        if (!ok) return Refuse(422, "the edit was not kept: " + error);
+        Reply refusal;
+        if (!ApplyEdit(request, *ref, refusal)) return refusal;
     } else if (std::string(action) == "undo") {
         undone = tuning_.Undo();
     }
@@ -250,27 +298,8 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     const Clock::time_point engine_end = Clock::now();
 
     // What changed since the last run.
-    Snapshot now;
-    for (const velmozel::RecordLayout& layout : velmozel::AllRecordLayouts()) {
-        const auto* r = static_cast<const unsigned char*>(SlotRecord(out, cp, layout));
-        now.push_back(Slot{r != nullptr, r != nullptr ? std::vector<unsigned char>(r, r + layout.size)
-                                                      : std::vector<unsigned char>()});
-    }
-    OJson changes = OJson::array();
-    if (last_) {
-        size_t i = 0;
-        for (const velmozel::RecordLayout& layout : velmozel::AllRecordLayouts()) {
-            const Slot& was = (*last_)[i];
-            const Slot& is = now[i++];
-            std::vector<std::string> fields;
-            if (was.present != is.present) {
-                fields.push_back(is.present ? "now present" : "now null");
-            } else if (is.present) {
-                fields = FieldChanges(layout, was.bytes.data(), is.bytes.data());
-            }
-            if (!fields.empty()) changes.push_back(OJson{{"slot", layout.slot}, {"fields", fields}});
-        }
-    }
+    Snapshot now = SnapshotOf(out, cp);
+    const OJson changes = last_ ? Changes(*last_, now) : OJson::array();
     const bool first_run = !last_;
     last_ = std::move(now);
 
@@ -279,14 +308,6 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     const std::string records_html = report::RecordCharts(record.rt(), out, cp, OJson{{"pipe", 0}});
     const TuningEngine tuning_engine(&blob);
     const zel_parameters& params = tuning_engine.params();
-    OJson list = OJson::array();
-    for (const TunedParameter& p : TunedParameters(params, inputs.use_ind, inputs.tuning_index)) {
-        const char* kernel = KernelName(p.block);
-        list.push_back(OJson{{"block", p.block},
-                             {"kernel", kernel != nullptr ? OJson(kernel) : OJson(nullptr)},
-                             {"param", p.param_id},
-                             {"label", ParamLabel(p)}});
-    }
     OJson selected = nullptr;
     TunedParameter p;
     if (ref && FindTunedParameter(params, ref->use_ind, ref->tuning_index, ref->block, ref->param, p)) {
@@ -312,7 +333,7 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     j["records"] = records_html;
     j["first_run"] = first_run;
     j["changes"] = changes;
-    j["parameters"] = list;
+    j["parameters"] = ParameterList(params, inputs);
     j["parameter"] = selected;
     j["tuning"] = OJson{{"path", tuning_.path()},
                         {"modified", tuning_.Modified()},

@@ -18,9 +18,11 @@
 // CONTROLS are described in operating_point.h.
 //
 // The operating point runs on a fresh engine created with it, as `velmozel run` runs a scene of that one
-// frame: the records shown are what the pipe holds after that frame's call.
+// frame: the records shown are what the pipe holds after that frame's call. A scene of two pipes is explored
+// on its first pipe's records, with one pipe.
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,7 @@
 
 #include "scene.h"
 #include "tuning_document.h"
+#include "velmozel/types.h"
 
 namespace velmozel::workbench {
 
@@ -57,6 +60,12 @@ class Explorer {
     };
     using Snapshot = std::vector<Slot>;  // in the order of the record layouts
 
+    static Snapshot SnapshotOf(const zel_output& out, const xo_cp_output& cp);
+    // The fields that differ, slot by slot.
+    static nlohmann::ordered_json Changes(const Snapshot& was, const Snapshot& is);
+    // Applies the request's "set" to the parameter `ref`; false, with the reply in `refusal`, when refused.
+    bool ApplyEdit(const nlohmann::json& request, const ParamRef& ref, Reply& refusal);
+    // Run, edit or undo: `action` is "run", "edit" or "undo".
     Reply Handle(const std::string& body, const char* action);
 
     Scene scene_;

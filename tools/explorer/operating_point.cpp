@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "record_printer.h"
+
 namespace velmozel::workbench {
 
 using Json = nlohmann::json;
@@ -110,8 +112,9 @@ OJson ControlsOf(const FrameState& s, size_t step) {
     j["step"] = step;
     j["frame_use"] = static_cast<int>(s.frame_use);
     j["tuning_index"] = s.tuning_index;
-    j["analog_gain"] = s.exposure ? OJson(s.exposure->analog_gain) : OJson(nullptr);
-    j["digital_gain"] = s.exposure ? OJson(s.exposure->digital_gain) : OJson(nullptr);
+    // Gains as the shortest decimals that read back as the same floats ("1.1", not "1.100000023841858").
+    j["analog_gain"] = s.exposure ? FloatToJson(s.exposure->analog_gain) : OJson(nullptr);
+    j["digital_gain"] = s.exposure ? FloatToJson(s.exposure->digital_gain) : OJson(nullptr);
     j["exposure_time"] = s.exposure ? OJson(s.exposure->exposure_time) : OJson(nullptr);
     j["color_temperature"] = s.awb_results ? OJson(s.awb_results->color_temperature) : OJson(nullptr);
     j["output_width"] = s.resolution ? OJson(s.resolution->output_width) : OJson(nullptr);

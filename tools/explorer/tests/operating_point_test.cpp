@@ -45,10 +45,20 @@ TEST(OperatingPoint, ControlsSetTheirFieldsAndKeepTheRestOfTheStep) {
     EXPECT_EQ(c["step"], 3);
     EXPECT_EQ(c["analog_gain"], 12.0);
     EXPECT_EQ(c["output_width"], 1280);
+    EXPECT_EQ(c["digital_gain"].dump(), "1.5");
     // What the controls say of a state sets the same state again.
     FrameState again = StepWithRecords();
     ASSERT_TRUE(ApplyControls(Json::parse(c.dump()), again, error)) << error;
     EXPECT_EQ(ControlsOf(again, 3), c);
+}
+
+TEST(OperatingPoint, GainsReadAsTheDecimalsTheyWereGivenAs) {
+    FrameState s = StepWithRecords();
+    std::string error;
+    ASSERT_TRUE(ApplyControls(Json::parse(R"({"analog_gain": 1.1, "digital_gain": 12.05})"), s, error));
+    const nlohmann::ordered_json c = ControlsOf(s, 0);
+    EXPECT_EQ(c["analog_gain"].dump(), "1.1");
+    EXPECT_EQ(c["digital_gain"].dump(), "12.05");
 }
 
 TEST(OperatingPoint, AControlOfAMissingRecordGivesTheFrameThatRecord) {
