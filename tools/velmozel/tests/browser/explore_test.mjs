@@ -193,7 +193,7 @@ check('the tuning is marked as edited', () => assert.match(marked, /modified/));
 if (screenshots) {
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(screenshots, 'explore.png') });
-  await page.evaluate(() => document.getElementById('tuning').scrollIntoView());
+  await page.evaluate(() => document.getElementById('tuning').scrollIntoView());  // (below the header)
   await page.screenshot({ path: path.join(screenshots, 'explore-tuning.png') });
   await page.evaluate(() => window.scrollTo(0, 0));
 }
