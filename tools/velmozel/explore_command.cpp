@@ -54,6 +54,8 @@ int ExploreCommand(const ExploreOptions& o) {
 
     httplib::Server server;
     server.set_payload_max_length(kMaxRequestBody);
+    // A reply's header and body go out as written: no wait for the client's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     int port = o.port;
     if (o.port == 0) {
         port = server.bind_to_any_port("127.0.0.1");

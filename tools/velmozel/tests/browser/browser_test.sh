@@ -6,7 +6,7 @@
 #
 # usage: browser_test.sh VELMOZEL SOURCE_DIR [SCREENSHOT [EXPLORE_SCREENSHOTS]]
 #   SCREENSHOT: also keep the report's screenshot there; EXPLORE_SCREENSHOTS: a directory to keep the
-#   explorer's (explore.png, explore-tuning.png) in. The README's pictures are made this way.
+#   explorer's (explore.png, explore-records.png) in. The README's pictures are made this way.
 set -euo pipefail
 VELMOZEL="$(realpath "$1")"
 SOURCE_DIR="$(realpath "$2")"
@@ -64,7 +64,7 @@ mkdir -p explore-shots
 if ! node "$HERE/explore_test.mjs" "$VELMOZEL" "$SOURCE_DIR" "$WORK" "$WORK/explore-shots"; then
     failures=$((failures + 1))
 fi
-for shot in explore.png explore-tuning.png; do
+for shot in explore.png explore-records.png; do
     if [ ! -s "explore-shots/$shot" ] || ! python3 "$HERE/png_check.py" "explore-shots/$shot"; then
         echo "FAIL: the explorer's screenshot $shot is missing or blank" >&2
         failures=$((failures + 1))

@@ -193,8 +193,9 @@ check('the tuning is marked as edited', () => assert.match(marked, /modified/));
 if (screenshots) {
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(screenshots, 'explore.png') });
-  await page.evaluate(() => document.getElementById('tuning').scrollIntoView());  // (below the header)
-  await page.screenshot({ path: path.join(screenshots, 'explore-tuning.png') });
+  // The records: lens shading and total colour correction at the operating point.
+  await page.evaluate(() => document.querySelector('#records h3:nth-of-type(3)').scrollIntoView());
+  await page.screenshot({ path: path.join(screenshots, 'explore-records.png') });
   await page.evaluate(() => window.scrollTo(0, 0));
 }
 
