@@ -5,7 +5,9 @@
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 # make bench - build the benchmark suite (Release) and run it for both libraries
-# make test-browser - install chromium if missing, build, and render the example report in it headless
+# make test-browser - install chromium if missing, build, render the example report in it headless and drive
+#              the explorer in it
+# make explore - build and start the explorer on the example tuning and scene (prints its address)
 # make docs  - the API reference of the public C++ headers (Doxygen) and of the Python module, in build/docs;
 #              an undocumented public name fails it
 BUILD      ?= build
@@ -19,7 +21,7 @@ VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
-.PHONY: all deps configure build run test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
+.PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
 	check-memory bench docs clean format
 
 all: build
@@ -39,6 +41,14 @@ run: build
 	$(VELMOZEL) run --scene examples/scene.json --tuning $(EXAMPLE_TUNING) --format changes
 	$(VELMOZEL) report --scene examples/scene.json --tuning $(EXAMPLE_TUNING) -o $(EXAMPLE_REPORT)
 	@echo "report: $(abspath $(EXAMPLE_REPORT))"
+
+# The explorer edits a copy of the example tuning (kept between runs, so saved edits stay); PORT=N picks the
+# port (default: any free one).
+EXPLORE_TUNING = $(BUILD)/explore/tuning.json
+explore: build
+	@mkdir -p $(dir $(EXPLORE_TUNING))
+	@[ -f $(EXPLORE_TUNING) ] || cp examples/tuning.json $(EXPLORE_TUNING)
+	$(VELMOZEL) explore --tuning $(EXPLORE_TUNING) --scene examples/scene.json $(if $(PORT),--port $(PORT))
 
 test: test-release test-asan test-tsan fuzz-smoke check-memory
 
@@ -65,9 +75,10 @@ fuzz-smoke: deps
 check-memory: build
 	scripts/check-memory.sh $(BUILD)
 
+# SCREENSHOTS=docs also keeps the screenshots the README shows.
 test-browser: build
 	@scripts/install-browser.sh
-	tools/velmozel/tests/browser/browser_test.sh $(VELMOZEL) .
+	tools/velmozel/tests/browser/browser_test.sh $(VELMOZEL) . $(if $(SCREENSHOTS),$(SCREENSHOTS)/report.png $(SCREENSHOTS))
 
 BENCH_BUILD ?= build-bench
 BENCH_ARGS  ?= --benchmark_repetitions=5 --benchmark_min_time=0.2

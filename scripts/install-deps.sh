@@ -2,7 +2,7 @@
 # Installs the packages the build, the tests and the tools need, when they are missing (Debian).
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev clang libclang-rt-dev valgrind python3
+          nlohmann-json3-dev libcli11-dev libcpp-httplib-dev clang libclang-rt-dev valgrind python3
           pybind11-dev python3-dev python3-numpy python3-matplotlib doxygen)
 missing=()
 for p in "${packages[@]}"; do

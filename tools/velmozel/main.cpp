@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine_driver.h"
+#include "explore_command.h"
 #include "library_switch.h"
 #include "replay_command.h"
 #include "report_command.h"
@@ -147,6 +148,23 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"single", "vek"}));
     report_cmd->add_option("-o,--output", report.out_path, "HTML file to write")->required();
     report_cmd->callback([&]() { status = ReportCommand(report); });
+
+    // explore
+    ExploreOptions explore;
+    CLI::App* explore_cmd = app.add_subcommand(
+        "explore",
+        "serve a page on 127.0.0.1 that reruns the engine as its controls move and edits the tuning");
+    explore_cmd
+        ->add_option("--tuning", explore.tuning_path,
+                     "tuning description (.json) or container to explore and edit")
+        ->required();
+    explore_cmd->add_option("--scene", explore.scene_path,
+                            "scene file (JSON) whose steps are the operating points to start from");
+    explore_cmd->add_option("--library", explore.library, "engine library (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    explore_cmd->add_option("--port", explore.port, "port on 127.0.0.1 (default 0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    explore_cmd->callback([&]() { status = ExploreCommand(explore); });
 
     try {
         app.parse(argc, argv);

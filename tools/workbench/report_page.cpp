@@ -95,6 +95,10 @@ std::string ScriptSafe(const std::string& json) {
 
 }  // namespace
 
+const char* Style() {
+    return kStyle;
+}
+
 std::string Figure(const std::string& kind, const std::string& caption, const std::string& svg,
                    const nlohmann::ordered_json& data, const std::string& note) {
     nlohmann::ordered_json d = data;

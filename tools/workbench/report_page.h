@@ -15,6 +15,9 @@
 namespace velmozel::workbench {
 namespace report {
 
+// The page's style sheet, which every chart is drawn for.
+const char* Style();
+
 // One chart: caption, SVG, the data it draws and an optional note under it.
 std::string Figure(const std::string& kind, const std::string& caption, const std::string& svg,
                    const nlohmann::ordered_json& data, const std::string& note = "");

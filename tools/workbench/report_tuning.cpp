@@ -1,6 +1,7 @@
 #include "report_tuning.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -129,6 +130,9 @@ std::string StepsAttribute(const std::vector<std::string>& steps) {
 }
 
 std::string StepsText(const std::vector<std::string>& steps) {
+    // An id that is not a step number ("operating point") names itself.
+    if (steps.size() == 1 && !steps[0].empty() && !std::isdigit(static_cast<unsigned char>(steps[0][0])))
+        return steps[0];
     std::string s = steps.size() == 1 ? "step " : "steps ";
     for (size_t i = 0; i < steps.size(); ++i) s += (i == 0 ? "" : ", ") + steps[i];
     return s;
@@ -361,6 +365,8 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
     return chart.Render();
 }
 
+}  // namespace
+
 std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames) {
     const char* kernel = KernelName(p.block);
     const std::string name = (kernel != nullptr ? std::string(kernel) : "block " + std::to_string(p.block)) +
@@ -403,8 +409,6 @@ std::string ParameterFigure(const TunedParameter& p, const std::vector<const Fra
         svg, data,
         Escape(how) + " Red dots: the steps' operating points (the selected step is ringed)." + values);
 }
-
-}  // namespace
 
 FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt) {
     FrameInputs in;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tuned_parameter.h"
 #include "velmozel/velmozel.h"
 
 namespace velmozel::workbench {
@@ -28,6 +29,11 @@ FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt);
 // "total_gain = 12, color_temperature = 2900": the values of every gage type the step's tuning section
 // uses; empty without tuning.
 std::string GageSummary(const zel_parameters& params, const FrameInputs& in);
+
+// The chart of one tuned parameter over its gages, with the operating points of `frames` marked (a step id
+// that is not a number, such as "operating point", is named as it stands); a note in its place when the
+// parameter cannot be evaluated.
+std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames);
 
 // The tuning section of the page for the steps `frames`.
 std::string TuningSection(const zel_parameters& params, const std::vector<FrameInputs>& frames);

@@ -751,6 +751,12 @@ void Pretty(const OJson& j, size_t indent, size_t used, std::string& out) {
 
 }  // namespace
 
+std::string PrettyJson(const nlohmann::ordered_json& j) {
+    std::string out;
+    Pretty(j, 0, 0, out);
+    return out + "\n";
+}
+
 const char* KernelName(int block_id) {
     return NameOf(kKernels, block_id);
 }
@@ -807,9 +813,7 @@ std::string TuningDescriptionToJson(const tuning::Container& container) {
     OJson records = OJson::array();
     for (const tuning::Record& r : container.records) records.push_back(RecordJson(r));
     j["records"] = std::move(records);
-    std::string out;
-    Pretty(j, 0, 0, out);
-    return out + "\n";
+    return PrettyJson(j);
 }
 
 }  // namespace velmozel::workbench

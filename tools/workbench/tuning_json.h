@@ -28,6 +28,7 @@
 // section in `sections`, or null for none. A parameter's data lists its nodes outer gage first: flat, or
 // nested by gage and node (`show` nests it).
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ bool ParseTuningDescription(const std::string& text, velmozel::tuning::Container
 
 // The JSON text of a container description, as ParseTuningDescription reads it back.
 std::string TuningDescriptionToJson(const velmozel::tuning::Container& container);
+
+// JSON text in the layout `tuning show` writes: what fits on a line stays on it, long arrays of numbers wrap.
+std::string PrettyJson(const nlohmann::ordered_json& j);
 
 // The kernel name of a `Blocks` id ("bnr" for 17); null for an id that names no kernel.
 const char* KernelName(int block_id);

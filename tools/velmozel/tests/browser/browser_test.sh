@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Renders the report of the example scene and tuning in headless Chromium: the page must load without
 # script errors (its script, run to the end, marks <body data-ready="N"> with the number of charts whose data
-# it read) and a screenshot of it must not be blank.
+# it read) and a screenshot of it must not be blank. Then drives `velmozel explore` in the same Chromium
+# (explore_test.mjs, with the npm package playwright-core installed here by `npm ci`).
 #
-# usage: browser_test.sh VELMOZEL SOURCE_DIR [SCREENSHOT]
-#   SCREENSHOT: also keep the screenshot there (the README's picture is made this way).
+# usage: browser_test.sh VELMOZEL SOURCE_DIR [SCREENSHOT [EXPLORE_SCREENSHOTS]]
+#   SCREENSHOT: also keep the report's screenshot there; EXPLORE_SCREENSHOTS: a directory to keep the
+#   explorer's (explore.png, explore-records.png) in. The README's pictures are made this way.
 set -euo pipefail
 VELMOZEL="$(realpath "$1")"
 SOURCE_DIR="$(realpath "$2")"
 KEEP="${3:+$(realpath -m "$3")}"
+KEEP_EXPLORE="${4:+$(realpath -m "$4")}"
 HERE="$SOURCE_DIR/tools/velmozel/tests/browser"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -55,8 +58,24 @@ elif [ -n "$KEEP" ]; then
     cp report.png "$KEEP"
 fi
 
+# The explorer: controls, edits and save against the tool's own answers; screenshots not blank.
+(cd "$HERE" && npm ci --no-audit --no-fund --loglevel=error)
+mkdir -p explore-shots
+if ! node "$HERE/explore_test.mjs" "$VELMOZEL" "$SOURCE_DIR" "$WORK" "$WORK/explore-shots"; then
+    failures=$((failures + 1))
+fi
+for shot in explore.png explore-records.png; do
+    if [ ! -s "explore-shots/$shot" ] || ! python3 "$HERE/png_check.py" "explore-shots/$shot"; then
+        echo "FAIL: the explorer's screenshot $shot is missing or blank" >&2
+        failures=$((failures + 1))
+    elif [ -n "$KEEP_EXPLORE" ]; then
+        cp "explore-shots/$shot" "$KEEP_EXPLORE/$shot"
+    fi
+done
+
 if [ "$failures" -ne 0 ]; then
     echo "browser test: $failures check(s) failed" >&2
     exit 1
 fi
-echo "browser test: the report of the example scene loads without errors ($charts charts) and renders"
+echo "browser test: the report of the example scene loads without errors ($charts charts) and renders;" \
+    "the explorer passes its checks"

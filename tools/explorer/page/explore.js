@@ -1,0 +1,295 @@
+// The explorer page: sends the operating point (and edits) to the server, which reruns the engine and
+// answers with the charts, drawn by the report's renderers. One request is in flight at a time; moves of a
+// control made meanwhile are sent together once it returns.
+'use strict';
+
+const SLIDERS = {
+  'exposure-controls': [
+    { key: 'analog_gain', label: 'analog gain', min: 1, max: 64, step: 0.05 },
+    { key: 'digital_gain', label: 'digital gain', min: 1, max: 16, step: 0.05 },
+    { key: 'exposure_time', label: 'exposure time', min: 0, max: 100000, step: 100 },
+    { key: 'color_temperature', label: 'colour temperature (K)', min: 2000, max: 10000, step: 50 },
+  ],
+  'manual-controls': ['brightness', 'contrast', 'hue', 'saturation', 'sharpness'].map((name) => (
+    { key: 'manual_' + name, label: name, min: -128, max: 127, step: 1 })),
+};
+const EFFECTS = ['blue', 'green', 'skin_low', 'skin_medium', 'skin_high', 'sepia', 'black_white', 'negative',
+  'saturate', 'invert', 'grayscale'];
+// What a control shows when the step has no record for it (it is sent only once moved).
+const DEFAULTS = { analog_gain: 1, digital_gain: 1, exposure_time: 0, color_temperature: 5000,
+  output_width: 1920, output_height: 1080 };
+
+const $ = (id) => document.getElementById(id);
+let steps = [];
+let touched = new Set();  // controls moved since the step was chosen
+let queue = Promise.resolve();
+let runQueued = false;
+let runs = 0;
+let inFlight = 0;  // requests asked for and not yet answered
+
+function el(tag, attributes, text) {
+  const e = document.createElement(tag);
+  Object.entries(attributes || {}).forEach(([k, v]) => e.setAttribute(k, v));
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function buildControls() {
+  for (const [fieldset, sliders] of Object.entries(SLIDERS)) {
+    for (const s of sliders) {
+      const label = el('label', {}, s.label + ' ');
+      const range = { type: 'range', min: s.min, max: s.max, step: s.step, 'data-key': s.key, 'aria-label': s.label };
+      const number = { type: 'number', step: 'any', 'data-key': s.key, 'aria-label': s.label };
+      label.append(el('input', range), el('input', number));
+      $(fieldset).append(label);
+    }
+  }
+  EFFECTS.forEach((name, bit) => {
+    const label = el('label', {});
+    label.append(el('input', { type: 'checkbox', 'data-effect': bit }), ' ' + name);
+    $('effects').append(label);
+  });
+  // A range and its number box show one value.
+  $('controls').addEventListener('input', (event) => {
+    if (event.target.id === 'step') return;  // a new step is loaded on its change
+    const key = event.target.dataset.key;
+    if (key) {
+      document.querySelectorAll(`[data-key="${key}"]`).forEach((c) => { if (c !== event.target) c.value = event.target.value; });
+      touched.add(key);
+    }
+    if (event.target.reportValidity()) schedule('run');
+  });
+  $('step').addEventListener('change', () => { loadStep(Number($('step').value)); schedule('run'); });
+}
+
+function loadStep(index) {
+  touched = new Set();
+  const controls = steps[index].controls;
+  document.querySelectorAll('[data-key]').forEach((c) => {
+    const v = controls[c.dataset.key];
+    c.value = v === null ? DEFAULTS[c.dataset.key] : v;
+  });
+  document.querySelectorAll('[data-effect]').forEach((c) => {
+    c.checked = (controls.effects >> Number(c.dataset.effect)) & 1;
+  });
+}
+
+// The controls to send: those the step has, and those moved.
+function operatingPoint() {
+  const op = { step: Number($('step').value) };
+  const controls = steps[op.step].controls;
+  document.querySelectorAll('select[data-key], input[type=number][data-key]').forEach((c) => {
+    const key = c.dataset.key;
+    if (controls[key] !== null || touched.has(key)) op[key] = Number(c.value);
+  });
+  op.effects = 0;
+  document.querySelectorAll('[data-effect]').forEach((c) => { if (c.checked) op.effects |= 1 << Number(c.dataset.effect); });
+  return op;
+}
+
+function selectedParam() {
+  const v = $('param').value;
+  if (!v) return null;
+  const [block, param] = v.split(':').map(Number);
+  return { block, param };
+}
+
+async function post(action, body) {
+  const response = await fetch('/api/' + action, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  });
+  const reply = await response.json();
+  if (!response.ok) {
+    const error = new Error(reply.error || response.statusText);
+    error.reply = reply;
+    throw error;
+  }
+  return reply;
+}
+
+function setStatus(text, error) {
+  $('status').textContent = text;
+  $('status').classList.toggle('error', !!error);
+}
+
+// Runs `action` ("run", "edit", "undo") after the requests before it; runs asked for meanwhile become one.
+// `input`: the table cell an edit came from, marked when the edit is refused.
+function schedule(action, extra, input) {
+  if (action === 'run') {
+    if (runQueued) return queue;
+    runQueued = true;
+  }
+  inFlight += 1;
+  document.body.dataset.busy = 'true';
+  queue = queue.then(async () => {
+    if (action === 'run') runQueued = false;
+    const body = Object.assign({ op: operatingPoint(), param: selectedParam() }, extra);
+    const start = performance.now();
+    try {
+      const reply = await post(action, body);
+      const answered = performance.now();
+      show(reply);
+      await nextFrame();
+      drawn(reply, answered - start, performance.now() - start);
+    } catch (error) {
+      setStatus(error.message, true);
+      if (input) input.classList.add('failed');
+    }
+    inFlight -= 1;
+    document.body.dataset.busy = String(inFlight > 0);
+  });
+  return queue;
+}
+
+// Resolves once the page has laid out and painted what it was given.
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+// Puts `html` into `container`, replacing only the charts that differ: the page lays out again only what
+// the change moved.
+function update(container, html) {
+  const next = document.createElement('template');
+  next.innerHTML = html;
+  const merge = (old, fresh) => {
+    const a = Array.from(old.children);
+    const b = Array.from(fresh.children);
+    if (a.length !== b.length) {
+      old.replaceChildren(...b);
+      return;
+    }
+    b.forEach((n, i) => {
+      if (n.isEqualNode(a[i])) return;
+      if (n.classList.contains('charts') && a[i].classList.contains('charts')) merge(a[i], n);
+      else a[i].replaceWith(n);
+    });
+  };
+  merge(container, next.content);
+}
+
+function show(reply) {
+  $('gages').textContent = reply.gages || '(no tuned gages)';
+  update($('records'), reply.records);
+  showChanges(reply);
+  showParameters(reply);
+  showTuning(reply.tuning);
+  setStatus(reply.tuning.undone ? 'edit taken back' : '');
+}
+
+// The redraw is complete: its time (request, engine, charts, transfer and drawing) is shown and kept on
+// <body> with the number of redraws and the operating point drawn, for the browser test.
+function drawn(reply, answeredMs, ms) {
+  $('redraw').textContent = `${ms.toFixed(1)} ms: answered in ${answeredMs.toFixed(1)} ms (engine ` +
+    `${reply.timing.engine_ms.toFixed(1)} ms, charts ${reply.timing.render_ms.toFixed(1)} ms), drawn in ` +
+    `${(ms - answeredMs).toFixed(1)} ms`;
+  runs += 1;
+  Object.assign(document.body.dataset, { runs: String(runs), roundTrip: ms.toFixed(2), answeredMs: answeredMs.toFixed(2),
+    serverMs: reply.timing.total_ms.toFixed(2), op: JSON.stringify(reply.op) });
+}
+
+function showChanges(reply) {
+  const box = $('changes');
+  box.innerHTML = '';
+  if (reply.first_run) { box.textContent = 'First run: move a control or edit a node to see what changes.'; return; }
+  if (!reply.changes.length) { box.textContent = 'No field changed since the last run.'; return; }
+  for (const c of reply.changes) {
+    const line = el('div');
+    line.append(el('b', {}, c.slot + ': '), c.fields.join('; '));
+    box.append(line);
+  }
+}
+
+function showParameters(reply) {
+  const select = $('param');
+  const keep = select.value;
+  const options = reply.parameters.map((p) => `${p.block}:${p.param}`);
+  if (options.join() !== Array.from(select.options, (o) => o.value).join()) {
+    select.innerHTML = '';
+    reply.parameters.forEach((p, i) => select.append(el('option', { value: options[i] }, p.label)));
+    if (options.includes(keep)) select.value = keep;
+    if (select.value !== keep) { schedule('run'); return; }
+  }
+  const p = reply.parameter;
+  $('param-figure').innerHTML = p ? p.figure : '';
+  // The operating point is the one point drawn: ringed, as the report rings the selected step's.
+  document.querySelectorAll('#param-figure [data-op-step]').forEach((m) => m.classList.add('current'));
+  showTable(p && p.table);
+}
+
+function showTable(table) {
+  const wrap = $('param-table');
+  wrap.innerHTML = '';
+  if (!table) return;
+  const edit = (set, input) => schedule('edit', { set }, input);
+  // The nodes of each gage.
+  for (const axis of table.axes) {
+    const line = el('div', { class: 'gage-nodes' }, `${axis.type} nodes (gage ${axis.gage}, ${axis.interpolation}): `);
+    axis.nodes.forEach((v, n) => {
+      const input = el('input', { class: 'node', value: v, 'data-gage': axis.gage, 'data-node': n });
+      input.addEventListener('change', () => edit({ gage: axis.gage, node: n, value: Number(input.value) }, input));
+      line.append(input, ' ');
+    });
+    wrap.append(line);
+  }
+  // The values at each node, a node's elements across.
+  const grid = el('table');
+  const head = el('tr');
+  table.axes.forEach((a) => head.append(el('th', {}, a.type)));
+  for (let e = 0; e < table.elements; e++) head.append(el('th', {}, table.elements > 1 ? `[${e}]` : 'value'));
+  grid.append(head);
+  for (const row of table.rows) {
+    const tr = el('tr');
+    row.node.forEach((n, k) => tr.append(el('td', {}, String(table.axes[k].nodes[n]))));
+    row.values.forEach((v, e) => {
+      const td = el('td');
+      const input = el('input', { value: v, 'data-index': row.index + e });
+      input.addEventListener('change', () => edit({ index: row.index + e, value: Number(input.value) }, input));
+      td.append(input);
+      tr.append(td);
+    });
+    grid.append(tr);
+  }
+  const op = el('tr');
+  op.append(el('td', { colspan: table.axes.length }, 'at the operating point'));
+  table.at_operating_point.forEach((v) => op.append(el('td', { class: 'at-op' }, String(v))));
+  grid.append(op);
+  wrap.append(grid);
+}
+
+function showTuning(tuning) {
+  $('tuning-file').classList.toggle('modified', tuning.modified);
+  $('undo').disabled = tuning.undo === 0;
+  const w = $('warnings');
+  const fresh = tuning.warnings.filter((x) => x.new);
+  w.classList.toggle('bad', fresh.length > 0);
+  if (fresh.length) w.textContent = 'Tuning checker: ' + fresh.map((x) => x.text).join('; ');
+  else if (tuning.warnings.length) w.textContent = `Tuning checker: ${tuning.warnings.length} warning(s), as opened`;
+  else w.textContent = 'Tuning checker: the kernels can use every tuned parameter';
+}
+
+async function save(overwrite) {
+  try {
+    const reply = await post('save', { overwrite });
+    setStatus(reply.saved ? 'saved ' + reply.path : reply.why);
+    if (reply.saved) $('tuning-file').classList.remove('modified');
+  } catch (error) {
+    if (error.reply && error.reply.changed_on_disk && confirm(error.message + '. Overwrite it?')) return save(true);
+    setStatus(error.message, true);
+  }
+}
+
+async function start() {
+  buildControls();
+  const state = await (await fetch('/api/state')).json();
+  steps = state.steps;
+  $('tuning-file').textContent = state.tuning;
+  $('summary').textContent = `Scene ${state.scene}, tuning ${state.tuning} (${state.format}), ${state.library} ` +
+    'library. Every change reruns the engine on the operating point, as the one frame of a fresh engine.';
+  steps.forEach((s) => $('step').append(el('option', { value: s.index }, s.label)));
+  loadStep(0);
+  $('param').addEventListener('change', () => schedule('run'));
+  $('undo').addEventListener('click', () => schedule('undo'));
+  $('save').addEventListener('click', () => queue.then(() => save(false)));
+  // (the first run fills the list of parameters, selects the first and runs again to draw it)
+  await schedule('run');
+}
+
+start().catch((error) => setStatus(error.message, true));
