@@ -276,6 +276,7 @@ TEST_F(DumpsTest, ParseRejectsAnythingButOneWellFormedDump) {
     const FullRecord r;
     DumpRunTimeParams(0, r.rt, prefix_.c_str(), 1);
     const Bytes good = Read("_Zel_RunTimeParams0.bin");
+    ASSERT_FALSE(good.empty());  // also tells the optimiser that good.back() below exists
     ASSERT_NE(ParseRunTimeDump(good), nullptr);
 
     for (size_t n = 0; n < good.size(); ++n) {
