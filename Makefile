@@ -6,6 +6,7 @@
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 # make bench - build the benchmark suite (Release) and run it for both libraries
 # make test-browser - install chromium if missing, build, and render the example report in it headless
+# make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -18,7 +19,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory bench clean format
+	check-memory bench full-tuning clean format
 
 all: build
 
@@ -76,6 +77,10 @@ bench: deps
 	@ninja -C $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/VelmoZel_bench $(BENCH_ARGS)
 	$(BENCH_BUILD)/bench/VelmoZelVek_bench $(BENCH_ARGS)
+
+full-tuning: build
+	$(VELMOZEL) tuning reads -o $(BUILD)/tuned_reads.json
+	/usr/bin/python3 scripts/full_tuning.py $(BUILD)/tuned_reads.json -o examples/full_tuning.json
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
