@@ -203,8 +203,17 @@ std::vector<Step> ExampleSteps() {
     return steps;
 }
 
-// The first frame of the example scene with every input present: its grids, plus a tone-map curve and a focus
-// rectangle.
+// An AE weight grid of width x height cells whose weights differ from cell to cell.
+void SetWeights(FrameState& s, uint16_t width, uint16_t height) {
+    std::vector<uint8_t> weights(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < weights.size(); ++i)
+        weights[i] = static_cast<uint8_t>((i * 37 + i / width * 11) % 16);
+    s.ae_weight_grid =
+        velmozel_tool::WeightGridValue{width, height, SharedArray<uint8_t>(std::move(weights))};
+}
+
+// The first frame of the example scene with every input present: its grids, plus a tone-map curve, a focus
+// rectangle and AE weights that differ from cell to cell.
 FrameState FirstFrame() {
     FrameState s = CorpusInputs().example.steps.front().pipes[0];
     std::vector<float> tone_map(33);
@@ -212,6 +221,7 @@ FrameState FirstFrame() {
     s.tone_curves->tone_map_lut = SharedArray<float>(std::move(tone_map));
     s.focus_rect = xo_rectangle{1024, 1024, 3072, 3072};
     s.shading_params->grid_update = 0;
+    SetWeights(s, 16, 12);
     return s;
 }
 
@@ -381,13 +391,19 @@ std::vector<Step> NewGridSequence() {
     q.Frame([](FrameState& s) { NewGrids(s, 9, 7, 2.5f, 0.0f); })     // largest gain above 4
         .Frame([](FrameState& s) { NewGrids(s, 9, 7, 4.5f, 0.0f); })  // above 8
         .Frame([](FrameState& s) { s.shading_params->grid_update = 0; }, 2)
-        .Frame([](FrameState& s) { NewGrids(s, 17, 13, 0.9f, -0.001f); })
+        .Frame([](FrameState& s) {
+            NewGrids(s, 17, 13, 0.9f, -0.001f);
+            SetWeights(s, 7, 5);
+        })
         .Frame([](FrameState& s) { NewGrids(s, 2, 2, 1.2f, 0.01f); })
         .Frame([](FrameState& s) {
             SetWindow(s, 4096, 3072);
             NewGrids(s, 9, 7, 1.1f, 0.003f);
         })
-        .Frame([](FrameState& s) { NewGrids(s, 33, 25, 1.05f, 0.0f); })
+        .Frame([](FrameState& s) {
+            NewGrids(s, 33, 25, 1.05f, 0.0f);
+            SetWeights(s, 40, 30);
+        })
         .Frame([](FrameState& s) {
             SetWindow(s, 1280, 720);
             s.resolution->output_width = 960;
