@@ -70,17 +70,27 @@ struct RunOptions {
 // Run with every input: the frame the camera stack hands over 60 times a second.
 void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, RunOptions o) {
     FrameState frame = BenchFrameState(width, height, o.defects, o.changed, o.new_grids);
-    // With new gains, even frames run the first gain and odd frames the second.
+    // Frames alternate between two records, which differ in what must be new every frame: with new gains the
+    // analog gain, with new grids the gains of every grid (the second record's are 1% higher), so that no
+    // frame hands over what the one before it did.
     if (o.new_gains) frame.exposure->analog_gain = kAlternateGains[0];
     SingleEngine e(frame, o.tuning);
-    frame.exposure->analog_gain = kAlternateGains[1];
+    if (o.new_gains) frame.exposure->analog_gain = kAlternateGains[1];
+    if (o.new_grids) {
+        for (auto& grid : frame.shading_params->grid) {
+            std::vector<float> higher(grid.begin(), grid.end());
+            for (float& gain : higher) gain *= 1.01f;
+            grid = velmozel_tool::SharedArray<float>(std::move(higher));
+        }
+    }
     RuntimeRecord other(frame);
     VelmoZelRuntimeParams rts[2] = {ToVelmo(e.record.rt()), ToVelmo(other.rt())};
     e.zel.Run(rts[0]);  // the first frame after creation is not timed
+    const bool alternate = o.new_gains || o.new_grids;
     int64_t frame_id = 0;
     const size_t before = HeapAllocations();
     for (auto _ : state) {
-        VelmoZelRuntimeParams& rt = rts[o.new_gains ? (frame_id & 1) : 0];
+        VelmoZelRuntimeParams& rt = rts[alternate ? (frame_id & 1) : 0];
         rt.frame_id = ++frame_id;
         e.zel.Run(rt);
     }
