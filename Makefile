@@ -10,6 +10,7 @@
 # make explore - build and start the explorer on the example tuning and scene (prints its address)
 # make docs  - the API reference of the public C++ headers (Doxygen) and of the Python module, in build/docs;
 #              an undocumented public name fails it
+# make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -22,7 +23,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory bench docs clean format
+	check-memory bench docs full-tuning clean format
 
 all: build
 
@@ -94,6 +95,10 @@ bench: deps
 
 docs: build
 	scripts/build-docs.sh $(BUILD)
+
+full-tuning: build
+	$(VELMOZEL) tuning reads -o $(BUILD)/tuned_reads.json
+	/usr/bin/python3 scripts/full_tuning.py $(BUILD)/tuned_reads.json -o examples/full_tuning.json
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

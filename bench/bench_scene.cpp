@@ -25,19 +25,24 @@ std::string ReadExampleFile(const char* name) {
     return text;
 }
 
+std::vector<char> BuildExampleTuning(const char* name) {
+    std::string error;
+    velmozel::tuning::Container container;
+    std::vector<char> blob;
+    if (velmozel::workbench::ParseTuningDescription(ReadExampleFile(name), container, error))
+        blob = velmozel::tuning::BuildContainer(container, &error);
+    if (blob.empty()) {
+        std::fprintf(stderr, "bench: examples/%s: %s\n", name, error.c_str());
+        std::exit(2);
+    }
+    return blob;
+}
+
 ExampleInputs LoadExample() {
     ExampleInputs in;
     std::string error;
-    velmozel::tuning::Container container;
-    if (!velmozel::workbench::ParseTuningDescription(ReadExampleFile("tuning.json"), container, error)) {
-        std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
-        std::exit(2);
-    }
-    in.tuning = velmozel::tuning::BuildContainer(container, &error);
-    if (in.tuning.empty()) {
-        std::fprintf(stderr, "bench: examples/tuning.json: %s\n", error.c_str());
-        std::exit(2);
-    }
+    in.tuning = BuildExampleTuning("tuning.json");
+    in.full_tuning = BuildExampleTuning("full_tuning.json");
     if (!velmozel::workbench::ParseScene(ReadExampleFile("scene.json"), in.scene, error) ||
         in.scene.steps.empty()) {
         std::fprintf(stderr, "bench: examples/scene.json: %s\n", error.c_str());
@@ -76,9 +81,14 @@ const ExampleInputs& Example() {
     return inputs;
 }
 
-xo_binary_data ExampleTuning() {
-    const std::vector<char>& t = Example().tuning;
+xo_binary_data TuningBlob(BenchTuning tuning) {
+    if (tuning == BenchTuning::kNone) return xo_binary_data{};
+    const std::vector<char>& t = tuning == BenchTuning::kFull ? Example().full_tuning : Example().tuning;
     return xo_binary_data{t.data(), static_cast<uint32_t>(t.size())};
+}
+
+xo_binary_data ExampleTuning() {
+    return TuningBlob(BenchTuning::kExample);
 }
 
 ISPPipe::pipe_ver ExamplePipeVersion() {

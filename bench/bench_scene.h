@@ -1,6 +1,6 @@
 #pragma once
 
-// The inputs of the benchmarks: the example tuning and scene (examples/), and the frames built from them.
+// The inputs of the benchmarks: the example tunings and scene (examples/), and the frames built from them.
 
 #include <cstdint>
 #include <memory>
@@ -10,13 +10,21 @@
 #include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 
-// The example tuning (examples/tuning.json built into a container) and the example scene
-// (examples/scene.json). Read once; a missing or faulty file ends the process with a message.
+// The example tuning (examples/tuning.json built into a container), the full tuning
+// (examples/full_tuning.json: every parameter the kernels read, at a real module's size) and the example
+// scene (examples/scene.json). Read once; a missing or faulty file ends the process with a message.
 struct ExampleInputs {
     std::vector<char> tuning;
+    std::vector<char> full_tuning;
     velmozel::workbench::Scene scene;
 };
 const ExampleInputs& Example();
+
+// Which tuning an engine of the benchmarks is created with.
+enum class BenchTuning { kNone, kExample, kFull };
+
+// The tuning as the engine takes it (an empty blob for kNone).
+xo_binary_data TuningBlob(BenchTuning tuning);
 
 // The example tuning as the engine takes it.
 xo_binary_data ExampleTuning();

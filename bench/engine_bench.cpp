@@ -15,6 +15,7 @@
 #include "engine/velmozel_impl.h"
 #include "interp/velmozel_block.h"
 #include "kernels/bayer/shading.h"
+#include "kernels/tuned_params.h"
 #include "kernels/yuv/rgbpp.h"
 #include "kernels/yuv/yuvp1_b0.h"
 #include "kernels/yuv/yuvp1_c0.h"
@@ -33,13 +34,13 @@ std::string SizeName(uint16_t width, uint16_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// One single-pipe engine on the example tuning, created with the record of `state`.
+// One single-pipe engine, created with the record of `state`.
 struct SingleEngine {
-    explicit SingleEngine(const FrameState& state, bool with_tuning = true)
+    explicit SingleEngine(const FrameState& state, BenchTuning with = BenchTuning::kExample)
         : pipe(ExamplePipeVersion()),
-          tuning(ExampleTuning()),
+          tuning(TuningBlob(with)),
           record(state),
-          zel(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, ToVelmo(record.rt()), 0, 0) {}
+          zel(&pipe, cmc.cmc(), with != BenchTuning::kNone ? &tuning : nullptr, ToVelmo(record.rt()), 0, 0) {}
 
     BenchCmc cmc;
     NullPipe pipe;
@@ -54,15 +55,43 @@ benchmark::Counter AllocationsSince(size_t before) {
                               benchmark::Counter::kAvgIterations);
 }
 
+// The total gains RunNewGains alternates between: inside the nodes of both example tunings, and not on a
+// node.
+constexpr float kAlternateGains[2] = {2.0f, 2.5f};
+
+struct RunOptions {
+    int defects = kListedDefects;
+    bool changed = false;    // a new defect list every frame
+    bool new_grids = false;  // new shading grids every frame
+    bool new_gains = false;  // another analog gain every frame, so every tuned parameter is evaluated anew
+    BenchTuning tuning = BenchTuning::kExample;
+};
+
 // Run with every input: the frame the camera stack hands over 60 times a second.
-void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, int defects, bool changed,
-            bool new_grids) {
-    SingleEngine e(BenchFrameState(width, height, defects, changed, new_grids));
-    VelmoZelRuntimeParams rt = ToVelmo(e.record.rt());
-    e.zel.Run(rt);  // the first frame after creation is not timed
+void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, RunOptions o) {
+    FrameState frame = BenchFrameState(width, height, o.defects, o.changed, o.new_grids);
+    // Frames alternate between two records, which differ in what must be new every frame: with new gains the
+    // analog gain, with new grids the gains of every grid (the second record's are 1% higher), so that no
+    // frame hands over what the one before it did.
+    if (o.new_gains) frame.exposure->analog_gain = kAlternateGains[0];
+    SingleEngine e(frame, o.tuning);
+    if (o.new_gains) frame.exposure->analog_gain = kAlternateGains[1];
+    if (o.new_grids) {
+        for (auto& grid : frame.shading_params->grid) {
+            std::vector<float> higher(grid.begin(), grid.end());
+            for (float& gain : higher) gain *= 1.01f;
+            grid = velmozel::workbench::SharedArray<float>(std::move(higher));
+        }
+    }
+    RuntimeRecord other(frame);
+    VelmoZelRuntimeParams rts[2] = {ToVelmo(e.record.rt()), ToVelmo(other.rt())};
+    e.zel.Run(rts[0]);  // the first frame after creation is not timed
+    const bool alternate = o.new_gains || o.new_grids;
+    int64_t frame_id = 0;
     const size_t before = HeapAllocations();
     for (auto _ : state) {
-        ++rt.frame_id;
+        VelmoZelRuntimeParams& rt = rts[alternate ? (frame_id & 1) : 0];
+        rt.frame_id = ++frame_id;
         e.zel.Run(rt);
     }
     state.counters["allocs"] = AllocationsSince(before);
@@ -77,15 +106,15 @@ void BM_Reset(benchmark::State& state) {
     state.counters["allocs"] = AllocationsSince(before);
 }
 
-void BM_Construct(benchmark::State& state, bool with_tuning) {
+void BM_Construct(benchmark::State& state, BenchTuning with) {
     BenchCmc cmc;
     NullPipe pipe(ExamplePipeVersion());
-    const xo_binary_data tuning = ExampleTuning();
+    const xo_binary_data tuning = TuningBlob(with);
     RuntimeRecord record(BenchFrameState(1920, 1080, kListedDefects, false));
     const VelmoZelRuntimeParams rt = ToVelmo(record.rt());
     const size_t before = HeapAllocations();
     for (auto _ : state) {
-        VelmoZel zel(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, rt, 0, 0);
+        VelmoZel zel(&pipe, cmc.cmc(), with != BenchTuning::kNone ? &tuning : nullptr, rt, 0, 0);
         benchmark::DoNotOptimize(&zel);
     }
     state.counters["allocs"] = AllocationsSince(before);
@@ -366,45 +395,100 @@ size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version) {
     return per_copy * calls;
 }
 
-EngineMemory MeasureEngineMemory() {
-    EngineMemory m{};
-    m.object_bytes = sizeof(VelmoZel);
+size_t EngineHeapBytes(BenchTuning with) {
     BenchCmc cmc;
     NullPipe pipe(ExamplePipeVersion());
-    const xo_binary_data tuning = ExampleTuning();
-    m.tuning_copy_bytes = tuning.size;
+    const xo_binary_data tuning = TuningBlob(with);
     RuntimeRecord record(BenchFrameState(1920, 1080, kListedDefects, false));
     const VelmoZelRuntimeParams rt = ToVelmo(record.rt());
-    for (const bool with_tuning : {false, true}) {
-        const size_t before = HeapBytesLive();
-        auto zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with_tuning ? &tuning : nullptr, rt, 0, 0);
-        zel->Run(rt);
-        const size_t held = HeapBytesLive() - before;
-        // (A tool that takes over operator new, such as valgrind, leaves nothing counted.)
-        if (with_tuning)
-            m.example_tuning_bytes = held > tuning.size ? held - tuning.size : 0;
-        else
-            m.no_tuning_bytes = held;
+    const size_t before = HeapBytesLive();
+    auto zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with != BenchTuning::kNone ? &tuning : nullptr,
+                                          rt, 0, 0);
+    zel->Run(rt);
+    const size_t held = HeapBytesLive() - before;
+    // (A tool that takes over operator new, such as valgrind, leaves nothing counted.)
+    return held > tuning.size ? held - tuning.size : 0;
+}
+
+size_t ShadingTableEntries(uint16_t width, uint16_t height) {
+    uint32_t enable = 0, tw = 0, th = 0, bw = 0, bh = 0;
+    VelmoZelShadingCorrection::GetGridFromRes(width, height, &enable, &tw, &th, &bw, &bh);
+    return 4 * static_cast<size_t>(tw) * th;
+}
+
+TunedSize CountTunedParams(BenchTuning with) {
+    TunedSize n{};
+    const xo_binary_data tuning = TuningBlob(with);
+    if (with == BenchTuning::kNone) return n;
+    VelmoZelImpl engine(nullptr, nullptr, &tuning, OrlaZelRuntimeParams{}, 0, 0);
+    if (engine.Params().cpffs.empty() || engine.Params().cpffs[0] == nullptr) return n;
+    const ISP* isp = engine.Params().cpffs[0]->isp[0].get();
+    const int version = ExamplePipeVersion();
+    for (int32_t r = 0; isp != nullptr && r < isp->record_count; ++r) {
+        const ISPRecord& record = isp->records[r];
+        for (int32_t p = 0; p < record.param_count; ++p) {
+            const RecordParam& param = record.params[p];
+            // Read by a kernel of the benchmarks' pipe (pipe version 1 of the single-pipe library: the C0
+            // group, no video HDR)?
+            size_t count = 0;
+            const TunedParamSpec* table = TunedParams(count);
+            bool read = false;
+            for (size_t i = 0; i < count; ++i) {
+                const TunedParamSpec& row = table[i];
+                if (row.block != record.block_id || row.param_id != param.param_id) continue;
+                read = read || row.pipes == TunedPipes::kEvery ||
+                       (row.pipes == TunedPipes::kB0 && version == 0) ||
+                       (row.pipes == TunedPipes::kC0 && version != 0);
+            }
+            if (!read) continue;
+            n.parameters += 1;
+            n.elements +=
+                static_cast<size_t>(InterpMachine::ElementCount(param.shape_rank, param.shape.get()));
+        }
     }
-    return m;
+    return n;
 }
 
 void RegisterEngineBenchmarks() {
-    for (const auto& size : {std::pair<uint16_t, uint16_t>{640, 480}, {1920, 1080}, {4096, 3072}})
-        benchmark::RegisterBenchmark(("Run/" + SizeName(size.first, size.second)).c_str(), BM_Run, size.first,
-                                     size.second, kListedDefects, false, false);
-    for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
-        benchmark::RegisterBenchmark(("RunNewGrids/" + SizeName(size.first, size.second)).c_str(), BM_Run,
-                                     size.first, size.second, kListedDefects, false, true);
-    for (const auto& size : {std::pair<uint16_t, uint16_t>{1920, 1080}, {4096, 3072}})
-        for (const int defects : {1000, 10000})
+    using Size = std::pair<uint16_t, uint16_t>;
+    auto run = [](const std::string& name, Size size, RunOptions o) {
+        benchmark::RegisterBenchmark((name + "/" + SizeName(size.first, size.second)).c_str(), BM_Run,
+                                     size.first, size.second, o);
+    };
+    RunOptions example;
+    RunOptions full;
+    full.tuning = BenchTuning::kFull;
+    RunOptions none;
+    none.tuning = BenchTuning::kNone;
+    auto with = [](RunOptions o, bool new_grids, bool new_gains) {
+        o.new_grids = new_grids;
+        o.new_gains = new_gains;
+        return o;
+    };
+    for (const Size& size : {Size{640, 480}, Size{1920, 1080}, Size{4096, 3072}}) run("Run", size, example);
+    for (const Size& size : {Size{1920, 1080}, Size{4096, 3072}}) run("Run/FullTuning", size, full);
+    run("Run/NoTuning", Size{1920, 1080}, none);
+    for (const Size& size : {Size{1920, 1080}, Size{4096, 3072}}) {
+        run("RunNewGrids", size, with(example, true, false));
+        run("RunNewGrids/FullTuning", size, with(full, true, false));
+    }
+    run("RunNewGains", Size{1920, 1080}, with(example, false, true));
+    run("RunNewGains/FullTuning", Size{1920, 1080}, with(full, false, true));
+    for (const Size& size : {Size{1920, 1080}, Size{4096, 3072}}) {
+        for (const int defects : {1000, 10000}) {
+            RunOptions o;
+            o.defects = defects;
+            o.changed = true;
             benchmark::RegisterBenchmark(
                 ("RunDefectRebuild/" + SizeName(size.first, size.second) + "/" + std::to_string(defects))
                     .c_str(),
-                BM_Run, size.first, size.second, defects, true, false);
+                BM_Run, size.first, size.second, o);
+        }
+    }
     benchmark::RegisterBenchmark("Reset/1920x1080", BM_Reset);
-    benchmark::RegisterBenchmark("Construct/NoTuning", BM_Construct, false);
-    benchmark::RegisterBenchmark("Construct/ExampleTuning", BM_Construct, true);
+    benchmark::RegisterBenchmark("Construct/NoTuning", BM_Construct, BenchTuning::kNone);
+    benchmark::RegisterBenchmark("Construct/ExampleTuning", BM_Construct, BenchTuning::kExample);
+    benchmark::RegisterBenchmark("Construct/FullTuning", BM_Construct, BenchTuning::kFull);
 #if VELMOZEL_VEK
     benchmark::RegisterBenchmark("VekRun/TwoPipes/1920x1080", BM_VekRun);
 #endif

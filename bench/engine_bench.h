@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "bench_scene.h"
 #include "velmozel/types.h"
 
 // Registers every benchmark of this library variant.
@@ -17,11 +18,16 @@ size_t RunFloorBytes();
 // interface hands every block call its own zel_parameters).
 size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version);
 
-// Heap bytes an engine holds once created, without the copy of the tuning it keeps.
-struct EngineMemory {
-    size_t object_bytes;          // sizeof the facade object
-    size_t no_tuning_bytes;       // heap bytes held by an engine created without tuning
-    size_t example_tuning_bytes;  // the same with the example tuning, minus its copy of the tuning
-    size_t tuning_copy_bytes;     // size of the example tuning container
+// Heap bytes an engine holds once created and run once, without the copy of the tuning it keeps.
+size_t EngineHeapBytes(BenchTuning with);
+
+// The parameters of a tuning's first section that the kernels of the benchmarks' pipe read, and their
+// elements per node.
+struct TunedSize {
+    size_t parameters;
+    size_t elements;
 };
-EngineMemory MeasureEngineMemory();
+TunedSize CountTunedParams(BenchTuning with);
+
+// Entries of the four shading tables of an output of width x height pixels.
+size_t ShadingTableEntries(uint16_t width, uint16_t height);

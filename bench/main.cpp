@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_bench.h"
+#include "velmozel/velmozel.h"
 
 namespace {
 
@@ -77,6 +78,67 @@ void PrintRatio(const CapturingReporter& r, const char* what, const std::string&
               ratio <= limit);
 }
 
+// A ratio printed for information.
+void PrintInfoRatio(const CapturingReporter& r, const char* what, const std::string& num,
+                    const std::string& den) {
+    const double a = r.Seconds(num);
+    const double b = r.Seconds(den);
+    if (a > 0.0 && b > 0.0) std::printf("  %-52s %.2fx (%.1f / %.1f us)\n", what, a / b, a * 1e6, b * 1e6);
+}
+
+void PrintLimit(const CapturingReporter& r, const char* what, const std::string& name, double limit_seconds,
+                const char* goal) {
+    const double a = r.Seconds(name);
+    const bool known = a > 0.0;
+    PrintLine(what, known ? Format("%.2f ms", a * 1e3) : "-", goal, known, a <= limit_seconds);
+}
+
+void PrintMemory(const char* what, BenchTuning with) {
+    const double kib = 1024.0;
+    const size_t bytes = EngineHeapBytes(with);
+    PrintLine(what, Format("%.0f KiB", static_cast<double>(bytes) / kib), "<= 1536 KiB", true,
+              bytes <= 1536 * 1024);
+}
+
+// What a frame costs, split into what the tuning and the shading grids add to a frame on defaults alone.
+void PrintCostModel(const CapturingReporter& r, const char* library) {
+    const TunedSize example = CountTunedParams(BenchTuning::kExample);
+    const TunedSize full = CountTunedParams(BenchTuning::kFull);
+    const double none = r.Seconds("Run/NoTuning/1920x1080");
+    const double kept_x = r.Seconds("Run/1920x1080");
+    const double kept_f = r.Seconds("Run/FullTuning/1920x1080");
+    const double new_x = r.Seconds("RunNewGains/1920x1080");
+    const double new_f = r.Seconds("RunNewGains/FullTuning/1920x1080");
+    const double grids = r.Seconds("RunNewGrids/1920x1080");
+    if (none <= 0.0 || kept_x <= 0.0 || kept_f <= 0.0 || new_x <= 0.0 || new_f <= 0.0 || grids <= 0.0) return;
+    std::printf("\nCost model, %s (1920x1080, pipe version 1; fastest repetitions of this run):\n", library);
+    std::printf(
+        "  tunings: example %zu parameters read, %zu elements per node; full %zu parameters, %zu elements\n",
+        example.parameters, example.elements, full.parameters, full.elements);
+    std::printf("  %-66s %8.2f us\n", "frame on the defaults alone (Run/NoTuning)", none * 1e6);
+    const double kept_each_x = (kept_x - none) / static_cast<double>(example.parameters);
+    const double kept_each_f = (kept_f - none) / static_cast<double>(full.parameters);
+    std::printf("  %-66s %8.1f ns (example), %.1f ns (full)\n",
+                "per tuned parameter, gage values as last frame", kept_each_x * 1e9, kept_each_f * 1e9);
+    // Evaluating anew: a cost per parameter and one per element, fitted to the two tunings.
+    const double dx = new_x - none;
+    const double df = new_f - none;
+    const double px = static_cast<double>(example.parameters), ex = static_cast<double>(example.elements);
+    const double pf = static_cast<double>(full.parameters), ef = static_cast<double>(full.elements);
+    const double det = px * ef - pf * ex;
+    std::printf("  %-66s %8.1f ns (example), %.1f ns (full)\n",
+                "per tuned parameter, new gage values (average)", dx / px * 1e9, df / pf * 1e9);
+    if (det != 0.0) {
+        const double per_param = (dx * ef - df * ex) / det;
+        const double per_element = (px * df - pf * dx) / det;
+        std::printf("  %-66s %8.1f ns + %.1f ns per element\n", "  fitted to both tunings: per parameter",
+                    per_param * 1e9, per_element * 1e9);
+    }
+    const double entries = static_cast<double>(ShadingTableEntries(1920, 1080));
+    std::printf("  %-66s %8.2f ns (%0.f entries: %.1f us)\n", "per resampled shading-table entry (new grids)",
+                (grids - kept_x) / entries * 1e9, entries, (grids - kept_x) * 1e6);
+}
+
 void PrintSummary(const CapturingReporter& r) {
 #if VELMOZEL_VEK
     const char* library = "libVelmoZelVek";
@@ -84,18 +146,20 @@ void PrintSummary(const CapturingReporter& r) {
     const char* library = "libVelmoZel";
 #endif
     std::printf("\nGoals, %s (CPU time per call in the fastest repetition, from this run):\n", library);
-    const std::string floor_what =
-        "Run 1920x1080 / memcpy floor (" + std::to_string(RunFloorBytes()) + " bytes)";
-    PrintRatio(r, floor_what.c_str(), "Run/1920x1080", "MemcpyFloor", 3.0, "<= 3x");
+    const std::string floor = " / memcpy floor (" + std::to_string(RunFloorBytes()) + " bytes)";
+    PrintRatio(r, ("Run 1920x1080" + floor).c_str(), "Run/1920x1080", "MemcpyFloor", 2.0, "<= 2x");
+    PrintRatio(r, "  full tuning: Run 1920x1080 / floor", "Run/FullTuning/1920x1080", "MemcpyFloor", 3.0,
+               "<= 3x");
     PrintRatio(r, "Run 4096x3072 / Run 1920x1080", "Run/4096x3072", "Run/1920x1080", 1.2, "<= 1.2x");
-    PrintRatio(r, "  new grids every frame: Run 1920x1080 / floor", "RunNewGrids/1920x1080", "MemcpyFloor",
-               3.0, "<= 3x");
+    PrintRatio(r, "New grids every frame: Run 1920x1080 / floor", "RunNewGrids/1920x1080", "MemcpyFloor", 3.0,
+               "<= 3x");
     PrintRatio(r, "  new grids every frame: Run 4096x3072 / 1920x1080", "RunNewGrids/4096x3072",
                "RunNewGrids/1920x1080", 1.2, "<= 1.2x");
     PrintRatio(r, "Rebuild of 1000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/1000",
                "RunDefectRebuild/1920x1080/1000", 2.0, "<= 2x");
     PrintRatio(r, "Rebuild of 10000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/10000",
                "RunDefectRebuild/1920x1080/10000", 2.0, "<= 2x");
+    PrintLimit(r, "Construct with the full tuning", "Construct/FullTuning", 2e-3, "<= 2 ms");
 
     const double allocs = r.Counter("Run/1920x1080", "allocs");
     const double allowed = r.Counter("Run/1920x1080", "allowed");
@@ -103,15 +167,21 @@ void PrintSummary(const CapturingReporter& r) {
     PrintLine("Heap allocations per Run beyond the context copies",
               known ? Format("%.0f (%.0f - %.0f)", allocs - allowed, allocs, allowed) : "-", "0", known,
               allocs <= allowed);
+    PrintMemory("Engine memory without the tuning copy, example tuning", BenchTuning::kExample);
+    PrintMemory("  full tuning", BenchTuning::kFull);
+    std::printf(
+        "  (without tuning %.0f KiB; the facade object is %zu bytes; the tuning copies %u and %u bytes)\n",
+        static_cast<double>(EngineHeapBytes(BenchTuning::kNone)) / 1024.0, sizeof(VelmoZel),
+        TuningBlob(BenchTuning::kExample).size, TuningBlob(BenchTuning::kFull).size);
 
-    const EngineMemory m = MeasureEngineMemory();
-    const double kib = 1024.0;
-    PrintLine("Engine memory without the tuning copy (example tuning)",
-              Format("%.0f KiB (no tuning %.0f KiB)", static_cast<double>(m.example_tuning_bytes) / kib,
-                     static_cast<double>(m.no_tuning_bytes) / kib),
-              "<= 1536 KiB", true, m.example_tuning_bytes <= 1536 * 1024);
-    std::printf("  (the facade object is %zu bytes; the tuning copy %zu bytes)\n", m.object_bytes,
-                m.tuning_copy_bytes);
+    std::printf("\nWithout a goal:\n");
+    PrintInfoRatio(r, "Full tuning, new grids every frame: Run 1920x1080 / floor",
+                   "RunNewGrids/FullTuning/1920x1080", "MemcpyFloor");
+    PrintInfoRatio(r, "Full tuning, new grids every frame: Run 4096x3072 / 1920x1080",
+                   "RunNewGrids/FullTuning/4096x3072", "RunNewGrids/FullTuning/1920x1080");
+    PrintInfoRatio(r, "Full tuning, new gains every frame: Run 1920x1080 / floor",
+                   "RunNewGains/FullTuning/1920x1080", "MemcpyFloor");
+    PrintCostModel(r, library);
 }
 
 }  // namespace

@@ -208,8 +208,12 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     PlanStatisticsGrids(rt);
     RunUll2Step(rt);
-    // Every block receives its own copy of the context (the parameter is taken by value).
-    for (VelmoZelBlock* block : blocks_) block->Configure(params_, rt, *defaults_, &output_, &cp_output_);
+    // Every block receives its own copy of the context (the parameter is taken by value). Tuned parameters
+    // whose gage values are those of their last evaluation take the values it gave.
+    {
+        TunedEvaluations::Scope kept(evaluations_);
+        for (VelmoZelBlock* block : blocks_) block->Configure(params_, rt, *defaults_, &output_, &cp_output_);
+    }
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
         params_.pipe->SetCpConfig(cp_output_);

@@ -8,6 +8,7 @@
 
 #include "engine/config_storage.h"
 #include "engine/dumps.h"
+#include "interp/tuned_evaluations.h"
 #include "velmozel/types.h"
 
 class VelmoZelBlock;
@@ -67,4 +68,6 @@ class VELMOZEL_API VelmoZelImpl {
     DumpRing ring_;
     int32_t dump_every_frame_ = 0;
     char* tuning_copy_ = nullptr;
+    // What the blocks evaluated of the tuning at the last frame (interp/tuned_evaluations.h).
+    TunedEvaluations evaluations_;
 };

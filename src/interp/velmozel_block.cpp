@@ -1,5 +1,7 @@
 #include "interp/velmozel_block.h"
 
+#include "interp/tuned_evaluations.h"
+
 namespace {
 
 bool UseHasSection(xo_ume_frame_use use) {
@@ -126,14 +128,19 @@ bool VelmoZelBlock::GetCUParams(xo_ume_frame_use use_ind, int cpff_index, Blocks
     return true;
 }
 
-void VelmoZelBlock::GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id,
-                                   float* values) {
+DomainGages DomainGages::Of(ISP const* isp, int domain_id) {
+    DomainGages d;
     ISPDomain const* domain = FindDomain(isp, domain_id);
-    if (domain == nullptr || !domain->gage_ids) return;
-    for (int j = 0; j < domain->gage_count && j < kMaxDomainGages; ++j) {
-        ISPGage const* gage = FindGage(isp, domain->gage_ids[j]);
-        if (gage == nullptr) continue;
-        switch (gage->gage_type) {
+    if (domain == nullptr || !domain->gage_ids) return d;
+    d.count = domain->gage_count < kMaxDomainGages ? domain->gage_count : kMaxDomainGages;
+    for (int j = 0; j < d.count; ++j) d.gages[j] = FindGage(isp, domain->gage_ids[j]);
+    return d;
+}
+
+void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
+    for (int j = 0; j < count; ++j) {
+        if (gages[j] == nullptr) continue;
+        switch (gages[j]->gage_type) {
             case 0:
                 values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
                 break;
@@ -157,6 +164,11 @@ void VelmoZelBlock::GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& r
                 break;  // other types leave the value as it was
         }
     }
+}
+
+void VelmoZelBlock::GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id,
+                                   float* values) {
+    DomainGages::Of(isp, domain_id).Values(rt, values);
 }
 
 bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
@@ -183,13 +195,24 @@ bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, 
                                  OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                                  Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
                                  void* oa, void* ob, int x_count) {
+    if (TunedEvaluations* kept = TunedEvaluations::Current())
+        return kept->Unit(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
+                          x_count);
+    return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
+                            x_count);
+}
+
+bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                      OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                      Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
+                      void* ob, int x_count) {
     RecordParam const* px = nullptr;
     RecordParam const* pa = nullptr;
     RecordParam const* pb = nullptr;
     ISP const* isp = nullptr;
     InterpMachine const* unit_machines = nullptr;
-    if (!GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines, &px, &pa, &pb, &isp,
-                     &unit_machines)) {
+    if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines, &px,
+                                    &pa, &pb, &isp, &unit_machines)) {
         return false;
     }
     if (!IsEvaluable(isp, px, unit_machines) || !IsEvaluable(isp, pa, unit_machines) ||
@@ -199,14 +222,16 @@ bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, 
     // A unit larger than the destination is missing; a smaller one fills its first breakpoints. Its slopes
     // and intercepts are read over the nodes of the x parameter's domain, n - 1 per node: all three must be
     // tabulated over that domain, and the slopes and intercepts must hold at least n - 1 elements per node.
-    const int domain = GetDomainID(isp, px->domain_id);
+    const int domain = VelmoZelBlock::GetDomainID(isp, px->domain_id);
     const long long n = ElementsOf(px);
     if (n < 1 || n > x_count) return false;
     if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return false;
-    if (GetDomainID(isp, pa->domain_id) != domain || GetDomainID(isp, pb->domain_id) != domain) return false;
+    if (VelmoZelBlock::GetDomainID(isp, pa->domain_id) != domain ||
+        VelmoZelBlock::GetDomainID(isp, pb->domain_id) != domain)
+        return false;
 
     float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
-    GetCurrentGage(isp, rt, px->domain_id, gage_values);
+    VelmoZelBlock::GetCurrentGage(isp, rt, px->domain_id, gage_values);
     InterpMachine const& machine = unit_machines[domain];
     if (!machine.IsGridValid()) return false;
     const Precision prec_x = static_cast<Precision>(px->precision);
@@ -223,6 +248,8 @@ bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs
                                    Array2DInterpMachine const& machines, int param_id,
                                    OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                                    size_t out_bytes) {
+    if (TunedEvaluations* kept = TunedEvaluations::Current())
+        return kept->Value(block, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
     ISP const* isp = nullptr;
     InterpMachine const* param_machines = nullptr;
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,

@@ -12,6 +12,19 @@
 
 class Zel_Defaults;
 
+// The gages of one domain of a section, as GetCurrentGage finds them: per axis (outer first, at most three)
+// the first gage with the axis's id, or null when the section has none. Looked up once, it gives the gage
+// values of any frame.
+struct DomainGages {
+    int count = 0;  // axes of the domain (0 when the section has no domain with the id)
+    ISPGage const* gages[kMaxDomainGages] = {nullptr, nullptr, nullptr};
+
+    static DomainGages Of(ISP const* isp, int domain_id);
+    // Writes the frame's value of each axis whose gage has a type the runtime record gives (analog gain,
+    // colour temperature, exposure time, total gain, or a constant); leaves the others as they are.
+    void Values(OrlaZelRuntimeParams const& rt, float* values) const;
+};
+
 class VELMOZEL_API VelmoZelBlock {
   public:
     virtual ~VelmoZelBlock();
@@ -54,7 +67,8 @@ class VELMOZEL_API VelmoZelBlock {
     // the first n x values and n - 1 slopes and intercepts and leaves the rest; a one-point unit writes only
     // its x value. A unit of more points, one whose slopes or intercepts hold fewer than n - 1 elements per
     // node, or whose three parameters are not tabulated over one domain of one section, is treated as
-    // missing.
+    // missing. During an engine's frame, a unit evaluated at the same gage values before gives what it gave
+    // then without evaluating again (interp/tuned_evaluations.h).
     static bool CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                              Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
@@ -63,7 +77,9 @@ class VELMOZEL_API VelmoZelBlock {
     // The tuned field with default: parameter `param_id` of `block`, looked up for the frame's tuning record
     // and frame-use index and evaluated at the frame's gage values into `out` (`out_bytes` bytes). Returns
     // false and leaves `out` untouched when the parameter is missing, its grid is invalid, or it holds more
-    // elements than the destination; the caller then keeps the field's default.
+    // elements than the destination; the caller then keeps the field's default. During an engine's frame, a
+    // parameter evaluated at the same gage values before gives what it gave then without being looked up and
+    // interpolated again (interp/tuned_evaluations.h).
     static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
                                Array2DInterpMachine const& machines, int param_id,
                                OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
@@ -79,3 +95,9 @@ class VELMOZEL_API VelmoZelBlock {
                               static_cast<void*>(dst), count * sizeof(T));
     }
 };
+
+// VelmoZelBlock::CalcCUDomain without the evaluations an engine keeps (interp/tuned_evaluations.h).
+bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                      OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                      Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
+                      void* ob, int x_count);

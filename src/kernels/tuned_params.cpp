@@ -1,6 +1,5 @@
 #include "kernels/tuned_params.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "interp/interp_machine.h"
@@ -345,20 +344,26 @@ constexpr bool IsOrdered() {
 }
 static_assert(IsOrdered(), "the table is ordered by reader and parameter id, without repeats");
 
-// Where the rows of each reader start; the rows of reader r end where those of r + 1 start.
-struct ReaderStarts {
-    size_t at[kReaders + 1];
+// Row of each reader's parameter id, for ids below kIndexedIds (every id the table lists); -1 for none.
+constexpr int32_t kIndexedIds = 128;
+struct ReadIndex {
+    int16_t row[kReaders][kIndexedIds];
 };
-constexpr ReaderStarts MakeReaderStarts() {
-    ReaderStarts s{};
-    size_t row = 0;
-    for (size_t r = 0; r <= kReaders; ++r) {
-        while (row < kTableSize && static_cast<size_t>(kTable[row].reader) < r) ++row;
-        s.at[r] = row;
-    }
-    return s;
+constexpr ReadIndex MakeReadIndex() {
+    ReadIndex index{};
+    for (size_t r = 0; r < kReaders; ++r)
+        for (int32_t id = 0; id < kIndexedIds; ++id) index.row[r][id] = -1;
+    for (size_t i = 0; i < kTableSize; ++i)
+        index.row[static_cast<size_t>(kTable[i].reader)][kTable[i].param_id] = static_cast<int16_t>(i);
+    return index;
 }
-constexpr ReaderStarts kStarts = MakeReaderStarts();
+constexpr bool IdsAreIndexed() {
+    for (size_t i = 0; i < kTableSize; ++i)
+        if (kTable[i].param_id < 0 || kTable[i].param_id >= kIndexedIds) return false;
+    return true;
+}
+static_assert(IdsAreIndexed(), "every parameter id of the table is below kIndexedIds");
+constexpr ReadIndex kReadIndex = MakeReadIndex();
 
 const char* const kReaderNames[kReaders] = {"dpc", "lin",  "awb",    "af",    "bnr",  "anr",
                                             "dm",  "csc",  "ae",     "yeenr", "chnr", "xnr3",
@@ -373,15 +378,9 @@ const TunedParamSpec* TunedParams(size_t& count) {
 
 const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id) {
     const size_t r = static_cast<size_t>(reader);
-    if (r >= kReaders) return nullptr;
-    const TunedParamSpec* first = kTable + kStarts.at[r];
-    const TunedParamSpec* last = kTable + kStarts.at[r + 1];
-    // Most readers number their parameters from their first row without gaps.
-    const long direct = static_cast<long>(param_id) - (first != last ? first->param_id : 0);
-    if (direct >= 0 && direct < last - first && first[direct].param_id == param_id) return first + direct;
-    const TunedParamSpec* it = std::lower_bound(
-        first, last, param_id, [](const TunedParamSpec& row, int32_t id) { return row.param_id < id; });
-    return it != last && it->param_id == param_id ? it : nullptr;
+    if (r >= kReaders || param_id < 0 || param_id >= kIndexedIds) return nullptr;
+    const int16_t row = kReadIndex.row[r][param_id];
+    return row < 0 ? nullptr : kTable + row;
 }
 
 const char* TunedReaderName(TunedReader reader) {

@@ -9,6 +9,7 @@
 #include "replay_command.h"
 #include "report_command.h"
 #include "run_command.h"
+#include "tuned_reads_command.h"
 #include "tuning_commands.h"
 
 using namespace velmozel_tool;
@@ -105,6 +106,14 @@ int main(int argc, char** argv) {
     eval_cmd->add_option("--sweep", eval.sweep,
                          "KEY=FROM:TO:STEP: a table across gain, digital-gain, cct or exposure-time");
     eval_cmd->callback([&]() { status = TuningEval(eval); });
+
+    std::string reads_out;
+    CLI::App* reads_cmd = tuning_cmd->add_subcommand(
+        "reads",
+        "print what every kernel reads from its tuning record (block, parameter, type, size) as JSON");
+    reads_cmd->add_option("-o,--output", reads_out,
+                          "write the table to this file instead of standard output");
+    reads_cmd->callback([&]() { status = TuningReads(reads_out); });
 
     // replay
     ReplayOptions replay;

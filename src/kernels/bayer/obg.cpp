@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "interp/conversions.h"
 
@@ -79,8 +80,13 @@ void VelmoZelOBG::Configure(zel_parameters, OrlaZelRuntimeParams rt, Zel_Default
 void VelmoZelOBG::FillTables(int16_t const value[4]) {
     int16_t* const tables[4] = {cfg_->table_0, cfg_->table_1, cfg_->table_2, cfg_->table_3};
     const uint32_t used = cfg_->grid_width * cfg_->grid_height;
+    if (filled_ && used == filled_entries_ && std::memcmp(value, filled_value_, sizeof(filled_value_)) == 0)
+        return;
     for (int k = 0; k < 4; ++k)
         for (uint32_t i = 0; i < used; ++i) tables[k][i] = value[k];
+    filled_ = true;
+    filled_entries_ = used;
+    std::memcpy(filled_value_, value, sizeof(filled_value_));
 }
 
 bool VelmoZelOBG::IsDiffOBG() {

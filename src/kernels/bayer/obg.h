@@ -33,4 +33,10 @@ class VELMOZEL_API VelmoZelOBG : public VelmoZelBlock {
 
     xo_css_m7_obgrid_kernel_config* cfg_;
     xo_css_m7_obgrid_kernel_config last_{};
+    // What the block last filled its tables with: only this block writes them (as the lens-shading and defect
+    // tables, they keep their contents between frames), so a fill of as many entries with the same values
+    // finds them filled already.
+    bool filled_ = false;
+    uint32_t filled_entries_ = 0;
+    int16_t filled_value_[4] = {0, 0, 0, 0};
 };

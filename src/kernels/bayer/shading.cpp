@@ -6,6 +6,10 @@
 #include <cstring>
 #include <fstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "interp/conversions.h"
 
 static_assert(sizeof(stream_resolution) == 14, "the remembered resolution is the record's 14 bytes");
@@ -45,6 +49,24 @@ float RowValue(const float* src, size_t width, size_t row, int ix, float tx) {
     return (1.0f - tx) * s[ix] + tx * s[ix + 1];
 }
 
+// The gain of one table entry at source row iy + ty, column ix + tx: bilinear between the four source entries
+// around it, or past the last row or column extrapolated from the last two.
+float EntryGain(const float* src, size_t width, int last_row, int iy, float ty, int ix, float tx) {
+    if (iy > last_row - 1) {
+        // Past the last row: extrapolate from the last two rows.
+        return -ty * RowValue(src, width, last_row - 1, ix, tx) +
+               (1.0f + ty) * RowValue(src, width, last_row, ix, tx);
+    }
+    if (ix > static_cast<int>(width) - 2) {
+        // Past the last column: extrapolate each row, then blend the rows.
+        return (1.0f - ty) * RowValue(src, width, iy, ix, tx) + ty * RowValue(src, width, iy + 1, ix, tx);
+    }
+    const float* s0 = src + static_cast<size_t>(iy) * width;
+    const float* s1 = s0 + width;
+    return (1.0f - tx) * (1.0f - ty) * s0[ix] + tx * (1.0f - ty) * s0[ix + 1] + (1.0f - tx) * ty * s1[ix] +
+           tx * ty * s1[ix + 1];
+}
+
 // GainCode with the unit 2^frac_bits already formed.
 uint16_t ScaledGainCode(float gain, float unit) {
     const float at_least_unity = gain > 1.0f ? gain : 1.0f;
@@ -57,6 +79,155 @@ struct ColumnPosition {
     int ix;
     float tx;
 };
+
+#if defined(__SSE2__)
+// The codes of four gains, as ScaledGainCode computes each: the gain limited below by 1.0 (NaN becomes 1.0,
+// as `gain > 1.0f` is false for it), less one, times the unit, in single precision. ScaledGainCode then adds
+// one half in double precision and truncates, saturating to 0 .. 65535 (NaN to 0). For the scaled value s (at
+// least 0, infinite, or NaN when the unit is infinite) that is: 0 for NaN; 65535 from s = 65534.5 on; else
+// floor(s) + 1 when the fraction s - floor(s) is at least one half, floor(s) otherwise. Here s is limited to
+// 0 .. 65535 (NaN to 0) in single precision, which changes none of these results, floor(s) is its truncation,
+// and s - floor(s) is exact in single precision (both lie within a factor of two of each other, or floor(s)
+// is 0), so the comparison with one half is exact.
+inline __m128i GainCodes4(__m128 gain, __m128 unit) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(_mm_max_ps(gain, one), one), unit);
+    const __m128 s = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+    const __m128i whole = _mm_cvttps_epi32(s);
+    const __m128 fraction = _mm_sub_ps(s, _mm_cvtepi32_ps(whole));
+    // All bits set (-1) where the fraction is at least one half: subtracting it adds one.
+    return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+}
+
+// Stores four codes of 0 .. 65535 as unsigned 16-bit values. SSE2 packs to signed 16 bits only: the codes are
+// moved into the signed range, packed, and moved back.
+inline void StoreCodes4(__m128i codes, uint16_t* out) {
+    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(codes, _mm_set1_epi32(32768)), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+}
+#endif
+
+// The most grids resampled in one pass: the four of a frame.
+constexpr int kMaxGrids = 4;
+
+// Resamples `count` gain grids of one size and spacing onto `count` tables of one geometry (ResampleGrid for
+// each). The entries of every table at one position come from the same source positions with the same
+// weights, so the positions and weights are worked out once for all of them.
+void ResampleGrids(const float* const* srcs, uint16_t* const* dsts, int count, unsigned short frac_bits,
+                   unsigned short src_width, unsigned short src_height, float step_x, float step_y,
+                   unsigned short table_width, unsigned short table_height, unsigned short block_width,
+                   unsigned short block_height, float scale_y, float scale_x, unsigned short offset_y,
+                   unsigned short offset_x) {
+    const float unit = std::ldexp(1.0f, frac_bits);
+    if (src_width == table_width && src_height == table_height && static_cast<float>(block_width) == step_x &&
+        static_cast<float>(block_height) == step_y) {
+        const size_t n = static_cast<size_t>(table_width) * table_height;
+        for (int g = 0; g < count; ++g)
+            for (size_t i = 0; i < n; ++i) dsts[g][i] = ScaledGainCode(srcs[g][i], unit);
+        return;
+    }
+    // Interpolation needs two rows and two columns of source.
+    if (table_width == 0 || table_height == 0 || src_width < 2 || src_height < 2) return;
+
+    const size_t W = src_width;
+    const int last_row = src_height - 1;
+    // Column positions are the same on every row: they are worked out once for a band of columns (one band
+    // covers every table the kernel takes).
+    constexpr unsigned kBand = VelmoZelShadingCorrection::kMaxTableWidth;
+    ColumnPosition columns[kBand];
+#if defined(__SSE2__)
+    // Most entries lie between two source rows and two source columns. Those are computed four columns at a
+    // time with the operations of EntryGain, in the same order and precision: SSE2 rounds every single-
+    // precision operation as the scalar code does. Their source entries are gathered once per source row.
+    constexpr unsigned kChunks = (kBand + 3) / 4;
+    alignas(16) float tx[4 * kChunks];
+    alignas(16) float one_less_tx[4 * kChunks];
+    alignas(16) float corners[kMaxGrids][4][4 * kChunks];  // s[iy][ix], s[iy][ix + 1], s[iy + 1][ix], ...
+    bool inside[kBand];
+    bool chunk_inside[kChunks];  // all four columns of the chunk lie between two source columns
+    const __m128 unit4 = _mm_set1_ps(unit);
+#endif
+    for (unsigned c0 = 0; c0 < table_width; c0 += kBand) {
+        const unsigned n = std::min<unsigned>(table_width - c0, kBand);  // columns of the band
+        for (unsigned k = 0; k < n; ++k) {
+            const float fx = (static_cast<float>(c0 + k) * static_cast<float>(block_width) / scale_x +
+                              static_cast<float>(offset_x)) /
+                             step_x;
+            // A position before the first row or column (only with negative scales or steps) extrapolates
+            // from the first two the same way.
+            const int ix = std::max(velmozel::Truncate<int>(fx), 0);
+            columns[k] = ColumnPosition{ix, fx - static_cast<float>(ix)};
+#if defined(__SSE2__)
+            inside[k] = ix <= static_cast<int>(W) - 2;
+            tx[k] = columns[k].tx;
+            one_less_tx[k] = 1.0f - columns[k].tx;
+#endif
+        }
+#if defined(__SSE2__)
+        for (unsigned q = 0; q < n / 4; ++q)
+            chunk_inside[q] = inside[4 * q] && inside[4 * q + 1] && inside[4 * q + 2] && inside[4 * q + 3];
+        int gathered_row = -1;
+#endif
+        for (unsigned r = 0; r < table_height; ++r) {
+            const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
+                              static_cast<float>(offset_y)) /
+                             step_y;
+            const int iy = std::max(velmozel::Truncate<int>(fy), 0);
+            const float ty = fy - static_cast<float>(iy);
+            const size_t row = static_cast<size_t>(r) * table_width + c0;
+            auto scalar = [&](unsigned k) {
+                for (int g = 0; g < count; ++g)
+                    dsts[g][row + k] = ScaledGainCode(
+                        EntryGain(srcs[g], W, last_row, iy, ty, columns[k].ix, columns[k].tx), unit);
+            };
+            unsigned k = 0;
+#if defined(__SSE2__)
+            if (iy <= last_row - 1) {
+                if (iy != gathered_row) {
+                    for (int g = 0; g < count; ++g) {
+                        const float* s0 = srcs[g] + static_cast<size_t>(iy) * W;
+                        const float* s1 = s0 + W;
+                        for (unsigned e = 0; e < n; ++e) {
+                            if (!inside[e]) continue;
+                            const int ix = columns[e].ix;
+                            corners[g][0][e] = s0[ix];
+                            corners[g][1][e] = s0[ix + 1];
+                            corners[g][2][e] = s1[ix];
+                            corners[g][3][e] = s1[ix + 1];
+                        }
+                    }
+                    gathered_row = iy;
+                }
+                const __m128 wy0 = _mm_set1_ps(1.0f - ty);
+                const __m128 wy1 = _mm_set1_ps(ty);
+                for (; k + 4 <= n; k += 4) {
+                    if (!chunk_inside[k / 4]) {
+                        for (unsigned e = k; e < k + 4; ++e) scalar(e);
+                        continue;
+                    }
+                    // The weights (1 - tx)(1 - ty), tx (1 - ty), (1 - tx) ty and tx ty of EntryGain.
+                    const __m128 wx0 = _mm_load_ps(one_less_tx + k);
+                    const __m128 wx1 = _mm_load_ps(tx + k);
+                    const __m128 w00 = _mm_mul_ps(wx0, wy0);
+                    const __m128 w01 = _mm_mul_ps(wx1, wy0);
+                    const __m128 w10 = _mm_mul_ps(wx0, wy1);
+                    const __m128 w11 = _mm_mul_ps(wx1, wy1);
+                    for (int g = 0; g < count; ++g) {
+                        // The four weighted corners, summed left to right.
+                        __m128 gain = _mm_mul_ps(w00, _mm_load_ps(corners[g][0] + k));
+                        gain = _mm_add_ps(gain, _mm_mul_ps(w01, _mm_load_ps(corners[g][1] + k)));
+                        gain = _mm_add_ps(gain, _mm_mul_ps(w10, _mm_load_ps(corners[g][2] + k)));
+                        gain = _mm_add_ps(gain, _mm_mul_ps(w11, _mm_load_ps(corners[g][3] + k)));
+                        StoreCodes4(GainCodes4(gain, unit4), dsts[g] + row + k);
+                    }
+                }
+            }
+#endif
+            for (; k < n; ++k) scalar(k);
+        }
+    }
+}
 
 }  // namespace
 
@@ -179,10 +350,17 @@ void VelmoZelShadingCorrection::CalcLSCGrid(OrlaZelRuntimeParams const& rt, uint
         {sp->grid[1], table_52},
         {sp->grid[0], table_8082},
     };
-    for (const auto& step : order)
-        ResampleGrid(step.grid, step.table, static_cast<unsigned short>(frac_bits), sp->grid_width,
-                     sp->grid_height, step_x, step_y, tw, th, block_width, block_height, scale_y, scale_x,
-                     res->input_top, res->input_left);
+    // One pass resamples the four (each table depends on its own grid only, so the order of the tables does
+    // not matter).
+    const float* grids[kMaxGrids];
+    uint16_t* tables[kMaxGrids];
+    for (int g = 0; g < kMaxGrids; ++g) {
+        grids[g] = order[g].grid;
+        tables[g] = order[g].table;
+    }
+    ResampleGrids(grids, tables, kMaxGrids, static_cast<unsigned short>(frac_bits), sp->grid_width,
+                  sp->grid_height, step_x, step_y, tw, th, block_width, block_height, scale_y, scale_x,
+                  res->input_top, res->input_left);
 }
 
 void VelmoZelShadingCorrection::GetGridFromRes(unsigned short width, unsigned short height, uint32_t* enable,
@@ -256,61 +434,8 @@ void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* d
                                              unsigned short table_height, unsigned short block_width,
                                              unsigned short block_height, float scale_y, float scale_x,
                                              unsigned short offset_y, unsigned short offset_x) {
-    const float unit = std::ldexp(1.0f, frac_bits);
-    if (src_width == table_width && src_height == table_height && static_cast<float>(block_width) == step_x &&
-        static_cast<float>(block_height) == step_y) {
-        const size_t n = static_cast<size_t>(table_width) * table_height;
-        for (size_t i = 0; i < n; ++i) dst[i] = ScaledGainCode(src[i], unit);
-        return;
-    }
-    // Interpolation needs two rows and two columns of source.
-    if (table_width == 0 || table_height == 0 || src_width < 2 || src_height < 2) return;
-
-    const size_t W = src_width;
-    const int last_row = src_height - 1;
-    // The column positions are the same on every row: they are computed once for a band of columns (one band
-    // covers every table the kernel takes).
-    constexpr unsigned kBand = kMaxTableWidth;
-    ColumnPosition columns[kBand];
-    for (unsigned c0 = 0; c0 < table_width; c0 += kBand) {
-        const unsigned c1 = std::min<unsigned>(table_width, c0 + kBand);
-        for (unsigned c = c0; c < c1; ++c) {
-            const float fx = (static_cast<float>(c) * static_cast<float>(block_width) / scale_x +
-                              static_cast<float>(offset_x)) /
-                             step_x;
-            // A position before the first row or column (only with negative scales or steps) extrapolates
-            // from the first two the same way.
-            const int ix = std::max(velmozel::Truncate<int>(fx), 0);
-            columns[c - c0] = ColumnPosition{ix, fx - static_cast<float>(ix)};
-        }
-        for (unsigned r = 0; r < table_height; ++r) {
-            const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
-                              static_cast<float>(offset_y)) /
-                             step_y;
-            const int iy = std::max(velmozel::Truncate<int>(fy), 0);
-            const float ty = fy - static_cast<float>(iy);
-            unsigned short* out = dst + static_cast<size_t>(r) * table_width;
-            for (unsigned c = c0; c < c1; ++c) {
-                const int ix = columns[c - c0].ix;
-                const float tx = columns[c - c0].tx;
-                float v;
-                if (iy > last_row - 1) {
-                    // Past the last row: extrapolate from the last two rows.
-                    v = -ty * RowValue(src, W, last_row - 1, ix, tx) +
-                        (1.0f + ty) * RowValue(src, W, last_row, ix, tx);
-                } else if (ix > static_cast<int>(W) - 2) {
-                    // Past the last column: extrapolate each row, then blend the rows.
-                    v = (1.0f - ty) * RowValue(src, W, iy, ix, tx) + ty * RowValue(src, W, iy + 1, ix, tx);
-                } else {
-                    const float* s0 = src + static_cast<size_t>(iy) * W;
-                    const float* s1 = s0 + W;
-                    v = (1.0f - tx) * (1.0f - ty) * s0[ix] + tx * (1.0f - ty) * s0[ix + 1] +
-                        (1.0f - tx) * ty * s1[ix] + tx * ty * s1[ix + 1];
-                }
-                out[c] = ScaledGainCode(v, unit);
-            }
-        }
-    }
+    ResampleGrids(&src, &dst, 1, frac_bits, src_width, src_height, step_x, step_y, table_width, table_height,
+                  block_width, block_height, scale_y, scale_x, offset_y, offset_x);
 }
 
 void VelmoZelShadingCorrection::SetDefaultGrid(unsigned short* table, unsigned short frac_bits,

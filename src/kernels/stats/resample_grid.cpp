@@ -38,30 +38,51 @@ void ResampleGrid(const T* src, T* dst, uint16_t src_w, uint16_t src_h, float sr
     if (dst_w == 0) return;
     if (src_w < 2 || src_h < 2) return;
 
-    // The column lines are the same on every row: they are computed once for a band of columns.
+    // The column lines are the same on every row: they are computed once for a band of columns. A source row
+    // blended along the columns is the same for every destination row that reads it, so the two rows a
+    // destination row reads are kept for the next one (rows advance through the source: each is blended about
+    // once).
     constexpr int kBand = 64;
     AxisLines columns[kBand];
+    float blended[2][kBand];  // source rows `blended_row[k]` blended along the band's columns
     for (int j0 = 0; j0 < dst_w; j0 += kBand) {
-        const int j1 = std::min(static_cast<int>(dst_w), j0 + kBand);
-        for (int j = j0; j < j1; ++j) {
+        const int n = std::min(static_cast<int>(dst_w) - j0, kBand);
+        for (int j = 0; j < n; ++j) {
             const float x =
-                (static_cast<float>(dst_block_w) * static_cast<float>(j) / x_div + x_off) / src_cell_w;
-            columns[j - j0] = PickLines(x, src_w);
+                (static_cast<float>(dst_block_w) * static_cast<float>(j0 + j) / x_div + x_off) / src_cell_w;
+            columns[j] = PickLines(x, src_w);
         }
+        int blended_row[2] = {-1, -1};
+        // Source row `i` blended along the columns into slot k: w0 s[i][i0] + w1 s[i][i1] for each column.
+        auto blend = [&](int k, int i) {
+            const T* row = src + static_cast<long>(i) * src_w;
+            for (int j = 0; j < n; ++j) {
+                const AxisLines& c = columns[j];
+                blended[k][j] = c.w0 * static_cast<float>(row[c.i0]) + c.w1 * static_cast<float>(row[c.i1]);
+            }
+            blended_row[k] = i;
+        };
         for (int i = 0; i < dst_h; ++i) {
             const float y =
                 (static_cast<float>(dst_block_h) * static_cast<float>(i) / y_div + y_off) / src_cell_h;
             const AxisLines r = PickLines(y, src_h);
-            const T* row0 = src + static_cast<long>(r.i0) * src_w;
-            const T* row1 = src + static_cast<long>(r.i1) * src_w;
-            for (int j = j0; j < j1; ++j) {
-                const AxisLines& c = columns[j - j0];
-                const float top =
-                    c.w0 * static_cast<float>(row0[c.i0]) + c.w1 * static_cast<float>(row0[c.i1]);
-                const float bottom =
-                    c.w0 * static_cast<float>(row1[c.i0]) + c.w1 * static_cast<float>(row1[c.i1]);
-                const float sum = r.w0 * top + r.w1 * bottom;
-                dst[i * dst_w + j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
+            // The two rows (always different) into the two slots, keeping a slot that holds one of them.
+            int k0 = blended_row[0] == r.i0 ? 0 : blended_row[1] == r.i0 ? 1 : -1;
+            int k1 = blended_row[0] == r.i1 ? 0 : blended_row[1] == r.i1 ? 1 : -1;
+            if (k0 < 0) {
+                k0 = k1 == 0 ? 1 : 0;
+                blend(k0, r.i0);
+            }
+            if (k1 < 0) {
+                k1 = 1 - k0;
+                blend(k1, r.i1);
+            }
+            const float* top = blended[k0];
+            const float* bottom = blended[k1];
+            T* out = dst + i * dst_w + j0;
+            for (int j = 0; j < n; ++j) {
+                const float sum = r.w0 * top[j] + r.w1 * bottom[j];
+                out[j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
             }
         }
     }

@@ -140,6 +140,117 @@ TEST(ShadingResample, SourceTooSmallToInterpolateWritesNothing) {
     for (uint16_t v : dst) EXPECT_EQ(v, 7);
 }
 
+// The entry at table row r, column c as the resample defines it, one single-precision operation at a time.
+uint16_t ReferenceEntry(const std::vector<float>& src, int w, int h, float step_x, float step_y, int block,
+                        float scale, int offset_x, int offset_y, int frac_bits, int r, int c) {
+    const float fy =
+        (static_cast<float>(r) * static_cast<float>(block) / scale + static_cast<float>(offset_y)) / step_y;
+    const float fx =
+        (static_cast<float>(c) * static_cast<float>(block) / scale + static_cast<float>(offset_x)) / step_x;
+    const int iy = static_cast<int>(fy);
+    const int ix = static_cast<int>(fx);
+    const float ty = fy - static_cast<float>(iy);
+    const float tx = fx - static_cast<float>(ix);
+    auto s = [&](int row, int col) { return src[static_cast<size_t>(row) * w + col]; };
+    // A row at ix + tx: between two columns, or past the last one from the last two.
+    auto row = [&](int y) {
+        if (ix > w - 2) return (1.0f + tx) * s(y, w - 1) - tx * s(y, w - 2);
+        return (1.0f - tx) * s(y, ix) + tx * s(y, ix + 1);
+    };
+    float v;
+    if (iy > h - 2)
+        v = -ty * row(h - 2) + (1.0f + ty) * row(h - 1);
+    else if (ix > w - 2)
+        v = (1.0f - ty) * row(iy) + ty * row(iy + 1);
+    else
+        v = (1.0f - tx) * (1.0f - ty) * s(iy, ix) + tx * (1.0f - ty) * s(iy, ix + 1) +
+            (1.0f - tx) * ty * s(iy + 1, ix) + tx * ty * s(iy + 1, ix + 1);
+    const float scaled = ((v > 1.0f ? v : 1.0f) - 1.0f) * std::ldexp(1.0f, frac_bits);
+    const double code = static_cast<double>(scaled) + 0.5;
+    return code >= 65535.0 ? 65535 : static_cast<uint16_t>(code);
+}
+
+// Every entry is the blend the resample defines for its position: at every table width up to past one band
+// of columns, between source rows and columns and past the last ones, for gains below unity, beyond the
+// largest code, NaN and infinite. (Most entries are computed several at a time; this holds each to the
+// definition.)
+TEST(ShadingResample, EveryEntryIsTheDefinedBlendOfItsSource) {
+    uint32_t state = 7;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const float specials[] = {kNaN, kInf, -kInf, 0.9f, 1.0f, 70.0f, 300.0f};
+    struct Case {
+        int src_w, src_h, height, block, offset_x, offset_y, frac_bits;
+        float step_x, step_y, scale;
+    };
+    const Case cases[] = {
+        {9, 7, 35, 32, 48, 216, 10, 252.0f, 252.0f, 1.0f},  // the example's 1920x1080 geometry
+        {5, 4, 9, 16, 0, 0, 9, 40.0f, 50.0f, 1.0f},         // positions past the last column and row
+        {17, 13, 20, 8, 3, 1, 8, 10.5f, 9.25f, 0.75f},      // down-scaled stream
+        {2, 2, 8, 64, 0, 0, 10, 3000.0f, 3000.0f, 1.5f},    // one source cell for the whole table
+    };
+    for (const Case& k : cases) {
+        std::vector<float> src(static_cast<size_t>(k.src_w) * k.src_h);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = i % 11 == 10 ? specials[next() % 7] : 0.5f + static_cast<float>(next() % 4000) / 1000.0f;
+        for (int width = 1; width <= 80; ++width) {
+            SCOPED_TRACE(::testing::Message()
+                         << k.src_w << "x" << k.src_h << " source, table width " << width);
+            std::vector<uint16_t> dst(static_cast<size_t>(width) * k.height, 0xBEEF);
+            Shd::ResampleGrid(
+                src.data(), dst.data(), static_cast<unsigned short>(k.frac_bits),
+                static_cast<unsigned short>(k.src_w), static_cast<unsigned short>(k.src_h), k.step_x,
+                k.step_y, static_cast<unsigned short>(width), static_cast<unsigned short>(k.height),
+                static_cast<unsigned short>(k.block), static_cast<unsigned short>(k.block), k.scale, k.scale,
+                static_cast<unsigned short>(k.offset_y), static_cast<unsigned short>(k.offset_x));
+            int mismatches = 0;
+            for (int r = 0; r < k.height; ++r) {
+                for (int c = 0; c < width; ++c) {
+                    const uint16_t expected =
+                        ReferenceEntry(src, k.src_w, k.src_h, k.step_x, k.step_y, k.block, k.scale,
+                                       k.offset_x, k.offset_y, k.frac_bits, r, c);
+                    if (dst[static_cast<size_t>(r) * width + c] != expected && ++mismatches <= 3)
+                        ADD_FAILURE() << "row " << r << ", column " << c << ": "
+                                      << dst[static_cast<size_t>(r) * width + c] << ", defined " << expected;
+                }
+            }
+        }
+    }
+}
+
+// Table entries that fall exactly on source entries take those entries' codes, as GainCode gives them: gains
+// whose code lies exactly half-way between two integers, just below and above, at the top of the code range
+// and beyond it, and below unity.
+TEST(ShadingResample, EntriesOnSourceEntriesTakeTheirCodes) {
+    std::vector<float> gains;
+    for (const int frac_bits : {8, 9, 10}) {
+        const float unit = std::ldexp(1.0f, frac_bits);
+        for (const float code : {0.5f, 1.5f, 2.5f, 1023.5f, 4000.5f, 65533.5f, 65534.5f, 65535.0f}) {
+            const float tie = 1.0f + code / unit;
+            gains.push_back(tie);
+            gains.push_back(std::nextafter(tie, 0.0f));
+            gains.push_back(std::nextafter(tie, 1000.0f));
+        }
+    }
+    for (const float g : {0.0f, 0.5f, 1.0f, 1.0000001f, 2.0f, 300.0f, 1e30f}) gains.push_back(g);
+    // A source of 81 x 9 entries spaced as the table's 8-pixel cells: every entry of the 80 x 8 table lies on
+    // a source entry and inside the source.
+    std::vector<float> src(81 * 9, 1.0f);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = gains[i % gains.size()];
+    for (const unsigned short frac_bits : {8, 9, 10}) {
+        SCOPED_TRACE(frac_bits);
+        std::vector<uint16_t> dst(80 * 8);
+        Shd::ResampleGrid(src.data(), dst.data(), frac_bits, 81, 9, 8.0f, 8.0f, 80, 8, 8, 8, 1.0f, 1.0f, 0,
+                          0);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 80; ++c)
+                ASSERT_EQ(dst[r * 80 + c], Shd::GainCode(src[r * 81 + c], frac_bits))
+                    << "gain " << src[r * 81 + c];
+    }
+}
+
 TEST(ShadingDebugPrint, WritesBothGridsTabTerminated) {
     char dir_template[] = "/tmp/velmozel_lsc_XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);

@@ -267,6 +267,63 @@ TEST(ResampleGrid, ResultsKeepTheirLowBits) {
     EXPECT_EQ(dst[0], static_cast<uint8_t>(-99));  // -100 + 0.5, truncated toward zero
 }
 
+// Every value is the blend of the source cells around its block, as the resample defines it: the rows through
+// the source one after the other, upwards (negative scale), past the last row and column, over several bands
+// of columns.
+TEST(ResampleGrid, EveryValueIsTheBlendOfItsSourceCells) {
+    auto lines = [](float v, int n, int& i0, int& i1, float& w0, float& w1) {
+        int iv = static_cast<int>(v);
+        if (iv < 0) iv = 0;
+        const float f = v - static_cast<float>(iv);
+        if (iv > n - 2) {
+            i0 = n - 2, i1 = n - 1, w0 = -f, w1 = 1.0f + f;
+        } else {
+            i0 = iv, i1 = iv + 1, w0 = 1.0f - f, w1 = f;
+        }
+    };
+    struct Case {
+        uint16_t src_w, src_h, dst_w, dst_h, block;
+        float cell_w, cell_h, div;
+        uint16_t y_off, x_off;
+    };
+    const Case cases[] = {
+        {16, 12, 32, 24, 60, 120.0f, 90.0f, 1.0f, 0, 0},   // the scene's 16 x 12 weights on a 1920x1080 grid
+        {7, 9, 70, 30, 8, 20.0f, 10.0f, 1.0f, 3, 5},       // five destination rows per source row, two bands
+        {33, 25, 10, 8, 64, 16.0f, 16.0f, 1.0f, 0, 0},     // down-sampling: source rows skipped
+        {5, 6, 9, 11, 16, 10.0f, 10.0f, -1.0f, 200, 200},  // upwards from past the last row and column
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> src(static_cast<size_t>(k.src_w) * k.src_h);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = static_cast<uint8_t>((i * 37 + i / k.src_w * 11) % 256);
+        std::vector<uint8_t> dst(static_cast<size_t>(k.dst_w) * k.dst_h);
+        ResampleGrid<uint8_t>(src.data(), dst.data(), k.src_w, k.src_h, k.cell_w, k.cell_h, k.dst_w, k.dst_h,
+                              k.block, k.block, k.div, k.div, k.y_off, k.x_off);
+        for (int i = 0; i < k.dst_h; ++i) {
+            for (int j = 0; j < k.dst_w; ++j) {
+                const float x =
+                    (static_cast<float>(k.block) * static_cast<float>(j) / k.div + k.x_off) / k.cell_w;
+                const float y =
+                    (static_cast<float>(k.block) * static_cast<float>(i) / k.div + k.y_off) / k.cell_h;
+                int c0, c1, r0, r1;
+                float cw0, cw1, rw0, rw1;
+                lines(x, k.src_w, c0, c1, cw0, cw1);
+                lines(y, k.src_h, r0, r1, rw0, rw1);
+                auto s = [&](int r, int c) {
+                    return static_cast<float>(src[static_cast<size_t>(r) * k.src_w + c]);
+                };
+                const float top = cw0 * s(r0, c0) + cw1 * s(r0, c1);
+                const float bottom = cw0 * s(r1, c0) + cw1 * s(r1, c1);
+                const uint8_t expected =
+                    static_cast<uint8_t>(static_cast<int32_t>(rw0 * top + rw1 * bottom + 0.5f));
+                ASSERT_EQ(dst[static_cast<size_t>(i) * k.dst_w + j], expected)
+                    << k.src_w << "x" << k.src_h << " onto " << k.dst_w << "x" << k.dst_h << ", row " << i
+                    << ", column " << j;
+            }
+        }
+    }
+}
+
 TEST(ResampleGrid, TooSmallOrEmptyGridsLeaveTheDestination) {
     const uint8_t src[2] = {7, 9};
     uint8_t dst[4] = {3, 3, 3, 3};

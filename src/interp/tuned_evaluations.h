@@ -1,0 +1,114 @@
+#pragma once
+
+// What an engine evaluated of its tuning, kept from one frame to the next so that a parameter whose gage
+// values did not change is neither looked up nor interpolated again.
+//
+// The tuning an engine reads (its CPF records and interpolation machines) never changes after construction.
+// Where a read finds its parameter therefore depends only on the read itself: the kernel record, the
+// parameter id(s), the frame-use index, the tuning index, and the type and size of the destination. The value
+// it evaluates to depends, besides, only on the gage values of the parameter's domain for the frame. So each
+// read keeps where it found its parameter, and the gage values and the bytes of its last evaluation; while
+// the frame's gage values equal those bit for bit, the read writes the kept bytes instead of evaluating.
+// Anything else evaluates anew, exactly as without this.
+//
+// The engine owns one TunedEvaluations beside the tuning it belongs to, and opens a Scope on it around the
+// block calls of each frame. The block base's CalcTunedParam and CalcCUDomain use the evaluations of the
+// scope open on their thread, and evaluate directly when none is (a block driven outside an engine, with a
+// tuning that may change between calls).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "interp/interp_machine.h"
+#include "interp/velmozel_block.h"
+#include "tuning/cpf.h"
+#include "velmozel/types.h"
+
+class TunedEvaluations {
+  public:
+    TunedEvaluations() = default;
+    TunedEvaluations(const TunedEvaluations&) = delete;
+    TunedEvaluations& operator=(const TunedEvaluations&) = delete;
+
+    // While a scope lives, reads on its thread use `evaluations`, which must belong to the tuning the reads
+    // are given. Scopes nest; the innermost one counts.
+    class Scope {
+      public:
+        explicit Scope(TunedEvaluations& evaluations);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        TunedEvaluations* outer_;
+    };
+
+    // The evaluations of the innermost scope open on this thread, or null.
+    static TunedEvaluations* Current();
+
+    // VelmoZelBlock::CalcTunedParam, replaying the last evaluation of the read when its gage values are the
+    // same.
+    bool Value(Blocks block, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+               int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+               size_t out_bytes);
+
+    // VelmoZelBlock::CalcCUDomain, likewise.
+    bool Unit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind, Array2DInterpMachine const& machines,
+              Type tx, Type ta, Type tb, void* ox, void* oa, void* ob, int x_count);
+
+    // Reads kept (one per distinct read seen), for tests and memory accounting.
+    size_t size() const { return reads_.size(); }
+
+  private:
+    // What identifies a read; `ids` holds the parameter id of a value, or the three of a unit.
+    struct Key {
+        int32_t block;
+        int32_t ids[3];
+        int32_t use_ind;
+        int32_t tuning_index;  // -1 for every index that names no tuning record: they all read the first
+        int32_t types[3];      // destination type(s)
+        int64_t size;          // destination bytes of a value, breakpoints of a unit
+
+        bool operator==(const Key& o) const;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+
+    // One read: where its parameter is, the gages of its domain, the bytes an evaluation writes to each
+    // destination, and its last evaluation (the gage values, whether it succeeded, the bytes it wrote).
+    struct Read {
+        Key key;
+        bool found = false;  // the tuning has the parameter (all three of a unit, in one section)
+        ISP const* isp = nullptr;
+        RecordParam const* param = nullptr;  // the x parameter of a unit
+        InterpMachine const* machines = nullptr;
+        DomainGages gages;
+        size_t sizes[3] = {0, 0, 0};
+
+        bool evaluated = false;
+        float gage_values[kMaxDomainGages] = {};
+        bool result = false;
+        std::vector<unsigned char> bytes[3];
+    };
+
+    // The read of `key`, found or added; `locate` fills a new one.
+    template <class Locate>
+    Read& Find(const Key& key, Locate locate);
+    // Writes the kept bytes when the frame's gage values are those of the last evaluation; else evaluates
+    // with `evaluate(gage_values)` and keeps what it wrote.
+    template <class F>
+    bool Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void* const* outs, F evaluate);
+
+    static int32_t TuningIndexKey(std::vector<CPFF*> const& cpffs, int tuning_index);
+
+    std::unordered_map<Key, std::unique_ptr<Read>, KeyHash> reads_;
+    // The reads of the last frame in the order they were made; a frame reads in the same order as the one
+    // before it unless its tuning index or frame use changed, so the next read is looked for here first.
+    std::vector<Read*> order_;
+    size_t next_ = 0;
+};

@@ -1,0 +1,611 @@
+// Every record the engine hands over, for a fixed corpus of scenes and tunings, has the bytes it had when the
+// digests in tests/data/identity/ were recorded. The rounding and precision of every record are part of the
+// interface, so work on the engine's speed must keep every output byte; this test is the proof, for each
+// library.
+//
+// The corpus: the example scene with the example tuning; a sequence over the full tuning that changes gain,
+// colour temperature, tuning index and frame use, repeats frames, comes back to earlier gage values, leaves
+// inputs out and resets; the same sequence over a small tuning of the other gages; new lens-shading grids
+// every frame at several resolutions; each on pipe versions 0 to 2; and in the Vek library two pipes with and
+// without the copy of the main configuration and the low-light step.
+//
+// A digest is kept per hand-over (SetIspConfig or SetCpConfig): every field of every record handed over, and
+// which slots are null. After a deliberate change of the engine's output, record new digests with
+//   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZel_identity_tests
+//   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZelVek_identity_tests
+// and say in the commit why the output changed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/record_layouts.h"
+#include "engine/velmozel_impl.h"
+#include "file_io.h"
+#include "scene.h"
+#include "tuning/writer.h"
+#include "tuning_json.h"
+#include "velmozel/velmozel.h"
+
+namespace {
+
+using velmozel::workbench::FrameState;
+using velmozel::workbench::RuntimeRecord;
+using velmozel::workbench::SharedArray;
+
+#if VELMOZEL_VEK
+constexpr const char* kLibrary = "VelmoZelVek";
+#else
+constexpr const char* kLibrary = "VelmoZel";
+#endif
+
+std::string SourcePath(const std::string& relative) {
+    return std::string(VELMOZEL_SOURCE_DIR) + "/" + relative;
+}
+
+std::string ReadText(const std::string& relative) {
+    std::string text;
+    std::string error;
+    if (!velmozel::workbench::ReadFile(SourcePath(relative), text, error)) ADD_FAILURE() << error;
+    return text;
+}
+
+// FNV-1a, 64 bits.
+class Digest {
+  public:
+    void Add(const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            value_ ^= p[i];
+            value_ *= 1099511628211ull;
+        }
+    }
+    void AddByte(unsigned char b) { Add(&b, 1); }
+    uint64_t value() const { return value_; }
+
+  private:
+    uint64_t value_ = 1469598103934665603ull;
+};
+
+// Every field of the record in `slot` (padding between fields is not part of a record), or a marker for null.
+void AddRecord(Digest& d, const char* slot, const void* record) {
+    const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(slot);
+    if (layout == nullptr) {
+        ADD_FAILURE() << "no layout for slot " << slot;
+        return;
+    }
+    d.AddByte(record != nullptr ? 1 : 0);
+    if (record == nullptr) return;
+    for (size_t i = 0; i < layout->field_count; ++i) {
+        const velmozel::FieldLayout& f = layout->fields[i];
+        d.Add(static_cast<const char*>(record) + f.offset, velmozel::ElemSize(f.type) * f.count);
+    }
+}
+
+// A pipe that keeps a digest of every hand-over.
+class DigestPipe : public ISPPipe {
+  public:
+    explicit DigestPipe(pipe_ver ver) : ver_(ver) {}
+    int SetIspConfig(zel_output out) override {
+        Digest d;
+        d.AddByte('I');
+        const std::pair<const char*, const void*> slots[] = {
+            {"lin", out.lin},
+            {"obgrid", out.obgrid},
+            {"bnr", out.bnr},
+            {"shd", out.shd},
+            {"dm", out.dm},
+            {"rgbpp", out.rgbpp},
+            {"yuvp1_b0", out.yuvp1_b0},
+            {"yuvp2", out.yuvp2},
+            {"yuvp1_c0", out.yuvp1_c0},
+            {"tnr3", out.tnr3},
+            {"dpc", out.dpc},
+            {"awb", out.awb},
+            {"awb_fr", out.awb_fr},
+            {"anr", out.anr},
+            {"af", out.af},
+            {"ae", out.ae},
+            {"xnr3", out.xnr3},
+            {"rgbir", out.rgbir},
+        };
+        for (const auto& slot : slots) AddRecord(d, slot.first, slot.second);
+        digests.push_back(d.value());
+        return 0;
+    }
+    int SetCpConfig(xo_cp_output cp) override {
+        Digest d;
+        d.AddByte('C');
+        AddRecord(d, "vhdr", cp.vhdr);
+        digests.push_back(d.value());
+        return 0;
+    }
+    pipe_ver GetPipeVer() override { return ver_; }
+
+    std::vector<uint64_t> digests;
+
+  private:
+    pipe_ver ver_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The corpus
+// ---------------------------------------------------------------------------------------------------------
+
+struct Inputs {
+    velmozel::workbench::Scene example;
+    std::vector<char> example_tuning;
+    std::vector<char> full_tuning;
+    std::vector<char> gage_tuning;
+};
+
+std::vector<char> BuildTuning(const std::string& relative) {
+    velmozel::tuning::Container container;
+    std::string error;
+    if (!velmozel::workbench::ParseTuningDescription(ReadText(relative), container, error)) {
+        ADD_FAILURE() << relative << ": " << error;
+        return {};
+    }
+    std::vector<char> blob = velmozel::tuning::BuildContainer(container, &error);
+    if (blob.empty()) ADD_FAILURE() << relative << ": " << error;
+    return blob;
+}
+
+const Inputs& CorpusInputs() {
+    static const Inputs inputs = [] {
+        Inputs in;
+        std::string error;
+        if (!velmozel::workbench::ParseScene(ReadText("examples/scene.json"), in.example, error))
+            ADD_FAILURE() << "examples/scene.json: " << error;
+        in.example_tuning = BuildTuning("examples/tuning.json");
+        in.full_tuning = BuildTuning("examples/full_tuning.json");
+        in.gage_tuning = BuildTuning("tests/data/identity/gage_tuning.json");
+        return in;
+    }();
+    return inputs;
+}
+
+struct Step {
+    bool reset = false;
+    std::array<FrameState, 2> pipes;  // the second is used by two-pipe cases only
+};
+
+struct Case {
+    std::string name;
+    const std::vector<char>* tuning = nullptr;  // null: the engine runs on its defaults
+    int pipe_version = 0;
+    int pipes = 1;
+    std::vector<Step> steps;
+};
+
+// The example scene as `velmozel run` plays it: every step, each as often as it repeats.
+std::vector<Step> ExampleSteps() {
+    std::vector<Step> steps;
+    for (const velmozel::workbench::SceneStep& s : CorpusInputs().example.steps) {
+        for (int64_t i = 0; i < s.repeat; ++i) {
+            Step step;
+            step.reset = s.kind == velmozel::workbench::SceneStep::Kind::kReset;
+            step.pipes = s.pipes;
+            steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+// An AE weight grid of width x height cells whose weights differ from cell to cell.
+void SetWeights(FrameState& s, uint16_t width, uint16_t height) {
+    std::vector<uint8_t> weights(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < weights.size(); ++i)
+        weights[i] = static_cast<uint8_t>((i * 37 + i / width * 11) % 16);
+    s.ae_weight_grid =
+        velmozel::workbench::WeightGridValue{width, height, SharedArray<uint8_t>(std::move(weights))};
+}
+
+// The first frame of the example scene with every input present: its grids, plus a tone-map curve, a focus
+// rectangle and AE weights that differ from cell to cell.
+FrameState FirstFrame() {
+    FrameState s = CorpusInputs().example.steps.front().pipes[0];
+    std::vector<float> tone_map(33);
+    for (size_t i = 0; i < tone_map.size(); ++i) tone_map[i] = std::pow(static_cast<float>(i) / 32.0f, 0.8f);
+    s.tone_curves->tone_map_lut = SharedArray<float>(std::move(tone_map));
+    s.focus_rect = xo_rectangle{1024, 1024, 3072, 3072};
+    s.shading_params->grid_update = 0;
+    SetWeights(s, 16, 12);
+    return s;
+}
+
+// Builds a sequence of steps, each a change of the state the steps before it left.
+class Sequence {
+  public:
+    explicit Sequence(FrameState first) : state_(std::move(first)) {}
+    // A frame (run `times` times) after applying `change`.
+    Sequence& Frame(const std::function<void(FrameState&)>& change = nullptr, int times = 1) {
+        if (change) change(state_);
+        for (int i = 0; i < times; ++i) Add(false);
+        return *this;
+    }
+    Sequence& Reset() {
+        Add(true);
+        return *this;
+    }
+    std::vector<Step> steps() const { return steps_; }
+
+  private:
+    void Add(bool reset) {
+        Step step;
+        step.reset = reset;
+        step.pipes[0] = state_;
+        step.pipes[1] = state_;
+        steps_.push_back(step);
+    }
+    FrameState state_;
+    std::vector<Step> steps_;
+};
+
+void SetGain(FrameState& s, float analog, float digital = 1.0f) {
+    s.exposure->analog_gain = analog;
+    s.exposure->digital_gain = digital;
+}
+
+void SetCct(FrameState& s, uint32_t kelvin) {
+    s.awb_results->color_temperature = kelvin;
+}
+
+// Frames that change what the tuned parameters are evaluated at, and frames that change nothing of it, in
+// orders that would catch anything kept from one frame to the next that should not be: the same gage values
+// under another tuning record or frame use, earlier gage values coming back, inputs left out and brought
+// back, resets, and gage values outside the nodes and not a number.
+std::vector<Step> TunedSequence() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Sequence q(FirstFrame());
+    q.Frame(nullptr, 3)
+        .Frame([](FrameState& s) { SetGain(s, 1.5f); })
+        .Frame([](FrameState& s) { SetGain(s, 3.0f, 1.5f); }, 2)
+        .Frame([](FrameState& s) { SetGain(s, 1.5f); })
+        .Frame([](FrameState& s) { SetCct(s, 2300); })
+        .Frame([](FrameState& s) { SetCct(s, 3100); })
+        .Frame([](FrameState& s) { s.tuning_index = 1; })
+        .Frame([](FrameState& s) { s.tuning_index = 2; }, 2)
+        .Frame([](FrameState& s) { s.tuning_index = 7; })
+        .Frame([](FrameState& s) { s.tuning_index = -1; })
+        .Frame([](FrameState& s) { s.tuning_index = 0; })
+        .Frame([](FrameState& s) { s.frame_use = static_cast<xo_ume_frame_use>(1); }, 2)
+        .Frame([](FrameState& s) { s.frame_use = static_cast<xo_ume_frame_use>(2); })
+        .Frame([](FrameState& s) { s.frame_use = static_cast<xo_ume_frame_use>(3); })
+        .Frame([](FrameState& s) {
+            s.frame_use = static_cast<xo_ume_frame_use>(1);
+            s.tuning_index = 1;
+        })
+        .Frame([](FrameState& s) { s.frame_use = static_cast<xo_ume_frame_use>(0); })
+        .Frame([](FrameState& s) {
+            SetGain(s, 200.0f);
+            SetCct(s, 9000);
+        })
+        .Frame([](FrameState& s) {
+            SetGain(s, 0.25f);
+            SetCct(s, 1000);
+        })
+        .Frame([](FrameState& s) { s.exposure->exposure_time = 500; })
+        .Frame([](FrameState& s) {
+            s.exposure->exposure_time = 20000;
+            SetGain(s, 5.0f);
+        })
+        .Frame([](FrameState& s) { s.exposure->exposure_time = 60000; })
+        .Frame([](FrameState& s) { s.awb_results.reset(); })
+        .Frame([](FrameState& s) { s.exposure.reset(); })
+        .Frame([](FrameState& s) {
+            s.exposure = exposure_params{};
+            s.exposure->exposure_time = 10000;
+            SetGain(s, 1.0f);
+            s.awb_results = xo_ume_awb_results{};
+            s.awb_results->r_per_g = 0.52f;
+            s.awb_results->b_per_g = 0.61f;
+            SetCct(s, 6500);
+        })
+        .Frame([nan](FrameState& s) { SetGain(s, nan); })
+        .Frame([inf](FrameState& s) { SetGain(s, inf); })
+        .Frame([](FrameState& s) {
+            SetGain(s, 2.0f);
+            s.ull2_enable = 1;
+        })
+        .Frame([](FrameState& s) { SetGain(s, 6.0f, 2.0f); })
+        .Frame([](FrameState& s) { s.ull2_enable = 0; })
+        .Frame([](FrameState& s) {
+            s.manual_sharpness = 20;
+            s.manual_saturation = -10;
+            s.manual_hue = 5;
+        })
+        .Frame([](FrameState& s) {
+            s.effects = 1;
+            s.manual_brightness = 3;
+            s.manual_contrast = -4;
+        })
+        .Frame([](FrameState& s) { s.effects = 0; })
+        .Reset()
+        .Frame(nullptr, 2)
+        .Frame([](FrameState& s) {
+            s.tuning_index = 2;
+            s.frame_use = static_cast<xo_ume_frame_use>(1);
+        })
+        .Reset()
+        .Frame([](FrameState& s) {
+            SetGain(s, 1.0f);
+            SetCct(s, 5000);
+            s.tuning_index = 0;
+        })
+        .Frame([](FrameState& s) { s.frame_use = static_cast<xo_ume_frame_use>(0); }, 2);
+    return q.steps();
+}
+
+// The example's gain grids scaled by `factor` and tilted by `tilt` per column, handed over as new.
+void NewGrids(FrameState& s, uint16_t width, uint16_t height, float factor, float tilt) {
+    velmozel::workbench::ShadingValue& sp = *s.shading_params;
+    const velmozel::workbench::ShadingValue example = *FirstFrame().shading_params;
+    sp.grid_width = width;
+    sp.grid_height = height;
+    sp.grid_update = 1;
+    for (size_t k = 0; k < 4; ++k) {
+        std::vector<float> grid(static_cast<size_t>(width) * height);
+        for (size_t r = 0; r < height; ++r) {
+            for (size_t c = 0; c < width; ++c) {
+                // The nearest entry of the example's grid, so any size keeps the shape of the example.
+                const size_t er = r * (example.grid_height - 1) / (height > 1 ? height - 1 : 1);
+                const size_t ec = c * (example.grid_width - 1) / (width > 1 ? width - 1 : 1);
+                const float v = example.grid[k].data()[er * example.grid_width + ec];
+                grid[r * width + c] =
+                    v * factor + tilt * static_cast<float>(c) + 0.01f * static_cast<float>(k);
+            }
+        }
+        sp.grid[k] = SharedArray<float>(std::move(grid));
+    }
+}
+
+void SetWindow(FrameState& s, uint16_t width, uint16_t height) {
+    stream_resolution& res = *s.resolution;
+    s.frame_params->cropped_width = static_cast<uint16_t>(width + 96);
+    s.frame_params->cropped_height = static_cast<uint16_t>(height + 432);
+    res.input_width = width;
+    res.input_height = height;
+    res.output_width = width;
+    res.output_height = height;
+}
+
+// New grids every frame, as a lens-shading algorithm hands them over, across resolutions, grid sizes,
+// scalings and the three gain precisions; with frames that keep the grids, and a frame without any.
+std::vector<Step> NewGridSequence() {
+    Sequence q(FirstFrame());
+    for (int k = 0; k < 4; ++k)
+        q.Frame([k](FrameState& s) { NewGrids(s, 9, 7, 1.0f + 0.05f * static_cast<float>(k), 0.002f); });
+    q.Frame([](FrameState& s) { NewGrids(s, 9, 7, 2.5f, 0.0f); })     // largest gain above 4
+        .Frame([](FrameState& s) { NewGrids(s, 9, 7, 4.5f, 0.0f); })  // above 8
+        .Frame([](FrameState& s) { s.shading_params->grid_update = 0; }, 2)
+        .Frame([](FrameState& s) {
+            NewGrids(s, 17, 13, 0.9f, -0.001f);
+            SetWeights(s, 7, 5);
+        })
+        .Frame([](FrameState& s) { NewGrids(s, 2, 2, 1.2f, 0.01f); })
+        .Frame([](FrameState& s) {
+            SetWindow(s, 4096, 3072);
+            NewGrids(s, 9, 7, 1.1f, 0.003f);
+        })
+        .Frame([](FrameState& s) {
+            NewGrids(s, 33, 25, 1.05f, 0.0f);
+            SetWeights(s, 40, 30);
+        })
+        .Frame([](FrameState& s) {
+            SetWindow(s, 1280, 720);
+            s.resolution->output_width = 960;
+            s.resolution->output_height = 540;
+            s.resolution->output_padding = 64;
+            NewGrids(s, 9, 7, 1.3f, 0.0f);
+        })
+        .Frame([](FrameState& s) {
+            s.frame_params->h_scaling_num = 1;
+            s.frame_params->h_scaling_den = 2;
+            s.frame_params->v_scaling_num = 2;
+            s.frame_params->v_scaling_den = 3;
+            NewGrids(s, 9, 7, 1.4f, 0.0f);
+        })
+        .Frame([](FrameState& s) {
+            // Input grids exactly the size of the tables, spaced as the tables' cells: copied entry by entry.
+            SetWindow(s, 1920, 1080);
+            *s.frame_params = sensor_frame_params{0, 0, 1920, 1088, 1, 1, 1, 1, 0, 0};
+            *s.resolution = stream_resolution{0, 0, 1920, 1080, 1920, 1080, 0};
+            NewGrids(s, 61, 35, 1.0f, 0.0f);
+        })
+        .Frame([](FrameState& s) { s.shading_params.reset(); })
+        .Frame([](FrameState& s) {
+            s.shading_params = velmozel::workbench::ShadingValue{};
+            NewGrids(s, 9, 7, 1.0f, 0.0f);
+        })
+        .Frame([](FrameState& s) { NewGrids(s, 9, 7, 1.01f, 0.0f); }, 2);
+    return q.steps();
+}
+
+#if VELMOZEL_VEK
+// Two pipes of a video-HDR pair: the second runs a longer exposure and takes the first pipe's configuration
+// on some frames.
+std::vector<Step> TwoPipeSteps(std::vector<Step> steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        FrameState& second = steps[i].pipes[1];
+        if (second.exposure) second.exposure->exposure_time *= 4;
+        second.copy_main_config = (i / 3) % 2 == 0 ? 1 : 0;
+    }
+    return steps;
+}
+#endif
+
+std::vector<Case> Corpus() {
+    const Inputs& in = CorpusInputs();
+    std::vector<Case> cases;
+    for (int v = 0; v <= 2; ++v) {
+        const std::string pv = "/pipe-v" + std::to_string(v);
+        cases.push_back(Case{"example" + pv, &in.example_tuning, v, 1, ExampleSteps()});
+        cases.push_back(Case{"full-tuning" + pv, &in.full_tuning, v, 1, TunedSequence()});
+        cases.push_back(Case{"gage-tuning" + pv, &in.gage_tuning, v, 1, TunedSequence()});
+        cases.push_back(Case{"new-grids" + pv, &in.example_tuning, v, 1, NewGridSequence()});
+    }
+    cases.push_back(Case{"no-tuning/pipe-v1", nullptr, 1, 1, TunedSequence()});
+#if VELMOZEL_VEK
+    for (int v = 1; v <= 2; ++v) {
+        const std::string pv = "/pipe-v" + std::to_string(v);
+        cases.push_back(
+            Case{"two-pipes-example" + pv, &in.example_tuning, v, 2, TwoPipeSteps(ExampleSteps())});
+        cases.push_back(
+            Case{"two-pipes-full-tuning" + pv, &in.full_tuning, v, 2, TwoPipeSteps(TunedSequence())});
+        cases.push_back(
+            Case{"two-pipes-new-grids" + pv, &in.example_tuning, v, 2, TwoPipeSteps(NewGridSequence())});
+    }
+#endif
+    return cases;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Playing a case
+// ---------------------------------------------------------------------------------------------------------
+
+class Characterisation {
+  public:
+    Characterisation() {
+        const velmozel::workbench::EngineSetup& e = CorpusInputs().example.engine;
+        if (e.color_order) general_.color_order = *e.color_order;
+        if (e.saturation_levels)
+            for (size_t i = 0; i < 4; ++i) saturation_.saturation[i] = (*e.saturation_levels)[i];
+        cmc_.cmc_general = &general_;
+        cmc_.cmc_saturation_level = &saturation_;
+    }
+    const xo_cmc_t* cmc() const { return &cmc_; }
+
+  private:
+    cmc_general_t general_{};
+    cmc_saturation_level_t saturation_{};
+    xo_cmc_t cmc_{};
+};
+
+// The digests of every hand-over of the case, pipe by pipe.
+std::vector<uint64_t> Play(const Case& c) {
+    Characterisation cmc;
+    const xo_binary_data blob =
+        c.tuning != nullptr ? xo_binary_data{c.tuning->data(), static_cast<uint32_t>(c.tuning->size())}
+                            : xo_binary_data{};
+    const xo_binary_data* tuning = c.tuning != nullptr ? &blob : nullptr;
+    const auto version = static_cast<ISPPipe::pipe_ver>(c.pipe_version);
+    std::array<DigestPipe, 2> pipes{DigestPipe(version), DigestPipe(version)};
+    int64_t frame_id = 0;
+
+    if (c.pipes == 1) {
+        RuntimeRecord first(c.steps.front().pipes[0]);
+        VelmoZelImpl engine(&pipes[0], cmc.cmc(), tuning, first.rt(), 0, 0);
+        for (const Step& step : c.steps) {
+            RuntimeRecord record(step.pipes[0]);
+            record.set_frame_id(frame_id++);
+            if (step.reset)
+                engine.Reset(record.rt());
+            else
+                engine.Run(record.rt());
+        }
+    } else {
+#if VELMOZEL_VEK
+        RuntimeRecord first(c.steps.front().pipes[0]);
+        ISPPipe* objects[2] = {&pipes[0], &pipes[1]};
+        Vek_Zel vek(objects, 2, cmc.cmc(), tuning, first.rt(), 0, 0);
+        for (const Step& step : c.steps) {
+            RuntimeRecord r0(step.pipes[0]);
+            RuntimeRecord r1(step.pipes[1]);
+            r0.set_frame_id(frame_id);
+            r1.set_frame_id(frame_id++);
+            if (step.reset) {
+                vek.Reset(r0.rt());
+            } else {
+                OrlaZelRuntimeParams rts[2] = {r0.rt(), r1.rt()};
+                vek.Run(rts, 2);
+            }
+        }
+#else
+        ADD_FAILURE() << "two pipes need the Vek library";
+#endif
+    }
+    std::vector<uint64_t> all = pipes[0].digests;
+    all.insert(all.end(), pipes[1].digests.begin(), pipes[1].digests.end());
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The recorded digests: one line per case, its name and the digest of each hand-over in order.
+// ---------------------------------------------------------------------------------------------------------
+
+std::string DigestFile() {
+    return SourcePath("tests/data/identity/" + std::string(kLibrary) + ".digests");
+}
+
+std::string Hex(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016" PRIx64, v);
+    return text;
+}
+
+std::map<std::string, std::vector<std::string>> ReadDigests() {
+    std::map<std::string, std::vector<std::string>> recorded;
+    std::ifstream file(DigestFile());
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        std::string digest;
+        while (words >> digest) recorded[name].push_back(digest);
+    }
+    return recorded;
+}
+
+TEST(RecordIdentity, EveryHandOverOfTheCorpusKeepsItsRecordedBytes) {
+    const std::vector<Case> cases = Corpus();
+    if (std::getenv("VELMOZEL_WRITE_DIGESTS") != nullptr) {
+        std::ofstream out(DigestFile());
+        out << "# Digests of every hand-over of the record-identity corpus, " << kLibrary
+            << " (tests/identity/record_identity_test.cpp).\n";
+        for (const Case& c : cases) {
+            out << c.name;
+            for (uint64_t d : Play(c)) out << ' ' << Hex(d);
+            out << '\n';
+        }
+        ASSERT_TRUE(out.good()) << "cannot write " << DigestFile();
+        GTEST_SKIP() << "recorded new digests in " << DigestFile();
+    }
+
+    const auto recorded = ReadDigests();
+    ASSERT_FALSE(recorded.empty()) << "no digests in " << DigestFile();
+    EXPECT_EQ(recorded.size(), cases.size()) << "the corpus and the recorded digests list other cases";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto it = recorded.find(c.name);
+        if (it == recorded.end()) {
+            ADD_FAILURE() << "no recorded digests for this case";
+            continue;
+        }
+        const std::vector<uint64_t> digests = Play(c);
+        EXPECT_EQ(digests.size(), it->second.size()) << "another number of hand-overs";
+        for (size_t i = 0; i < digests.size() && i < it->second.size(); ++i) {
+            if (Hex(digests[i]) != it->second[i]) {
+                ADD_FAILURE() << "hand-over " << i << " differs (the first is the hand-over of construction; "
+                              << "two-pipe cases list the first pipe's hand-overs, then the second's)";
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+// `velmozel tuning reads`: the table of what every kernel reads from its tuning record, as JSON, for scripts
+// that write tunings (scripts/full_tuning.py) and for anyone who wants to know what a tuning can tune.
+
+#include <string>
+
+namespace velmozel_tool {
+
+// Prints the table to standard output, or writes it to `out_path` when given. Returns the exit status (0, or
+// 2 when the file cannot be written).
+int TuningReads(const std::string& out_path);
+
+}  // namespace velmozel_tool
