@@ -4,7 +4,7 @@
 #include <cstdio>
 
 class CountingPipe : public ISPPipe {
-public:
+  public:
     int SetCpConfig(xo_cp_output) override { return 0; }
     int SetIspConfig(zel_output out) override {
         ++handovers;

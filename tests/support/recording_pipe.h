@@ -8,7 +8,7 @@
 #include "velmozel/types.h"
 
 class RecordingPipe : public ISPPipe {
-public:
+  public:
     explicit RecordingPipe(pipe_ver ver = pipe_ver_b0) : ver_(ver) {}
 
     int SetCpConfig(xo_cp_output cp) override {
@@ -38,6 +38,6 @@ public:
     std::vector<xo_cp_output> cp_outputs;
     int version_queries = 0;
 
-private:
+  private:
     pipe_ver ver_;
 };
