@@ -1,9 +1,11 @@
 """What the tests share: the tool to compare with, the example files, and record comparison."""
 
+import atexit
 import functools
 import json
 import math
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -34,8 +36,10 @@ def tool_error(command, *args):
 
 @functools.lru_cache(maxsize=None)
 def scratch():
-    """A directory for the files of this test process."""
-    return tempfile.mkdtemp(prefix="velmozel-python-test-")
+    """A directory for the files of this test process, removed when it ends."""
+    path = tempfile.mkdtemp(prefix="velmozel-python-test-")
+    atexit.register(shutil.rmtree, path, ignore_errors=True)
+    return path
 
 
 @functools.lru_cache(maxsize=None)
