@@ -6,5 +6,15 @@
 
 // Calls of operator new (every form but the aligned ones) since the process started.
 size_t HeapAllocations();
-// Bytes held by live allocations (their usable sizes).
-size_t HeapBytesLive();
+
+// Bytes held by allocations made while a HeapBytesScope is open (their usable sizes), less those of the
+// allocations freed while one is open. Counting bytes costs two malloc_usable_size calls per allocation,
+// so it is off outside the measurement of engine memory: timed benchmarks only count calls.
+long long HeapBytesCounted();
+class HeapBytesScope {
+  public:
+    HeapBytesScope();
+    ~HeapBytesScope();
+    HeapBytesScope(const HeapBytesScope&) = delete;
+    HeapBytesScope& operator=(const HeapBytesScope&) = delete;
+};

@@ -401,11 +401,17 @@ size_t EngineHeapBytes(BenchTuning with) {
     const xo_binary_data tuning = TuningBlob(with);
     RuntimeRecord record(BenchFrameState(1920, 1080, kListedDefects, false));
     const VelmoZelRuntimeParams rt = ToVelmo(record.rt());
-    const size_t before = HeapBytesLive();
-    auto zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with != BenchTuning::kNone ? &tuning : nullptr,
-                                          rt, 0, 0);
-    zel->Run(rt);
-    const size_t held = HeapBytesLive() - before;
+    std::unique_ptr<VelmoZel> zel;
+    long long counted = 0;
+    {
+        const HeapBytesScope scope;
+        const long long before = HeapBytesCounted();
+        zel = std::make_unique<VelmoZel>(&pipe, cmc.cmc(), with != BenchTuning::kNone ? &tuning : nullptr, rt,
+                                         0, 0);
+        zel->Run(rt);
+        counted = HeapBytesCounted() - before;
+    }
+    const size_t held = counted > 0 ? static_cast<size_t>(counted) : 0;
     // (A tool that takes over operator new, such as valgrind, leaves nothing counted.)
     return held > tuning.size ? held - tuning.size : 0;
 }
