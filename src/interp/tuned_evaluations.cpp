@@ -126,10 +126,8 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
     const Key key{block,  {id_x, id_a, id_b}, use_ind, TuningIndexKey(cpffs, rt.tuning_index), {tx, ta, tb},
                   x_count};
     Read& read = Find(key, [&](Read& r) {
-        RecordParam const* pa = nullptr;
-        RecordParam const* pb = nullptr;
         if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines,
-                                        &r.param, &pa, &pb, &r.isp, &r.machines))
+                                        &r.param, &r.slopes, &r.intercepts, &r.isp, &r.machines))
             return;
         r.found = true;
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
@@ -144,9 +142,8 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
     });
     if (!read.found) return false;
     void* const outs[3] = {ox, oa, ob};
-    // (EvaluateCUDomain looks the unit up again and computes the same gage values.)
-    return Evaluate(read, rt, outs, [&](float*) {
-        return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
-                                x_count);
+    return Evaluate(read, rt, outs, [&](float* gage_values) {
+        return EvaluateCU(read.isp, read.param, read.slopes, read.intercepts, read.machines, gage_values, tx,
+                          ta, tb, ox, oa, ob, x_count);
     });
 }

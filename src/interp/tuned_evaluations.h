@@ -85,7 +85,9 @@ class TunedEvaluations {
         Key key;
         bool found = false;  // the tuning has the parameter (all three of a unit, in one section)
         ISP const* isp = nullptr;
-        RecordParam const* param = nullptr;  // the x parameter of a unit
+        RecordParam const* param = nullptr;   // the x parameter of a unit
+        RecordParam const* slopes = nullptr;  // a unit's slopes and intercepts
+        RecordParam const* intercepts = nullptr;
         InterpMachine const* machines = nullptr;
         DomainGages gages;
         size_t sizes[3] = {0, 0, 0};

@@ -215,6 +215,14 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
                                     &pa, &pb, &isp, &unit_machines)) {
         return false;
     }
+    float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
+    VelmoZelBlock::GetCurrentGage(isp, rt, px->domain_id, gage_values);
+    return EvaluateCU(isp, px, pa, pb, unit_machines, gage_values, tx, ta, tb, ox, oa, ob, x_count);
+}
+
+bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
+                void* oa, void* ob, int x_count) {
     if (!IsEvaluable(isp, px, unit_machines) || !IsEvaluable(isp, pa, unit_machines) ||
         !IsEvaluable(isp, pb, unit_machines)) {
         return false;
@@ -230,8 +238,6 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
         VelmoZelBlock::GetDomainID(isp, pb->domain_id) != domain)
         return false;
 
-    float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
-    VelmoZelBlock::GetCurrentGage(isp, rt, px->domain_id, gage_values);
     InterpMachine const& machine = unit_machines[domain];
     if (!machine.IsGridValid()) return false;
     const Precision prec_x = static_cast<Precision>(px->precision);

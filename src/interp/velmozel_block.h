@@ -101,3 +101,9 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
                       OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                       Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
                       void* ob, int x_count);
+
+// The evaluation of a unit already looked up (its three parameters, their section and machines) at the given
+// gage values: the checks and the interpolation of EvaluateCUDomain.
+bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
+                void* oa, void* ob, int x_count);
