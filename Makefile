@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # make run   - install what is missing, build, and run the example scene with the example tuning
 # make test  - install what is missing, build, run every test of both libraries, then again under sanitizers,
 #              the multi-thread test under the thread sanitizer, a short run of every fuzz target and a

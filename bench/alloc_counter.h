@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Heap use of this process, seen through operator new and delete, which this binary replaces.

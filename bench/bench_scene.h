@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The inputs of the benchmarks: the example tunings and scene (examples/), and the frames built from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The benchmarks of the suite, and the facts the summary prints beside their times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark binary: runs the benchmarks, then prints the goals of the suite as ratios of times measured
 // in this same run, the heap allocations per Run and the engine's memory.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The Python module's costs, as ratios of the C++ benchmarks of the same `make bench` run.
 
 - ``Tuning.eval`` of 100 000 points, per point, against ``Interpolate/TwoAxis`` (one interpolation of a 65-entry

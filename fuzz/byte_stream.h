@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Sequential reading and writing of fuzz inputs. A reader that runs out of bytes yields zeros, so every byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A pipe that copies every record it is handed, so that a published pointer to memory that is not a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine_session.h"
 
 EngineSession::EngineSession(const SessionSetup& setup, const OrlaZelRuntimeParams& first)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // One engine setup driven the way a camera stack drives it: construction with a first runtime record, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's JSON readers on fuzz text: a scene (laid out as runtime records when it reads) and a tuning
 // description (built into a container, which must read back to the same bytes).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpus of every fuzz target into OUTDIR/<target>/: containers made by the tuning writer
 // from the example and test descriptions, runtime records of the example scene (and of a frame that also
 // carries static defects, RGB-IR maps and a tone-map curve), the example JSON files, and scatter-to-grid

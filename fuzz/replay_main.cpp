@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays inputs through a fuzz target without libFuzzer: each argument is a file or a directory of files.
 // The test suite uses it to run the seed and regression corpora on every build.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Runtime records decoded from fuzz bytes. Every buffer a decoded record points to is owned by it and holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runtime records from fuzz bytes, driven through construction, Run and Reset.
 //
 // Input: a setup byte (bit 0 cmc, bit 1 example tuning, bits 2-3 and 4-5 the pipe versions, bit 6 two pipes

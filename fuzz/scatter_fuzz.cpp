@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scatter-to-grid utilities on a sequence of operations read from fuzz bytes: list building (including
 // list headers with any count and dimension), grid building, and point lookups with any method, position and
 // cell index.

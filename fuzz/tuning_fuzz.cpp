@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tuning container from fuzz bytes: the tuning checker, then engine construction, one Run, one Reset,
 // destruction, with the example scene's first frame. The Vek library drives two video-HDR pipes with the
 // low-light step on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ULL2 parser on fuzz bytes: first a gain, then a container; the parser builds its table from the
 // container's ULL2 record and from the same bytes taken as a bare record, and interpolates at the gain.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # `make docs`: the API reference of the public C++ headers (Doxygen) and of the Python package (its docstrings),
 # under BUILD/docs. Fails on any public name left undocumented. Usage: scripts/build-docs.sh BUILD
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the velmozel tool under valgrind memcheck on the example tuning and scene (both libraries, one and two
 # pipes) and fails on any memory error or any leaked block, reachable or not.
 #   scripts/check-memory.sh BUILD_DIR

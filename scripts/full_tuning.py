@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the full example tuning (examples/full_tuning.json) from the table of what every kernel reads.
 
     velmozel tuning reads -o reads.json

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets (clang, libFuzzer, address and undefined sanitizers) and runs each for
 # FUZZ_SECONDS seconds (default 60), starting from the seed corpus and the regression corpus. A crash input
 # is minimised into fuzz/regressions/<target>/, which the test suite replays; the script then fails.

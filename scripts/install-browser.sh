@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the browser tests need when it is missing: Debian's chromium, which they run headless, and
 # Node.js with npm, which run the explorer's test (its npm package, playwright-core, drives that chromium and
 # is installed by the test itself with `npm ci`). Kept apart from install-deps.sh: building and `make test`

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Writes the Python package's reference as HTML (pydoc) and fails on any public name without a docstring.
 
 Usage: python_docs.py OUTPUT_DIR (with the built package on PYTHONPATH)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Plots of the example tuning as the engine uses it.
 
 Left: the denoise level the XNR3 kernel takes from the tuning, over analog gain x colour temperature, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 /// Symbols of both libraries are hidden by default; the public interface is exported with VELMOZEL_API.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The engine in the module: an engine fed one frame at a time in the scene format, and whole scenes run

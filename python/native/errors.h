@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The one exception the module raises for bad input: velmozel.Error, carrying the message the command-line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The native part of the velmozel Python package, built once per engine library (_velmozel_single and
 // _velmozel_vek). Everything of the engine and the workbench stays inside the module: only its init
 // function is exported, so both can live in one process.

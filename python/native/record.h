@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A kernel configuration record as Python sees it: a copy of its bytes, its fields by the names the tool

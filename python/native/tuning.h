@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A tuning container in the module: its bytes, checked as the engine reads them, and what the engine makes of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What the tests share: the tool to compare with, the example files, and record comparison."""
 
 import atexit

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The module's engine against `velmozel run --format json --full`, on both libraries in one process."""
 
 import copy

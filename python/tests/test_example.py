@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The example script runs and writes its picture."""
 
 import os

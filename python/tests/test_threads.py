@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Engines on several threads give what they give one after the other."""
 
 import json

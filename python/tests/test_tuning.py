@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The module's Tuning against `velmozel tuning build/show/check/eval`."""
 
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """VelmoZel in Python: the engine and its tuning, in-process, on NumPy arrays.
 
 - ``Tuning``: a tuning container, built from its description (``Tuning.from_json``) or read

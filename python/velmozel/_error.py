@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The exception the package raises for input it cannot use."""
 
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The verdict of the tuning checker."""
 
 from dataclasses import dataclass, field

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The engine, run in-process on frames in the scene format."""
 
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A tuning: built from its description or read as a container, checked, and evaluated as the kernels do."""
 
 import json

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Zel_Defaults: the built-in configuration of every kernel record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "engine/block_chain.h"
 
 #include "interp/velmozel_block.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The engine's configuration storage: one record of every kernel configuration type, each at a fixed address

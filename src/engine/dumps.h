@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Debug dumps: the frame's runtime inputs and the images of its output records, written for offline analysis.

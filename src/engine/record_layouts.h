@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Descriptions of the kernel configuration records: for each record, its fields with byte offset, element

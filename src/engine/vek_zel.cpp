@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The multi-pipe facade (libVelmoZelVek only).
 
 #include "velmozel/vek_zel.h"

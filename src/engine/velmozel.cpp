@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "velmozel/velmozel.h"
 
 #include "engine/velmozel_impl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Scatter-to-grid utilities: a list of scattered samples (a value at x, or at (x, y)) becomes a rectilinear

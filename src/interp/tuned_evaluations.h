@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What an engine evaluated of its tuning, kept from one frame to the next so that a parameter whose gage

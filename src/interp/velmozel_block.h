@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Base of every kernel block: the per-frame tuning lookup and the tuned-field-with-default mechanism.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Typed access to stored tuning arrays: element format (Type) and fixed-point shift (Precision).

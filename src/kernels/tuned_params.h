@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What every kernel block reads from its tuning record: one row per read, with the type the kernel evaluates

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tuning/cpf.h"
 
 // Relocation of a CPF record body: every stored offset (from the start of the body, 0 = absent) becomes

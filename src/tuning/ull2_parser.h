@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The ULL2 tuning record: a short table of low-light noise-reduction bytes keyed by total sensor gain.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the built tree into a scratch prefix, then configures, builds and runs a small outside project
 # against the installed package.
 file(REMOVE_RECURSE ${WORK_DIR})

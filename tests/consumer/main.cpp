@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A camera stack in miniature: creates the engine on built-in defaults and runs one frame.
 #include <velmozel/velmozel.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Engines on several threads at once: each thread constructs its own engine on the same tuning bytes and runs
 // its own frames. Every thread must publish exactly what the same frames give when run alone. The thread
 // sanitizer build runs this test to find data races (for example through state shared between engines).

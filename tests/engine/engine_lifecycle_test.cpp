@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's life through its public facade: construction, Run, Reset and the hand-overs to the pipe.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine reads its tuning blob once: a private copy, one machine array per record and frame use.
 
 #include <gtest/gtest.h>

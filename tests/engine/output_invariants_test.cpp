@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output invariants: for many random runtime records and random tunings, every record the engine hands over
 // stays inside the ranges the hardware accepts (statistics grids within their cell and block limits, table
 // sizes, curve and gain limits, filter taps summing to 32, defect counts within their tables).

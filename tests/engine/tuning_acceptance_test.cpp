@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tuning containers as other tools write them: what the format allows is read as it defines it, what cannot
 // be used degrades where it stands (and the checker says so), and only what would read outside the blob is
 // refused whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-frame low-light step of the engine: the ULL2 table evaluated at the frame's total gain.
 
 #include <gtest/gtest.h>

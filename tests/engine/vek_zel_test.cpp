@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The multi-pipe facade (libVelmoZelVek only): engines per pipe, exposure pairing, the second hand-over and
 // the copy of the first pipe's colour and shading configuration.
 

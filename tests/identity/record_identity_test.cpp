@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every record the engine hands over, for a fixed corpus of scenes and tunings, has the bytes it had when the
 // digests in tests/data/identity/ were recorded. The rounding and precision of every record are part of the
 // interface, so work on the engine's speed must keep every output byte; this test is the proof, for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The numeric rules: three float-to-integer conversions that saturate to the destination type (NaN gives 0),
 // integer saturation, and what a non-finite or huge runtime value becomes once it has passed through the
 // engine.

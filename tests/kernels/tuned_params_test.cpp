@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table of tuned reads and the kernels agree: every row reaches its kernel's record, with the type and
 // size the table gives.
 

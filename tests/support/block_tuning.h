@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Small tuning fixtures for kernel-block tests: parameters of one block on a single-node grid, so that each

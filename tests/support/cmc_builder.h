@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A camera-module characterisation record whose general data and saturation levels live in the builder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Tuning fixtures over one axis, the analog gain (nodes 1 and 3), and an engine that runs on them.

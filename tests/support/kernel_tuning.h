@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Small tuning fixtures for kernel-block tests: one section whose parameters all live on one domain over the

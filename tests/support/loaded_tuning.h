@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A tuning container read the way the engine reads it: a private copy of the bytes, its CPF records relocated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Random engine inputs for property tests: runtime records with every input record and array present or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A pipe object that records every hand-over, for tests that drive the engine through its public API.

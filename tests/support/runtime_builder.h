@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A runtime record whose input records live in the builder: set what a test needs, leave the rest null.

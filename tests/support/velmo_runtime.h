@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The single-pipe facade's runtime record holding the fields of a full runtime record (the reverse of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tuning written by the writer, read the way the engine reads it, and evaluated through the block base.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Corrupted tuning blobs: whatever the validator accepts must relocate and evaluate inside the blob. Run
 // under the sanitizer build, a read outside the private copy fails the test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The explorer's page as the files under page/ hold it, compiled in: the server serves it from memory and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The live explorer behind `velmozel explore`: what each of its requests does, with JSON in and JSON out,

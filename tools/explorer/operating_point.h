@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The operating point the explorer runs: a scene step's runtime record with the explorer's controls set on

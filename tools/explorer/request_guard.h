@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What the explorer's server lets in. It listens on the loopback address only, and a request must also say

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The tuning the explorer edits. It is kept as its JSON description, as the file had it (comments and all,

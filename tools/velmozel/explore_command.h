@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `velmozel explore`: a live tuning bench in the browser. Serves one page on the loopback address that reruns

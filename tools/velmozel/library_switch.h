@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `--library single|vek`: the tool is built once per library (`velmozel` and `velmozel-vek`, side by side);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // velmozel: run scenes through the engine; build, inspect, check and evaluate tuning; replay debug dumps.
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A progress bar on standard error for long runs, shown only when standard error is a terminal.

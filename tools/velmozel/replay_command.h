@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `velmozel replay PREFIX`: re-runs the engine on recorded runtime dumps and compares its records with the

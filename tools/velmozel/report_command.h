@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `velmozel report`: runs a scene like `velmozel run` and writes one self-contained HTML page that draws

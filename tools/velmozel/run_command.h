@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `velmozel run`: runs a scene through the engine and prints what every pipe is handed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What `velmozel run` prints after every call of the engines, in one of three forms:

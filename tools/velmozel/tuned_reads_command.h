@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // `velmozel tuning reads`: the table of what every kernel reads from its tuning record, as JSON, for scripts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The calls a scene makes of the engines, one at a time: the scene's steps in order, each frame as often as

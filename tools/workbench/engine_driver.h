@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The engines of a run: one engine on one pipe, or the multi-pipe facade on two (Vek library). Both are

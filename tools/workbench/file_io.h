@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Reading input files whole, and writing output files so that a failure leaves nothing behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The inputs a tuned parameter's gages are read from, as a camera stack states them in a runtime record:

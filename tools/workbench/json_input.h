@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Strict reading of JSON input files: every field is known, every number fits the field it goes into, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Kernel configuration records as arrays in their natural shape: a colour matrix as 3 x 3, a shading table as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A recorded run: the runtime dumps under a dump prefix ("/tmp/ZelDump", or "DIR/ZelDump" for the dumps of

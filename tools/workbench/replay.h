@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A replay of a recording: the engines re-run on the recorded runtime dumps, each completed with what a dump

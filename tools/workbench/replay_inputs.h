@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The runtime record a replay runs a dump with: the dump's record, completed with the inputs a runtime dump

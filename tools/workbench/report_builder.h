@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The report of a run: the scene is run as `velmozel run` runs it, each step's section is drawn right after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The report page: one self-contained HTML file (styles, script and charts inline) with a step selector that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The charts of one pipe at one step of a run, drawn from the kernel records it was handed: gamma and tone

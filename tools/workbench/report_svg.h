@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Charts of the report as plain SVG: a plot area with labelled axes, and what can be drawn in it (lines,

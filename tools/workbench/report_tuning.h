@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The tuning part of the report: every tuned parameter the engine finds, drawn over its gages (a curve over

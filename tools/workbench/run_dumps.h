@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The debug-dump files of a run, written frame by frame for a later replay: pipe k is dump number k + 1, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A scene: how the engine is created and the sequence of runtime records it is run with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Tuned parameters as the kernels see them: looked up with the blocks' own lookup (tuning record, section by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The JSON face of a tuning container: `velmozel tuning build` reads it, `velmozel tuning show` writes it.

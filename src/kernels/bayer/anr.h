@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Advanced noise reduction: three tuned transform planes with scaled beta coefficients, the stitch pyramid

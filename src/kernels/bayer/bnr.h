@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Bayer noise reduction: white-balance gains, gain-scaled channel values, the optical centre with its radial

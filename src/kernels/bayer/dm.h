@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Demosaic: eight bytes, the first always 1 and the other seven tuned (block 19) or taken from the defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Defect pixel correction: the tuned gradient threshold and the two row-delta-coded tables of static defects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Linearization: one 65-entry correction curve per Bayer channel, tuned (block 10) or from the defaults, then

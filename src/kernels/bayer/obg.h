@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Optical-black grid: 16-pixel cells with one black level per cell and Bayer channel. No tuning, no defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // RGB-IR weight maps (libVelmoZelVek only): the caller's three infrared weight maps, resampled bilinearly

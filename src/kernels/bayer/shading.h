@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Lens shading correction: the caller's four gain grids resampled onto the kernel's gain tables, whose

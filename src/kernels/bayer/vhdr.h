@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Video HDR configuration (libVelmoZelVek only, pipe version 2): the frame's exposure product, the caller's

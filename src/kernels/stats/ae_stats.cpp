@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "kernels/stats/ae_stats.h"
 
 #include <algorithm>

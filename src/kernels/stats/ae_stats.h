@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // AE statistics: white-balance gains from the AWB result, a 4 x 4 conversion matrix from the frame's colour

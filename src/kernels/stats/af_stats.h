@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // AF statistics: two filters of twelve coefficients with their normalisation shifts and four control values,

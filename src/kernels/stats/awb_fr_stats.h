@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // AWB filter-response statistics: one symmetric filter of six coefficients with its normalisation shift and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // AWB statistics: four per-channel thresholds and a control value from tuning block 12, on the grid the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Bilinear resampling of a grid of cell values onto another grid laid over the same frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Colour correction matrix of the RGB post-processing record: the default matrix, the 3A algorithms' matrix

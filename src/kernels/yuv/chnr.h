@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Chroma noise reduction: the `chnr` part of both YUV-P1 records.

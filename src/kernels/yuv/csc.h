@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Colour-space conversion (RGB to YUV) and chroma down-scaling of the RGB post-processing record, tuned by

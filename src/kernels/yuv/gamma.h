@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Gamma curve of the RGB post-processing record: an identity curve, the 3A algorithms' tone curve resampled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Image enhancement filter: the `iefd` part of the C0 YUV-P1 record.

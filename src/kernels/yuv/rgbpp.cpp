@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "kernels/yuv/rgbpp.h"
 
 #include "kernels/yuv/ccm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The RGB post-processing group: one record filled by three sub-blocks, the colour correction matrix, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Total colour correction: the sixteen chroma matrices of the YUV-P2 record with colour effects and hue

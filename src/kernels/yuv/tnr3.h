@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Temporal noise reduction: six tuned words, two luma knees and the noise-sigma curves of the Y, U and V

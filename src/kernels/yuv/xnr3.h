@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // XNR3 noise reduction: ten tuned words and the denoise level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Y down-sampling: the `yuvp1_yds` part of both YUV-P1 records, or the `yuvp2_yds` part of the YUV-P2 record.

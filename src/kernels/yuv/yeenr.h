@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Y edge enhancement and noise reduction: the `y_ee_nr` part of the B0 YUV-P1 record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "kernels/yuv/ytm.h"
 
 #include "defaults/zel_defaults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Y tone mapping of the YUV-P2 record: the built-in luma curve, copied every frame.

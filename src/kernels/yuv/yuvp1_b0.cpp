@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "kernels/yuv/yuvp1_b0.h"
 
 #include "kernels/yuv/chnr.h"

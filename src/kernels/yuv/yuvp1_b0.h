@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The YUV-P1 group of B0 silicon: chroma noise reduction, Y edge enhancement and noise reduction, and Y

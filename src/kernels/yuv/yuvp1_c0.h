@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The YUV-P1 group of C0 silicon: chroma noise reduction, Y down-sampling and the image enhancement filter,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The YUV-P2 group: Y tone mapping, Y down-sampling and total colour correction in one record.

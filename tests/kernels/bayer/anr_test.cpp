@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Advanced noise reduction: the centre from the output resolution, the beta scaling, and the tuned fields
 // with their defaults.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bayer noise reduction through the engine: white-balance gains, gain-scaled channel values, optical centre,
 // tuned fields with defaults, publication rules and the low-light blend-weight adjustment.
 

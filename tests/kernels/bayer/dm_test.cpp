@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Demosaic: byte 0 fixed at 1, seven tuned bytes with per-byte fall-back on the defaults.
 
 #include "kernels/bayer/dm.h"

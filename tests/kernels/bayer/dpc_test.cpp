@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Defect pixel correction: the static defect tables, their limits, the neighbour classification against a
 // plain byte-map build, and the block in the engine.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linearization: tuned curves with per-channel fall-back, saturation scaling by colour order and black level,
 // and the published slot.
 

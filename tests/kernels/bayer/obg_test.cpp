@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Optical-black grid: the two grid-size rules, the cell values and the published slot.
 
 #include "kernels/bayer/obg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RGB-IR weight maps (libVelmoZelVek only): grid size, validity, resampling, through the engine.
 
 #if VELMOZEL_VEK

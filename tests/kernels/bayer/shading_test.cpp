@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lens shading correction: geometry, precision, resampling, the resolution cache and the published slot.
 
 #include "kernels/bayer/shading.h"

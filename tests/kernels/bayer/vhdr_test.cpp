@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Video HDR configuration (libVelmoZelVek only, pipe version 2).
 
 #if VELMOZEL_VEK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AE statistics through the engine: gains, conversion matrix, weight-map resampling and carry-over, and the
 // resampling itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AF statistics through the engine: defaults and filter shifts, tuning with coefficient carry-over, and
 // publication while the grid plan is valid.
 

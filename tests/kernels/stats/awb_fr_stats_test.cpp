@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AWB filter-response statistics through the engine: handed over by Reset only, defaults and tuning.
 
 #include "kernels/stats/awb_fr_stats.h"

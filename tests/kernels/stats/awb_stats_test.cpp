@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AWB statistics through the engine: defaults, tuning with fall-back, and publication while the grid plan is
 // valid.
 

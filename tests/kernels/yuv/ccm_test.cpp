@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour correction matrix: the 3A algorithms' matrix in 13-bit fixed point, the grey and sepia effects.
 
 #include "kernels/yuv/ccm.h"

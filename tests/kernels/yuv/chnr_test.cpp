@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chroma noise reduction: defaults, the 5-tap filter normalisation and the denoise rescaling.
 
 #include "kernels/yuv/chnr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour-space conversion and chroma down-scaling: defaults, the negative effect and the inversion.
 // The block-22 tuning cascade is tested through the engine in rgbpp_test.cpp.
 

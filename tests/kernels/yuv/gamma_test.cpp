@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gamma curve: base curve choice, tone-curve resampling, the threshold curve, brightness and contrast.
 
 #include "kernels/yuv/gamma.h"

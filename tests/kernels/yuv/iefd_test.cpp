@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image enhancement filter: defaults after Reset, the radial parameters, the hardware adaptations and the
 // sharpness controls, on the block itself.
 

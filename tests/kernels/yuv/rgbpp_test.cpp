@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The RGB post-processing record through the engine: defaults after construction and Reset, every
 // colour-effect bit, the composite's own behaviour, and the block-22 tuning of the colour-space conversion.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Total colour correction: the tuning cascade, colour effects, hue, saturation and the B0 rescaling.
 
 #include "kernels/yuv/tcc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Temporal noise reduction: tuned words with defaults, and the range and slope limits of the sigma curves.
 
 #include "kernels/yuv/tnr3.h"

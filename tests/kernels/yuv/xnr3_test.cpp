@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XNR3 noise reduction: ten tuned words, the denoise level gated by parameter 9, and its low-light scaling.
 
 #include "kernels/yuv/xnr3.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Y edge enhancement and noise reduction: the 28 tuned fields of block 25 and the 8-bit centre weight.
 
 #include "kernels/yuv/yeenr.h"

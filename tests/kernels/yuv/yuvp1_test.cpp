@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The YUV-P1 groups through the engine: which one the pipe version selects, and the Y down-sampling part in
 // both modes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The YUV-P2 group: one record with the Y tone-mapping curve, the Y down-sampling filter and the total
 // colour correction, published for every pipe version.
 

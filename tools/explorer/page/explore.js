@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The explorer page: sends the operating point (and edits) to the server, which reruns the engine and
 // answers with the charts, drawn by the report's renderers. One request is in flight at a time; moves of a
 // control made meanwhile are sent together once it returns.

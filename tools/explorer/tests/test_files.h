@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Files for the explorer's tests: a fresh directory per test, and reading and writing files whole.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # velmozel explore: the server around the explorer, without a browser. It prints its loopback address,
 # serves the page and the requests to its own address only, bounds bodies before reading them, stops on
 # SIGTERM with status 0 and writes the tuning only when asked to save; bad input stops it at once with 2.

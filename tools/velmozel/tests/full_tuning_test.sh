@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The full example tuning: the committed file is what scripts/full_tuning.py writes from the table of what
 # every kernel reads, so the two cannot drift apart, and the engine can use every parameter of it.
 source "$(dirname "$0")/lib.sh"

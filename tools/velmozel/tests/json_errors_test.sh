@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Bad input: a clear error naming the place, a non-zero exit, and nothing written.
 source "$(dirname "$0")/lib.sh"
 

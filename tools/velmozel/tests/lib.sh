@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Helpers of the end-to-end tests of the velmozel tool. Each test script is run as
 #   bash <script> <path of the built velmozel> <source directory>
 # and works in a temporary directory of its own.

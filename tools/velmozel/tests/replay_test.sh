@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # velmozel replay: a run recorded with --out is reproduced record for record, with what the runtime dumps lack
 # taken from the scene or from calibration files; differences are put in their class; unusable dumps are
 # reported.

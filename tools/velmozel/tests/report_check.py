@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks the structure of a `velmozel report` page against `velmozel run --format json --full` of the same
 scene and tuning: every step has its section and every section its charts; every chart of a kernel record
 holds that record's values; every tuning chart's operating points hold what `velmozel tuning eval` gives.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # velmozel report: the page of the example scene and tuning holds a section per step and, in every chart, the
 # values of the record it draws (checked against `velmozel run --format json --full`) or of `tuning eval`.
 source "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # velmozel run: scenes, output forms, frame counts, pipes and libraries.
 source "$(dirname "$0")/lib.sh"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # tuning check: a summary for a sound container; for a faulty one, what is wrong and where, and a non-zero
 # exit.
 source "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # tuning eval: the value the engine uses for one parameter, against interpolation results worked out by hand.
 source "$(dirname "$0")/lib.sh"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # tuning build and show: show reads a container back into its description, and building that description
 # gives the same bytes.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders the report of the example scene and tuning in headless Chromium: the page must load without
 # script errors (its script, run to the end, marks <body data-ready="N"> with the number of charts whose data
 # it read) and a screenshot of it must not be blank. Then drives `velmozel explore` in the same Chromium

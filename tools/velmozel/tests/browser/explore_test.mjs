@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The explorer in Debian's Chromium, headless, driven as a person would use it: move the gain control, pick a
 // parameter and edit a node, save. What the page draws is checked against the tool's other commands: every
 // record chart against `velmozel run` of the same frame, the tuned value against `velmozel tuning eval`, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks that a PNG screenshot is not blank: decodes it with the standard library only and requires
 several distinct colours, a good share of non-background pixels and some spread of brightness.
 
