@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "bench_scene.h"
 #include "defaults/zel_defaults.h"
 #include "engine/block_chain.h"
@@ -96,7 +96,6 @@ void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, RunOptions
         e.zel.Run(rt);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] = static_cast<double>(ParameterCopyAllocationsPerRun(ExamplePipeVersion()));
 }
 
 void BM_Reset(benchmark::State& state) {
@@ -146,8 +145,6 @@ void BM_VekRun(benchmark::State& state) {
         vek.Run(rts, 2);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] =
-        2.0 * static_cast<double>(ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver_c0_vhdr));
 }
 #endif
 
@@ -239,11 +236,13 @@ void BM_Interpolate(benchmark::State& state, int param_id) {
     if (!m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
                        Type_u16_7, out))
         state.SkipWithError("the curve does not interpolate");
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
                       Type_u16_7, out);
         benchmark::DoNotOptimize(out);
     }
+    state.counters["allocs"] = AllocationsSince(before);
 }
 
 void BM_InterpolateCU(benchmark::State& state) {
@@ -294,6 +293,7 @@ void BM_ShadingResample(benchmark::State& state) {
     const float step_y =
         static_cast<float>(s.frame_params->cropped_height) / static_cast<float>(grids.grid_height - 1);
     std::vector<uint16_t> table(4015);
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         for (const auto& grid : grids.grid)
             VelmoZelShadingCorrection::ResampleGrid(
@@ -303,6 +303,7 @@ void BM_ShadingResample(benchmark::State& state) {
                 s.resolution->input_top, s.resolution->input_left);
         benchmark::DoNotOptimize(table.data());
     }
+    state.counters["allocs"] = AllocationsSince(before);
 }
 
 // The floor: one memcpy of the bytes a Run must write.
@@ -310,10 +311,12 @@ void BM_MemcpyFloor(benchmark::State& state) {
     const size_t bytes = RunFloorBytes();
     std::vector<char> src(bytes, 1);
     std::vector<char> dst(bytes, 0);
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), bytes);
         benchmark::ClobberMemory();
     }
+    state.counters["allocs"] = AllocationsSince(before);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
@@ -361,39 +364,6 @@ size_t RunFloorBytes() {
         return PublishedAndCopiedBytes(e.pipe.last(), xo_cp_output{});
     }();
     return bytes;
-}
-
-size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version) {
-    BenchCmc cmc;
-    NullPipe pipe(version);
-    const xo_binary_data tuning = ExampleTuning();
-    RuntimeRecord record(BenchFrameState(1920, 1080, 0, false));
-    VelmoZelImpl engine(&pipe, cmc.cmc(), &tuning, record.rt(), 0, 0);
-
-    const size_t before = HeapAllocations();
-    {
-        zel_parameters copy = engine.Params();
-        benchmark::DoNotOptimize(&copy);
-    }
-    const size_t per_copy = HeapAllocations() - before;
-
-    // The chain this engine runs, created once more only to count its block calls: each group block
-    // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
-    Zel_Defaults defaults;
-    auto storage = std::make_unique<ConfigStorage>();
-    zel_output out{};
-    xo_cp_output cp{};
-    const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
-    std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
-    size_t calls = 0;
-    for (VelmoZelBlock* block : chain) {
-        const bool group =
-            dynamic_cast<VelmoZelRBGpp*>(block) != nullptr || dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
-            dynamic_cast<VelmoZelYUVP*>(block) != nullptr || dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
-        calls += group ? 4 : 1;
-        delete block;
-    }
-    return per_copy * calls;
 }
 
 size_t EngineHeapBytes(BenchTuning with) {
