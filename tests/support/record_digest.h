@@ -33,7 +33,7 @@ class Digest {
     uint64_t value_ = 1469598103934665603ull;
 };
 
-// A digest about twenty times faster, for long runs: four lanes that each take a 64-bit word as FNV-1a takes
+// A faster digest, for long runs: four lanes that each take a 64-bit word as FNV-1a takes
 // a byte, bytes past the last whole word into the first lane. Each step is a bijection of the lane's value,
 // so a single word that differs always changes the digest.
 class WordDigest {
@@ -76,48 +76,35 @@ void AddRecord(D& d, const RecordLayout& layout, const void* record) {
     }
 }
 
-// A pipe that keeps a digest of every hand-over: each in `digests` when `keep_each`, and all of them in
-// order in `all`.
-template <class D>
-class DigestPipeOf : public ISPPipe {
+// A pipe that keeps a digest of every hand-over.
+class DigestPipe : public ISPPipe {
   public:
-    explicit DigestPipeOf(pipe_ver ver, bool keep_each = true) : ver_(ver), keep_each_(keep_each) {}
+    explicit DigestPipe(pipe_ver ver) : ver_(ver) {}
 
     int SetIspConfig(zel_output out) override {
-        D d;
+        Digest d;
         d.AddByte('I');
         // The layouts list the records in slot order.
         void* const* slots = reinterpret_cast<void* const*>(&out);
         const auto& layouts = AllRecordLayouts();
         for (size_t i = 0; i < sizeof(zel_output) / sizeof(void*); ++i) AddRecord(d, layouts[i], slots[i]);
-        Keep(d.value());
+        digests.push_back(d.value());
         return 0;
     }
     int SetCpConfig(xo_cp_output cp) override {
-        D d;
+        Digest d;
         d.AddByte('C');
         AddRecord(d, *FindRecordLayout("vhdr"), cp.vhdr);
-        Keep(d.value());
+        digests.push_back(d.value());
         return 0;
     }
     pipe_ver GetPipeVer() override { return ver_; }
 
     std::vector<uint64_t> digests;
-    Digest all;
-    uint64_t hand_overs = 0;
 
   private:
-    void Keep(uint64_t digest) {
-        if (keep_each_) digests.push_back(digest);
-        all.Add(&digest, sizeof(digest));
-        ++hand_overs;
-    }
-
     pipe_ver ver_;
-    bool keep_each_;
 };
-
-using DigestPipe = DigestPipeOf<Digest>;
 
 }  // namespace testing
 }  // namespace velmozel
