@@ -31,16 +31,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/record_layouts.h"
 #include "engine/velmozel_impl.h"
 #include "file_io.h"
 #include "scene.h"
+#include "support/record_digest.h"
 #include "tuning/writer.h"
 #include "tuning_json.h"
 #include "velmozel/velmozel.h"
 
 namespace {
 
+using velmozel::testing::DigestPipe;
 using velmozel::workbench::FrameState;
 using velmozel::workbench::RuntimeRecord;
 using velmozel::workbench::SharedArray;
@@ -61,84 +62,6 @@ std::string ReadText(const std::string& relative) {
     if (!velmozel::workbench::ReadFile(SourcePath(relative), text, error)) ADD_FAILURE() << error;
     return text;
 }
-
-// FNV-1a, 64 bits.
-class Digest {
-  public:
-    void Add(const void* data, size_t size) {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            value_ ^= p[i];
-            value_ *= 1099511628211ull;
-        }
-    }
-    void AddByte(unsigned char b) { Add(&b, 1); }
-    uint64_t value() const { return value_; }
-
-  private:
-    uint64_t value_ = 1469598103934665603ull;
-};
-
-// Every field of the record in `slot` (padding between fields is not part of a record), or a marker for null.
-void AddRecord(Digest& d, const char* slot, const void* record) {
-    const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(slot);
-    if (layout == nullptr) {
-        ADD_FAILURE() << "no layout for slot " << slot;
-        return;
-    }
-    d.AddByte(record != nullptr ? 1 : 0);
-    if (record == nullptr) return;
-    for (size_t i = 0; i < layout->field_count; ++i) {
-        const velmozel::FieldLayout& f = layout->fields[i];
-        d.Add(static_cast<const char*>(record) + f.offset, velmozel::ElemSize(f.type) * f.count);
-    }
-}
-
-// A pipe that keeps a digest of every hand-over.
-class DigestPipe : public ISPPipe {
-  public:
-    explicit DigestPipe(pipe_ver ver) : ver_(ver) {}
-    int SetIspConfig(zel_output out) override {
-        Digest d;
-        d.AddByte('I');
-        const std::pair<const char*, const void*> slots[] = {
-            {"lin", out.lin},
-            {"obgrid", out.obgrid},
-            {"bnr", out.bnr},
-            {"shd", out.shd},
-            {"dm", out.dm},
-            {"rgbpp", out.rgbpp},
-            {"yuvp1_b0", out.yuvp1_b0},
-            {"yuvp2", out.yuvp2},
-            {"yuvp1_c0", out.yuvp1_c0},
-            {"tnr3", out.tnr3},
-            {"dpc", out.dpc},
-            {"awb", out.awb},
-            {"awb_fr", out.awb_fr},
-            {"anr", out.anr},
-            {"af", out.af},
-            {"ae", out.ae},
-            {"xnr3", out.xnr3},
-            {"rgbir", out.rgbir},
-        };
-        for (const auto& slot : slots) AddRecord(d, slot.first, slot.second);
-        digests.push_back(d.value());
-        return 0;
-    }
-    int SetCpConfig(xo_cp_output cp) override {
-        Digest d;
-        d.AddByte('C');
-        AddRecord(d, "vhdr", cp.vhdr);
-        digests.push_back(d.value());
-        return 0;
-    }
-    pipe_ver GetPipeVer() override { return ver_; }
-
-    std::vector<uint64_t> digests;
-
-  private:
-    pipe_ver ver_;
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // The corpus
