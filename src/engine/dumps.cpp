@@ -8,45 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "velmozel/records.h"
-
-// Each record is copied into the image by the size of its entry.
-static_assert(sizeof(xo_css_m7_bnr_kernel_config) == kDumpBnr.size, "bnr image");
-static_assert(sizeof(xo_css_m7_lin_kernel_config) == kDumpLin.size, "lin image");
-static_assert(sizeof(xo_css_m7_obgrid_kernel_config) == kDumpObgrid.size, "obgrid image");
-static_assert(sizeof(xo_css_m7_shd_kernel_config) == kDumpShd.size, "shd image");
-static_assert(sizeof(xo_css_m7_dm_kernel_config) == kDumpDm.size, "dm image");
-static_assert(sizeof(xo_css_m7_rgbpp_kernel_config) == kDumpRgbpp.size, "rgbpp image");
-static_assert(sizeof(xo_css_m7_yuvp1_b0_kernel_config) == kDumpYuvp1B0.size, "yuvp1_b0 image");
-static_assert(sizeof(xo_css_m7_yuvp1_c0_kernel_config) == kDumpYuvp1C0.size, "yuvp1_c0 image");
-static_assert(sizeof(xo_css_m7_yuvp2_kernel_config) == kDumpYuvp2.size, "yuvp2 image");
-static_assert(sizeof(xo_css_m7_dpc_kernel_config) == kDumpDpc.size, "dpc image");
-static_assert(sizeof(xo_css_m7_awb_kernel_config) == kDumpAwb.size, "awb image");
-static_assert(sizeof(xo_css_m7_awb_fr_kernel_config) == kDumpAwbFr.size, "awb_fr image");
-static_assert(sizeof(xo_css_m7_anr_kernel_config) == kDumpAnr.size, "anr image");
-static_assert(sizeof(xo_css_m7_af_kernel_config) == kDumpAf.size, "af image");
-static_assert(sizeof(xo_css_m7_ae_kernel_config) == kDumpAe.size, "ae image");
-static_assert(sizeof(xo_css_xnr3_config) == kDumpXnr3.size, "xnr3 image");
-static_assert(sizeof(xo_css_tnr3_kernel_config) == kDumpTnr3.size, "tnr3 image");
-static_assert(sizeof(xo_css_m7_rgbir_kernel_config) == kDumpRgbir.size, "rgbir image");
-static_assert(sizeof(xo_vhdr_config) == kDumpVhdr.size, "vhdr image");
+#include "kernels/kernel_table.h"
 
 namespace {
 
-// Every entry ends in its presence byte, and the entries follow each other without overlap.
-constexpr ZelDumpEntry kIspEntries[] = {
-    kDumpBnr, kDumpLin, kDumpObgrid, kDumpShd, kDumpDm, kDumpRgbpp, kDumpYuvp1B0, kDumpYuvp1C0, kDumpYuvp2,
-    kDumpDpc, kDumpAwb, kDumpAwbFr,  kDumpAnr, kDumpAf, kDumpAe,    kDumpXnr3,    kDumpTnr3,    kDumpRgbir};
-
-constexpr bool EntriesInOrder() {
-    size_t end = kDumpTuningIndexOffset + 4;
-    for (const ZelDumpEntry& e : kIspEntries) {
-        if (e.offset < end || e.presence != e.offset + e.size) return false;
-        end = e.presence + 1;
-    }
-    return end < kIspConfigDumpSize;
-}
-static_assert(EntriesInOrder(), "kernel-record image entries");
 static_assert(kDumpVhdr.presence + 1 + 3 == kCpConfigDumpSize, "video-HDR image");
 
 std::string DumpFileName(const char* prefix, const char* kind, int index, int id) {
@@ -459,34 +424,18 @@ void DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index, const zel_
     const int32_t use_value = use;
     std::memcpy(&image[kDumpUseOffset], &use_value, 4);
     std::memcpy(&image[kDumpTuningIndexOffset], &tuning_index, 4);
-    PutRecord(image.data(), kDumpBnr, out.bnr);
-    PutRecord(image.data(), kDumpLin, out.lin);
-    PutRecord(image.data(), kDumpObgrid, out.obgrid);
-    PutRecord(image.data(), kDumpShd, out.shd);
-    PutRecord(image.data(), kDumpDm, out.dm);
-    PutRecord(image.data(), kDumpRgbpp, out.rgbpp);
-    if (ver == 0) {
-        PutRecord(image.data(), kDumpYuvp1B0, out.yuvp1_b0);
-    } else {
-        PutRecord(image.data(), kDumpYuvp1C0, out.yuvp1_c0);
+    std::vector<uint8_t> vhdr(kCpConfigDumpSize, 0);
+    for (const KernelRecord& row : KernelRecords()) {
+        // Of the two YUV-P1 records, pipe version 0 writes the B0 record, every other version the C0 record.
+        if (row.pipes == TunedPipes::kB0 && ver != 0) continue;
+        if (row.pipes == TunedPipes::kC0 && ver == 0) continue;
+        PutRecord(row.cp ? vhdr.data() : image.data(), row.dump, Published(row, out, cp));
     }
-    PutRecord(image.data(), kDumpYuvp2, out.yuvp2);
-    PutRecord(image.data(), kDumpDpc, out.dpc);
-    PutRecord(image.data(), kDumpAwb, out.awb);
-    PutRecord(image.data(), kDumpAwbFr, out.awb_fr);
-    PutRecord(image.data(), kDumpAnr, out.anr);
-    PutRecord(image.data(), kDumpAf, out.af);
-    PutRecord(image.data(), kDumpAe, out.ae);
-    PutRecord(image.data(), kDumpXnr3, out.xnr3);
-    PutRecord(image.data(), kDumpTnr3, out.tnr3);
-    PutRecord(image.data(), kDumpRgbir, out.rgbir);
     {
         DumpFile f(DumpFileName(prefix, "_Zel_ispConfigOut", index, id));
         if (f.is_open()) f.WriteAll(image.data(), image.size());
     }
 
-    std::vector<uint8_t> vhdr(kCpConfigDumpSize, 0);
-    PutRecord(vhdr.data(), kDumpVhdr, cp.vhdr);
     DumpFile f(DumpFileName(prefix, "_Zel_cpConfigOut", index, id));
     if (f.is_open()) f.WriteAll(vhdr.data(), vhdr.size());
 }
