@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "engine/runtime_fields.h"
 #include "kernels/kernel_table.h"
 
 namespace {
@@ -51,6 +53,14 @@ class DumpFile {
     void I32(int32_t v) { Put(&v, 4); }
     void I64(int64_t v) { Put(&v, 8); }
     void F32(float v) { Put(&v, 4); }
+    // The dumped fields of a record, in the order of its field table.
+    void Fields(const RuntimeFields& fields, const void* record) {
+        for (const RuntimeField& field : fields) {
+            if (field.dumped)
+                Put(static_cast<const unsigned char*>(record) + field.offset,
+                    field.count * velmozel::ElemSize(field.type));
+        }
+    }
     // Writes the marker of an optional record; true when the record is present.
     bool Marker(const void* record) {
         U8(record != nullptr ? 1 : 0);
@@ -97,49 +107,10 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
     f.I32(rt.tuning_index);
     f.I64(rt.frame_id);
 
-    if (f.Marker(rt.frame_params)) {
-        const sensor_frame_params& p = *rt.frame_params;
-        f.U16(p.crop_offset_x);
-        f.U16(p.crop_offset_y);
-        f.U16(p.cropped_width);
-        f.U16(p.cropped_height);
-        f.U8(p.h_scaling_num);
-        f.U8(p.h_scaling_den);
-        f.U8(p.v_scaling_num);
-        f.U8(p.v_scaling_den);
-        f.U8(p.aux_0);
-        f.U8(p.aux_1);
-    }
-
-    if (f.Marker(rt.resolution)) {
-        const stream_resolution& r = *rt.resolution;
-        f.U16(r.input_left);
-        f.U16(r.input_top);
-        f.U16(r.input_width);
-        f.U16(r.input_height);
-        f.U16(r.output_width);
-        f.U16(r.output_height);
-        f.U16(r.output_padding);
-    }
-
-    if (f.Marker(rt.aux_input)) {
-        const aux_input_params& a = *rt.aux_input;
-        f.U16(a.value_0);
-        f.U16(a.value_1);
-        f.U8(a.flag_0);
-        f.U8(a.flag_1);
-    }
-
-    if (f.Marker(rt.exposure)) {
-        const exposure_params& e = *rt.exposure;
-        f.I32(e.exposure_time);
-        f.F32(e.analog_gain);
-        f.F32(e.digital_gain);
-        f.U32(e.aux_0);
-        f.U32(e.aux_1);
-        f.U8(e.aux_flag);
-        f.U32(e.aux_2);
-    }
+    if (f.Marker(rt.frame_params)) f.Fields(RuntimeFieldsOf<sensor_frame_params>(), rt.frame_params);
+    if (f.Marker(rt.resolution)) f.Fields(RuntimeFieldsOf<stream_resolution>(), rt.resolution);
+    if (f.Marker(rt.aux_input)) f.Fields(RuntimeFieldsOf<aux_input_params>(), rt.aux_input);
+    if (f.Marker(rt.exposure)) f.Fields(RuntimeFieldsOf<exposure_params>(), rt.exposure);
 
     if (f.Marker(rt.ae_weight_grid)) {
         const weight_grid& g = *rt.ae_weight_grid;
@@ -149,15 +120,7 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
         if (has_weights) f.Put(g.weights, size_t{g.width} * g.height);
     }
 
-    if (f.Marker(rt.awb_results)) {
-        const xo_ume_awb_results& a = *rt.awb_results;
-        f.U32(a.aux_0);
-        f.U32(a.aux_1);
-        f.F32(a.r_per_g);
-        f.F32(a.b_per_g);
-        f.U32(a.color_temperature);
-        f.F32(a.saturation_offset);
-    }
+    if (f.Marker(rt.awb_results)) f.Fields(RuntimeFieldsOf<xo_ume_awb_results>(), rt.awb_results);
 
     if (f.Marker(rt.tone_curves)) {
         const tone_curves& t = *rt.tone_curves;
@@ -168,13 +131,7 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
 
     if (f.Marker(rt.color_params)) {
         const color_params& c = *rt.color_params;
-        for (const auto& row : c.color_matrix) {
-            for (float v : row) f.F32(v);
-        }
-        for (float v : c.black_level.channel) f.F32(v);
-        for (float v : c.aux_floats) f.F32(v);
-        f.F32(c.saturation_factor);
-        f.F32(c.effect_threshold);
+        f.Fields(RuntimeFieldsOf<color_params>(), &c);
         if (f.Marker(c.ir_weight)) {
             const xo_ume_ir_weight_t& ir = *c.ir_weight;
             const uint16_t* const maps[3] = {ir.map_0, ir.map_1, ir.map_2};
@@ -201,21 +158,10 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
         }
     }
 
-    f.U32(rt.aux_value);
-    f.U8(static_cast<uint8_t>(rt.manual_brightness));
-    f.U8(static_cast<uint8_t>(rt.manual_contrast));
-    f.U8(static_cast<uint8_t>(rt.manual_hue));
-    f.U8(static_cast<uint8_t>(rt.manual_saturation));
-    f.U8(static_cast<uint8_t>(rt.manual_sharpness));
+    f.Fields(RuntimeFieldsOf<OrlaZelRuntimeParams>(), &rt);
     f.U32(rt.effects);
 
-    if (f.Marker(rt.focus_rect)) {
-        const xo_rectangle& r = *rt.focus_rect;
-        f.I32(r.left);
-        f.I32(r.top);
-        f.I32(r.bottom);
-        f.I32(r.right);
-    }
+    if (f.Marker(rt.focus_rect)) f.Fields(RuntimeFieldsOf<xo_rectangle>(), rt.focus_rect);
 
     f.U8(0);  // the place of static_defects, which is never written
 }
@@ -233,6 +179,14 @@ class DumpReader {
         T v{};
         Read(&v, sizeof v);
         return v;
+    }
+    // The dumped fields of a record, in the order of its field table.
+    void Fields(const RuntimeFields& fields, void* record) {
+        for (const RuntimeField& field : fields) {
+            if (field.dumped)
+                Read(static_cast<unsigned char*>(record) + field.offset,
+                     field.count * velmozel::ElemSize(field.type));
+        }
     }
     // A marker byte: true for 1, false for 0; any other value is malformed.
     bool Marker() {
@@ -279,53 +233,16 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
     rt.tuning_index = r.Get<int32_t>();
     rt.frame_id = r.Get<int64_t>();
 
-    if (r.Marker()) {
-        sensor_frame_params& p = d.frame_params;
-        p.crop_offset_x = r.Get<uint16_t>();
-        p.crop_offset_y = r.Get<uint16_t>();
-        p.cropped_width = r.Get<uint16_t>();
-        p.cropped_height = r.Get<uint16_t>();
-        p.h_scaling_num = r.Get<uint8_t>();
-        p.h_scaling_den = r.Get<uint8_t>();
-        p.v_scaling_num = r.Get<uint8_t>();
-        p.v_scaling_den = r.Get<uint8_t>();
-        p.aux_0 = r.Get<uint8_t>();
-        p.aux_1 = r.Get<uint8_t>();
-        rt.frame_params = &p;
-    }
-
-    if (r.Marker()) {
-        stream_resolution& s = d.resolution;
-        s.input_left = r.Get<uint16_t>();
-        s.input_top = r.Get<uint16_t>();
-        s.input_width = r.Get<uint16_t>();
-        s.input_height = r.Get<uint16_t>();
-        s.output_width = r.Get<uint16_t>();
-        s.output_height = r.Get<uint16_t>();
-        s.output_padding = r.Get<uint16_t>();
-        rt.resolution = &s;
-    }
-
-    if (r.Marker()) {
-        aux_input_params& a = d.aux_input;
-        a.value_0 = r.Get<uint16_t>();
-        a.value_1 = r.Get<uint16_t>();
-        a.flag_0 = r.Get<uint8_t>();
-        a.flag_1 = r.Get<uint8_t>();
-        rt.aux_input = &a;
-    }
-
-    if (r.Marker()) {
-        exposure_params& e = d.exposure;
-        e.exposure_time = r.Get<int32_t>();
-        e.analog_gain = r.Get<float>();
-        e.digital_gain = r.Get<float>();
-        e.aux_0 = r.Get<uint32_t>();
-        e.aux_1 = r.Get<uint32_t>();
-        e.aux_flag = r.Get<uint8_t>();
-        e.aux_2 = r.Get<uint32_t>();
-        rt.exposure = &e;
-    }
+    // A record of plain fields, when its marker says it is present.
+    auto record = [&](auto& storage, auto const*& pointer) {
+        if (!r.Marker()) return;
+        r.Fields(RuntimeFieldsOf<std::remove_reference_t<decltype(storage)>>(), &storage);
+        pointer = &storage;
+    };
+    record(d.frame_params, rt.frame_params);
+    record(d.resolution, rt.resolution);
+    record(d.aux_input, rt.aux_input);
+    record(d.exposure, rt.exposure);
 
     if (r.Marker()) {
         weight_grid& g = d.ae_weight_grid;
@@ -336,16 +253,7 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
         rt.ae_weight_grid = &g;
     }
 
-    if (r.Marker()) {
-        xo_ume_awb_results& a = d.awb_results;
-        a.aux_0 = r.Get<uint32_t>();
-        a.aux_1 = r.Get<uint32_t>();
-        a.r_per_g = r.Get<float>();
-        a.b_per_g = r.Get<float>();
-        a.color_temperature = r.Get<uint32_t>();
-        a.saturation_offset = r.Get<float>();
-        rt.awb_results = &a;
-    }
+    record(d.awb_results, rt.awb_results);
 
     if (r.Marker()) {
         tone_curves& t = d.tone_curves;
@@ -357,13 +265,7 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
 
     if (r.Marker()) {
         color_params& c = d.color_params;
-        for (auto& row : c.color_matrix) {
-            for (float& v : row) v = r.Get<float>();
-        }
-        for (float& v : c.black_level.channel) v = r.Get<float>();
-        for (float& v : c.aux_floats) v = r.Get<float>();
-        c.saturation_factor = r.Get<float>();
-        c.effect_threshold = r.Get<float>();
+        r.Fields(RuntimeFieldsOf<color_params>(), &c);
         if (r.Marker()) {
             xo_ume_ir_weight_t& ir = d.ir_weight;
             ir.width = r.Get<uint32_t>();
@@ -389,22 +291,10 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
         rt.shading_params = &s;
     }
 
-    rt.aux_value = r.Get<uint32_t>();
-    rt.manual_brightness = r.Get<int8_t>();
-    rt.manual_contrast = r.Get<int8_t>();
-    rt.manual_hue = r.Get<int8_t>();
-    rt.manual_saturation = r.Get<int8_t>();
-    rt.manual_sharpness = r.Get<int8_t>();
+    r.Fields(RuntimeFieldsOf<OrlaZelRuntimeParams>(), &rt);
     rt.effects = r.Get<uint32_t>();
 
-    if (r.Marker()) {
-        xo_rectangle& f = d.focus_rect;
-        f.left = r.Get<int32_t>();
-        f.top = r.Get<int32_t>();
-        f.bottom = r.Get<int32_t>();
-        f.right = r.Get<int32_t>();
-        rt.focus_rect = &f;
-    }
+    record(d.focus_rect, rt.focus_rect);
 }
 
 }  // namespace
