@@ -3,6 +3,7 @@
 
 // The kernel blocks of an engine, created in their fixed call order.
 
+#include <memory>
 #include <vector>
 
 #include "engine/config_storage.h"
@@ -20,6 +21,6 @@ struct BlockChainContext {
     xo_cp_output& cp_output;
 };
 
-// Creates every block of the chain in call order. Each block is created with a fresh copy of the context and
-// resets itself, publishing its slot.
-std::vector<VelmoZelBlock*> CreateBlockChain(const BlockChainContext& ctx);
+// Creates every block of the chain in call order, as the kernel table lists them for the pipe version. Each
+// block is created with a fresh copy of the context and resets itself, publishing its slot.
+std::vector<std::unique_ptr<VelmoZelBlock>> CreateBlockChain(const BlockChainContext& ctx);

@@ -7,46 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
-#include "velmozel/records.h"
-
-// Each record is copied into the image by the size of its entry.
-static_assert(sizeof(xo_css_m7_bnr_kernel_config) == kDumpBnr.size, "bnr image");
-static_assert(sizeof(xo_css_m7_lin_kernel_config) == kDumpLin.size, "lin image");
-static_assert(sizeof(xo_css_m7_obgrid_kernel_config) == kDumpObgrid.size, "obgrid image");
-static_assert(sizeof(xo_css_m7_shd_kernel_config) == kDumpShd.size, "shd image");
-static_assert(sizeof(xo_css_m7_dm_kernel_config) == kDumpDm.size, "dm image");
-static_assert(sizeof(xo_css_m7_rgbpp_kernel_config) == kDumpRgbpp.size, "rgbpp image");
-static_assert(sizeof(xo_css_m7_yuvp1_b0_kernel_config) == kDumpYuvp1B0.size, "yuvp1_b0 image");
-static_assert(sizeof(xo_css_m7_yuvp1_c0_kernel_config) == kDumpYuvp1C0.size, "yuvp1_c0 image");
-static_assert(sizeof(xo_css_m7_yuvp2_kernel_config) == kDumpYuvp2.size, "yuvp2 image");
-static_assert(sizeof(xo_css_m7_dpc_kernel_config) == kDumpDpc.size, "dpc image");
-static_assert(sizeof(xo_css_m7_awb_kernel_config) == kDumpAwb.size, "awb image");
-static_assert(sizeof(xo_css_m7_awb_fr_kernel_config) == kDumpAwbFr.size, "awb_fr image");
-static_assert(sizeof(xo_css_m7_anr_kernel_config) == kDumpAnr.size, "anr image");
-static_assert(sizeof(xo_css_m7_af_kernel_config) == kDumpAf.size, "af image");
-static_assert(sizeof(xo_css_m7_ae_kernel_config) == kDumpAe.size, "ae image");
-static_assert(sizeof(xo_css_xnr3_config) == kDumpXnr3.size, "xnr3 image");
-static_assert(sizeof(xo_css_tnr3_kernel_config) == kDumpTnr3.size, "tnr3 image");
-static_assert(sizeof(xo_css_m7_rgbir_kernel_config) == kDumpRgbir.size, "rgbir image");
-static_assert(sizeof(xo_vhdr_config) == kDumpVhdr.size, "vhdr image");
+#include "engine/runtime_fields.h"
+#include "kernels/kernel_table.h"
 
 namespace {
 
-// Every entry ends in its presence byte, and the entries follow each other without overlap.
-constexpr ZelDumpEntry kIspEntries[] = {
-    kDumpBnr, kDumpLin, kDumpObgrid, kDumpShd, kDumpDm, kDumpRgbpp, kDumpYuvp1B0, kDumpYuvp1C0, kDumpYuvp2,
-    kDumpDpc, kDumpAwb, kDumpAwbFr,  kDumpAnr, kDumpAf, kDumpAe,    kDumpXnr3,    kDumpTnr3,    kDumpRgbir};
-
-constexpr bool EntriesInOrder() {
-    size_t end = kDumpTuningIndexOffset + 4;
-    for (const ZelDumpEntry& e : kIspEntries) {
-        if (e.offset < end || e.presence != e.offset + e.size) return false;
-        end = e.presence + 1;
-    }
-    return end < kIspConfigDumpSize;
-}
-static_assert(EntriesInOrder(), "kernel-record image entries");
 static_assert(kDumpVhdr.presence + 1 + 3 == kCpConfigDumpSize, "video-HDR image");
 
 std::string DumpFileName(const char* prefix, const char* kind, int index, int id) {
@@ -86,6 +53,14 @@ class DumpFile {
     void I32(int32_t v) { Put(&v, 4); }
     void I64(int64_t v) { Put(&v, 8); }
     void F32(float v) { Put(&v, 4); }
+    // The dumped fields of a record, in the order of its field table.
+    void Fields(const RuntimeFields& fields, const void* record) {
+        for (const RuntimeField& field : fields) {
+            if (field.dumped)
+                Put(static_cast<const unsigned char*>(record) + field.offset,
+                    field.count * velmozel::ElemSize(field.type));
+        }
+    }
     // Writes the marker of an optional record; true when the record is present.
     bool Marker(const void* record) {
         U8(record != nullptr ? 1 : 0);
@@ -132,49 +107,10 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
     f.I32(rt.tuning_index);
     f.I64(rt.frame_id);
 
-    if (f.Marker(rt.frame_params)) {
-        const sensor_frame_params& p = *rt.frame_params;
-        f.U16(p.crop_offset_x);
-        f.U16(p.crop_offset_y);
-        f.U16(p.cropped_width);
-        f.U16(p.cropped_height);
-        f.U8(p.h_scaling_num);
-        f.U8(p.h_scaling_den);
-        f.U8(p.v_scaling_num);
-        f.U8(p.v_scaling_den);
-        f.U8(p.aux_0);
-        f.U8(p.aux_1);
-    }
-
-    if (f.Marker(rt.resolution)) {
-        const stream_resolution& r = *rt.resolution;
-        f.U16(r.input_left);
-        f.U16(r.input_top);
-        f.U16(r.input_width);
-        f.U16(r.input_height);
-        f.U16(r.output_width);
-        f.U16(r.output_height);
-        f.U16(r.output_padding);
-    }
-
-    if (f.Marker(rt.aux_input)) {
-        const aux_input_params& a = *rt.aux_input;
-        f.U16(a.value_0);
-        f.U16(a.value_1);
-        f.U8(a.flag_0);
-        f.U8(a.flag_1);
-    }
-
-    if (f.Marker(rt.exposure)) {
-        const exposure_params& e = *rt.exposure;
-        f.I32(e.exposure_time);
-        f.F32(e.analog_gain);
-        f.F32(e.digital_gain);
-        f.U32(e.aux_0);
-        f.U32(e.aux_1);
-        f.U8(e.aux_flag);
-        f.U32(e.aux_2);
-    }
+    if (f.Marker(rt.frame_params)) f.Fields(RuntimeFieldsOf<sensor_frame_params>(), rt.frame_params);
+    if (f.Marker(rt.resolution)) f.Fields(RuntimeFieldsOf<stream_resolution>(), rt.resolution);
+    if (f.Marker(rt.aux_input)) f.Fields(RuntimeFieldsOf<aux_input_params>(), rt.aux_input);
+    if (f.Marker(rt.exposure)) f.Fields(RuntimeFieldsOf<exposure_params>(), rt.exposure);
 
     if (f.Marker(rt.ae_weight_grid)) {
         const weight_grid& g = *rt.ae_weight_grid;
@@ -184,15 +120,7 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
         if (has_weights) f.Put(g.weights, size_t{g.width} * g.height);
     }
 
-    if (f.Marker(rt.awb_results)) {
-        const xo_ume_awb_results& a = *rt.awb_results;
-        f.U32(a.aux_0);
-        f.U32(a.aux_1);
-        f.F32(a.r_per_g);
-        f.F32(a.b_per_g);
-        f.U32(a.color_temperature);
-        f.F32(a.saturation_offset);
-    }
+    if (f.Marker(rt.awb_results)) f.Fields(RuntimeFieldsOf<xo_ume_awb_results>(), rt.awb_results);
 
     if (f.Marker(rt.tone_curves)) {
         const tone_curves& t = *rt.tone_curves;
@@ -203,13 +131,7 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
 
     if (f.Marker(rt.color_params)) {
         const color_params& c = *rt.color_params;
-        for (const auto& row : c.color_matrix) {
-            for (float v : row) f.F32(v);
-        }
-        for (float v : c.black_level.channel) f.F32(v);
-        for (float v : c.aux_floats) f.F32(v);
-        f.F32(c.saturation_factor);
-        f.F32(c.effect_threshold);
+        f.Fields(RuntimeFieldsOf<color_params>(), &c);
         if (f.Marker(c.ir_weight)) {
             const xo_ume_ir_weight_t& ir = *c.ir_weight;
             const uint16_t* const maps[3] = {ir.map_0, ir.map_1, ir.map_2};
@@ -236,21 +158,10 @@ void WriteFramingAndInputs(DumpFile& f, const OrlaZelRuntimeParams& rt) {
         }
     }
 
-    f.U32(rt.aux_value);
-    f.U8(static_cast<uint8_t>(rt.manual_brightness));
-    f.U8(static_cast<uint8_t>(rt.manual_contrast));
-    f.U8(static_cast<uint8_t>(rt.manual_hue));
-    f.U8(static_cast<uint8_t>(rt.manual_saturation));
-    f.U8(static_cast<uint8_t>(rt.manual_sharpness));
+    f.Fields(RuntimeFieldsOf<OrlaZelRuntimeParams>(), &rt);
     f.U32(rt.effects);
 
-    if (f.Marker(rt.focus_rect)) {
-        const xo_rectangle& r = *rt.focus_rect;
-        f.I32(r.left);
-        f.I32(r.top);
-        f.I32(r.bottom);
-        f.I32(r.right);
-    }
+    if (f.Marker(rt.focus_rect)) f.Fields(RuntimeFieldsOf<xo_rectangle>(), rt.focus_rect);
 
     f.U8(0);  // the place of static_defects, which is never written
 }
@@ -268,6 +179,14 @@ class DumpReader {
         T v{};
         Read(&v, sizeof v);
         return v;
+    }
+    // The dumped fields of a record, in the order of its field table.
+    void Fields(const RuntimeFields& fields, void* record) {
+        for (const RuntimeField& field : fields) {
+            if (field.dumped)
+                Read(static_cast<unsigned char*>(record) + field.offset,
+                     field.count * velmozel::ElemSize(field.type));
+        }
     }
     // A marker byte: true for 1, false for 0; any other value is malformed.
     bool Marker() {
@@ -314,53 +233,16 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
     rt.tuning_index = r.Get<int32_t>();
     rt.frame_id = r.Get<int64_t>();
 
-    if (r.Marker()) {
-        sensor_frame_params& p = d.frame_params;
-        p.crop_offset_x = r.Get<uint16_t>();
-        p.crop_offset_y = r.Get<uint16_t>();
-        p.cropped_width = r.Get<uint16_t>();
-        p.cropped_height = r.Get<uint16_t>();
-        p.h_scaling_num = r.Get<uint8_t>();
-        p.h_scaling_den = r.Get<uint8_t>();
-        p.v_scaling_num = r.Get<uint8_t>();
-        p.v_scaling_den = r.Get<uint8_t>();
-        p.aux_0 = r.Get<uint8_t>();
-        p.aux_1 = r.Get<uint8_t>();
-        rt.frame_params = &p;
-    }
-
-    if (r.Marker()) {
-        stream_resolution& s = d.resolution;
-        s.input_left = r.Get<uint16_t>();
-        s.input_top = r.Get<uint16_t>();
-        s.input_width = r.Get<uint16_t>();
-        s.input_height = r.Get<uint16_t>();
-        s.output_width = r.Get<uint16_t>();
-        s.output_height = r.Get<uint16_t>();
-        s.output_padding = r.Get<uint16_t>();
-        rt.resolution = &s;
-    }
-
-    if (r.Marker()) {
-        aux_input_params& a = d.aux_input;
-        a.value_0 = r.Get<uint16_t>();
-        a.value_1 = r.Get<uint16_t>();
-        a.flag_0 = r.Get<uint8_t>();
-        a.flag_1 = r.Get<uint8_t>();
-        rt.aux_input = &a;
-    }
-
-    if (r.Marker()) {
-        exposure_params& e = d.exposure;
-        e.exposure_time = r.Get<int32_t>();
-        e.analog_gain = r.Get<float>();
-        e.digital_gain = r.Get<float>();
-        e.aux_0 = r.Get<uint32_t>();
-        e.aux_1 = r.Get<uint32_t>();
-        e.aux_flag = r.Get<uint8_t>();
-        e.aux_2 = r.Get<uint32_t>();
-        rt.exposure = &e;
-    }
+    // A record of plain fields, when its marker says it is present.
+    auto record = [&](auto& storage, auto const*& pointer) {
+        if (!r.Marker()) return;
+        r.Fields(RuntimeFieldsOf<std::remove_reference_t<decltype(storage)>>(), &storage);
+        pointer = &storage;
+    };
+    record(d.frame_params, rt.frame_params);
+    record(d.resolution, rt.resolution);
+    record(d.aux_input, rt.aux_input);
+    record(d.exposure, rt.exposure);
 
     if (r.Marker()) {
         weight_grid& g = d.ae_weight_grid;
@@ -371,16 +253,7 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
         rt.ae_weight_grid = &g;
     }
 
-    if (r.Marker()) {
-        xo_ume_awb_results& a = d.awb_results;
-        a.aux_0 = r.Get<uint32_t>();
-        a.aux_1 = r.Get<uint32_t>();
-        a.r_per_g = r.Get<float>();
-        a.b_per_g = r.Get<float>();
-        a.color_temperature = r.Get<uint32_t>();
-        a.saturation_offset = r.Get<float>();
-        rt.awb_results = &a;
-    }
+    record(d.awb_results, rt.awb_results);
 
     if (r.Marker()) {
         tone_curves& t = d.tone_curves;
@@ -392,13 +265,7 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
 
     if (r.Marker()) {
         color_params& c = d.color_params;
-        for (auto& row : c.color_matrix) {
-            for (float& v : row) v = r.Get<float>();
-        }
-        for (float& v : c.black_level.channel) v = r.Get<float>();
-        for (float& v : c.aux_floats) v = r.Get<float>();
-        c.saturation_factor = r.Get<float>();
-        c.effect_threshold = r.Get<float>();
+        r.Fields(RuntimeFieldsOf<color_params>(), &c);
         if (r.Marker()) {
             xo_ume_ir_weight_t& ir = d.ir_weight;
             ir.width = r.Get<uint32_t>();
@@ -424,22 +291,10 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
         rt.shading_params = &s;
     }
 
-    rt.aux_value = r.Get<uint32_t>();
-    rt.manual_brightness = r.Get<int8_t>();
-    rt.manual_contrast = r.Get<int8_t>();
-    rt.manual_hue = r.Get<int8_t>();
-    rt.manual_saturation = r.Get<int8_t>();
-    rt.manual_sharpness = r.Get<int8_t>();
+    r.Fields(RuntimeFieldsOf<OrlaZelRuntimeParams>(), &rt);
     rt.effects = r.Get<uint32_t>();
 
-    if (r.Marker()) {
-        xo_rectangle& f = d.focus_rect;
-        f.left = r.Get<int32_t>();
-        f.top = r.Get<int32_t>();
-        f.bottom = r.Get<int32_t>();
-        f.right = r.Get<int32_t>();
-        rt.focus_rect = &f;
-    }
+    record(d.focus_rect, rt.focus_rect);
 }
 
 }  // namespace
@@ -459,34 +314,18 @@ void DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index, const zel_
     const int32_t use_value = use;
     std::memcpy(&image[kDumpUseOffset], &use_value, 4);
     std::memcpy(&image[kDumpTuningIndexOffset], &tuning_index, 4);
-    PutRecord(image.data(), kDumpBnr, out.bnr);
-    PutRecord(image.data(), kDumpLin, out.lin);
-    PutRecord(image.data(), kDumpObgrid, out.obgrid);
-    PutRecord(image.data(), kDumpShd, out.shd);
-    PutRecord(image.data(), kDumpDm, out.dm);
-    PutRecord(image.data(), kDumpRgbpp, out.rgbpp);
-    if (ver == 0) {
-        PutRecord(image.data(), kDumpYuvp1B0, out.yuvp1_b0);
-    } else {
-        PutRecord(image.data(), kDumpYuvp1C0, out.yuvp1_c0);
+    std::vector<uint8_t> vhdr(kCpConfigDumpSize, 0);
+    for (const KernelRecord& row : KernelRecords()) {
+        // Of the two YUV-P1 records, pipe version 0 writes the B0 record, every other version the C0 record.
+        if (row.pipes == TunedPipes::kB0 && ver != 0) continue;
+        if (row.pipes == TunedPipes::kC0 && ver == 0) continue;
+        PutRecord(row.cp ? vhdr.data() : image.data(), row.dump, Published(row, out, cp));
     }
-    PutRecord(image.data(), kDumpYuvp2, out.yuvp2);
-    PutRecord(image.data(), kDumpDpc, out.dpc);
-    PutRecord(image.data(), kDumpAwb, out.awb);
-    PutRecord(image.data(), kDumpAwbFr, out.awb_fr);
-    PutRecord(image.data(), kDumpAnr, out.anr);
-    PutRecord(image.data(), kDumpAf, out.af);
-    PutRecord(image.data(), kDumpAe, out.ae);
-    PutRecord(image.data(), kDumpXnr3, out.xnr3);
-    PutRecord(image.data(), kDumpTnr3, out.tnr3);
-    PutRecord(image.data(), kDumpRgbir, out.rgbir);
     {
         DumpFile f(DumpFileName(prefix, "_Zel_ispConfigOut", index, id));
         if (f.is_open()) f.WriteAll(image.data(), image.size());
     }
 
-    std::vector<uint8_t> vhdr(kCpConfigDumpSize, 0);
-    PutRecord(vhdr.data(), kDumpVhdr, cp.vhdr);
     DumpFile f(DumpFileName(prefix, "_Zel_cpConfigOut", index, id));
     if (f.is_open()) f.WriteAll(vhdr.data(), vhdr.size());
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/record_layouts.h"
 
+#include <algorithm>
+
+#include "kernels/kernel_table.h"
 #include "velmozel/records.h"
 
 namespace velmozel {
@@ -256,37 +259,49 @@ const char* ElemTypeName(ElemType type) {
     return "?";
 }
 
-#define LAYOUT(slot, T)                                                                  \
-    RecordLayout {                                                                       \
-#slot, #T, sizeof(T), slot::kFields, sizeof(slot::kFields) / sizeof(FieldLayout) \
+// Each record type's field list.
+#define FIELDS_OF(slot)                                                                  \
+    template <>                                                                          \
+    RecordFields FieldsOf<slot::R>() {                                                   \
+        return RecordFields{slot::kFields, sizeof(slot::kFields) / sizeof(FieldLayout)}; \
     }
+FIELDS_OF(lin)
+FIELDS_OF(obgrid)
+FIELDS_OF(bnr)
+FIELDS_OF(shd)
+FIELDS_OF(dm)
+FIELDS_OF(rgbpp)
+FIELDS_OF(yuvp1_b0)
+FIELDS_OF(yuvp2)
+FIELDS_OF(yuvp1_c0)
+FIELDS_OF(tnr3)
+FIELDS_OF(dpc)
+FIELDS_OF(awb)
+FIELDS_OF(awb_fr)
+FIELDS_OF(anr)
+FIELDS_OF(af)
+FIELDS_OF(ae)
+FIELDS_OF(xnr3)
+FIELDS_OF(rgbir)
+FIELDS_OF(vhdr)
+#undef FIELDS_OF
 
 const std::vector<RecordLayout>& AllRecordLayouts() {
-    static const std::vector<RecordLayout> layouts = {
-        LAYOUT(lin, xo_css_m7_lin_kernel_config),
-        LAYOUT(obgrid, xo_css_m7_obgrid_kernel_config),
-        LAYOUT(bnr, xo_css_m7_bnr_kernel_config),
-        LAYOUT(shd, xo_css_m7_shd_kernel_config),
-        LAYOUT(dm, xo_css_m7_dm_kernel_config),
-        LAYOUT(rgbpp, xo_css_m7_rgbpp_kernel_config),
-        LAYOUT(yuvp1_b0, xo_css_m7_yuvp1_b0_kernel_config),
-        LAYOUT(yuvp2, xo_css_m7_yuvp2_kernel_config),
-        LAYOUT(yuvp1_c0, xo_css_m7_yuvp1_c0_kernel_config),
-        LAYOUT(tnr3, xo_css_tnr3_kernel_config),
-        LAYOUT(dpc, xo_css_m7_dpc_kernel_config),
-        LAYOUT(awb, xo_css_m7_awb_kernel_config),
-        LAYOUT(awb_fr, xo_css_m7_awb_fr_kernel_config),
-        LAYOUT(anr, xo_css_m7_anr_kernel_config),
-        LAYOUT(af, xo_css_m7_af_kernel_config),
-        LAYOUT(ae, xo_css_m7_ae_kernel_config),
-        LAYOUT(xnr3, xo_css_xnr3_config),
-        LAYOUT(rgbir, xo_css_m7_rgbir_kernel_config),
-        LAYOUT(vhdr, xo_vhdr_config),
-    };
+    static const std::vector<RecordLayout> layouts = [] {
+        std::vector<const KernelRecord*> rows;
+        for (const KernelRecord& row : KernelRecords()) rows.push_back(&row);
+        std::stable_sort(rows.begin(), rows.end(), [](const KernelRecord* a, const KernelRecord* b) {
+            return a->cp != b->cp ? b->cp : a->place < b->place;
+        });
+        std::vector<RecordLayout> all;
+        for (const KernelRecord* row : rows) {
+            const RecordFields f = row->fields();
+            all.push_back(RecordLayout{row->slot, row->type_name, row->size, f.fields, f.count});
+        }
+        return all;
+    }();
     return layouts;
 }
-
-#undef LAYOUT
 
 const RecordLayout* FindRecordLayout(const std::string& slot) {
     for (const RecordLayout& layout : AllRecordLayouts()) {

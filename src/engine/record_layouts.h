@@ -53,7 +53,15 @@ struct RecordLayout {
     size_t field_count;
 };
 
-// Every record, in zel_output slot order, then "vhdr".
+// The fields of record type R (one specialisation per kernel configuration record).
+struct RecordFields {
+    const FieldLayout* fields;
+    size_t count;
+};
+template <class R>
+RecordFields FieldsOf();
+
+// Every record, in zel_output slot order, then "vhdr" (from the kernel table, kernels/kernel_table.h).
 const std::vector<RecordLayout>& AllRecordLayouts();
 
 // The record published in the given slot ("lin", "obgrid", ..., "rgbir", "vhdr"); null for an unknown name.

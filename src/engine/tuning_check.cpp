@@ -9,6 +9,7 @@
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
+#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "tuning/cpf.h"
 #include "tuning/ull2_parser.h"
@@ -276,11 +277,11 @@ class Checker {
 
     // Whether this library has a kernel that reads the block.
     static bool BlockIsRead(int32_t block) {
-        size_t count = 0;
-        const TunedParamSpec* table = TunedParams(count);
-        for (size_t i = 0; i < count; ++i) {
-            if (table[i].block == block && (VELMOZEL_VEK || table[i].pipes != TunedPipes::kVideoHdr))
-                return true;
+        for (const KernelRecord& row : KernelRecords()) {
+            if (row.create == nullptr) continue;
+            for (TunedReader reader : row.readers) {
+                if (TunedKernelOf(reader).block == block) return true;
+            }
         }
         return false;
     }

@@ -104,7 +104,6 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
 }
 
 VelmoZelImpl::~VelmoZelImpl() {
-    for (VelmoZelBlock* block : blocks_) delete block;
     blocks_.clear();
     FreeTuning();
 #if VELMOZEL_VEK
@@ -175,11 +174,11 @@ void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_
     (void)tuning;
 #endif
     const BlockChainContext ctx{params_, rt, *defaults_, storage_, output_, cp_output_};
-    for (VelmoZelBlock* block : CreateBlockChain(ctx)) AddBlock(block);
+    blocks_ = CreateBlockChain(ctx);
 }
 
 void VelmoZelImpl::AddBlock(VelmoZelBlock* block) {
-    blocks_.push_back(block);
+    blocks_.emplace_back(block);
 }
 
 void VelmoZelImpl::PlanStatisticsGrids(const OrlaZelRuntimeParams& rt) {
@@ -232,7 +231,7 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     // whose gage values are those of their last evaluation take the values it gave.
     {
         TunedEvaluations::Scope kept(evaluations_);
-        for (VelmoZelBlock* block : blocks_)
+        for (const auto& block : blocks_)
             block->Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
     }
     if (params_.pipe != nullptr) {
@@ -244,7 +243,7 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
     PlanStatisticsGrids(rt);
-    for (VelmoZelBlock* block : blocks_)
+    for (const auto& block : blocks_)
         block->Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
     ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
@@ -257,7 +256,8 @@ void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
 
 void VelmoZelImpl::OnMainConfigCopied() {
     // The lens-shading tables now hold another pipe's grids: the next frame with grids recomputes them.
-    for (VelmoZelBlock* block : blocks_) {
-        if (auto* shading = dynamic_cast<VelmoZelShadingCorrection*>(block)) shading->ForgetLastResolution();
+    for (const auto& block : blocks_) {
+        if (auto* shading = dynamic_cast<VelmoZelShadingCorrection*>(block.get()))
+            shading->ForgetLastResolution();
     }
 }

@@ -4,6 +4,7 @@
 // The engine behind both facades: one instance per ISP pipe.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class VELMOZEL_API VelmoZelImpl {
     ConfigStorage storage_;
     [[maybe_unused]] ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
     Zel_Defaults* defaults_ = nullptr;
-    std::vector<VelmoZelBlock*> blocks_;
+    std::vector<std::unique_ptr<VelmoZelBlock>> blocks_;
     zel_output output_{};
     xo_cp_output cp_output_{};
     DumpRing ring_;

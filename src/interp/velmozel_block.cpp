@@ -2,6 +2,8 @@
 #include "interp/velmozel_block.h"
 
 #include "interp/tuned_evaluations.h"
+#include "kernels/kernel_table.h"
+#include "kernels/tuned_params.h"
 
 namespace {
 
@@ -272,4 +274,10 @@ bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs
                                         param_id, machines, &isp, &param_machines);
     if (param == nullptr) return false;
     return CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
+}
+
+bool VelmoZelBlock::TunedReads::Read(int param_id, void* dest, size_t bytes) const {
+    const Type type = TunedRead(reader_, param_id, bytes).type;
+    return CalcTunedParam(TunedKernelOf(reader_).block, cpffs_, machines_, param_id, rt_, use_ind_, type,
+                          dest, bytes);
 }

@@ -4,6 +4,7 @@
 // Base of every kernel block: the per-frame tuning lookup and the tuned-field-with-default mechanism.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "interp/interp_machine.h"
@@ -12,6 +13,7 @@
 #include "velmozel/types.h"
 
 class Zel_Defaults;
+enum class TunedReader : uint8_t;
 
 // Storage for the copy of the engine context that each block call receives. Every call gets a fresh copy,
 // copy-assigned into the same object: its vectors keep the capacity the first copy gave them, so after the
@@ -103,6 +105,34 @@ class VELMOZEL_API VelmoZelBlock {
                                Array2DInterpMachine const& machines, int param_id,
                                OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                                size_t out_bytes);
+
+    // The tuned reads of one kernel for one frame. Each evaluates a parameter of the kernel's tuning record
+    // (CalcTunedParam) as the type the tuned-reads table gives for it, into a destination of the size the
+    // table gives (kernels/tuned_params.h).
+    class TunedReads {
+      public:
+        TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                   OrlaZelRuntimeParams const& rt, int use_ind)
+            : reader_(reader), cpffs_(cpffs), machines_(machines), rt_(rt), use_ind_(use_ind) {}
+
+        // Parameter `param_id` into the `bytes` bytes at `dest`; false, with `dest` untouched, when nothing
+        // is evaluated.
+        bool Read(int param_id, void* dest, size_t bytes) const;
+        // Parameter `param_id` into `field`, or `fallback` when nothing is evaluated.
+        template <class T, class D>
+        bool ReadOr(int param_id, T& field, const D& fallback) const {
+            if (Read(param_id, &field, sizeof field)) return true;
+            field = fallback;
+            return false;
+        }
+
+      private:
+        TunedReader reader_;
+        std::vector<CPFF*> const& cpffs_;
+        Array2DInterpMachine const& machines_;
+        OrlaZelRuntimeParams const& rt_;
+        int use_ind_;
+    };
 
     // Typed form: `count` elements of T at `dst`.
     template <class T>

@@ -4,14 +4,21 @@
 #include <cassert>
 
 #include "interp/interp_machine.h"
+#include "kernels/kernel_table.h"
 
 namespace {
 
 using R = TunedReader;
 
-constexpr TunedParamSpec Value(TunedReader reader, Blocks block, int32_t id, Type type, int32_t elements,
-                               const char* field, TunedPipes pipes = TunedPipes::kEvery) {
-    return TunedParamSpec{reader, block, id, type, elements, TunedRole::kValue, pipes, field, nullptr};
+// A row of `reader`; the block it reads and the pipes that run it are those of its kernel.
+constexpr TunedParamSpec Read(TunedReader reader, int32_t id, Type type, int32_t elements, TunedRole role,
+                              const char* field) {
+    const TunedKernel& kernel = TunedKernelOf(reader);
+    return TunedParamSpec{reader, kernel.block, id, type, elements, role, kernel.pipes, field, nullptr};
+}
+constexpr TunedParamSpec Value(TunedReader reader, int32_t id, Type type, int32_t elements,
+                               const char* field) {
+    return Read(reader, id, type, elements, TunedRole::kValue, field);
 }
 constexpr TunedParamSpec YeeNr(int32_t id, Type type) {
     // The field names follow the parameter ids.
@@ -20,15 +27,14 @@ constexpr TunedParamSpec YeeNr(int32_t id, Type type) {
                                        "tuned_12", "tuned_13", "tuned_14", "tuned_15", "tuned_16", "tuned_17",
                                        "tuned_18", "tuned_19", "tuned_20", "tuned_21", "tuned_22", "tuned_23",
                                        "tuned_24", "tuned_25", "tuned_26", "tuned_27", "tuned_28"};
-    return Value(R::kYeeNr, Blocks_YEENR, id, type, 1, kFields[id], TunedPipes::kB0);
+    return Value(R::kYeeNr, id, type, 1, kFields[id]);
 }
 // A part of a configuration unit of the image enhancement filter; `points` is the unit's breakpoint count.
 constexpr TunedParamSpec Unit(TunedRole role, int32_t id, int32_t points, const char* field) {
-    return TunedParamSpec{R::kIefd, Blocks_IEFD,     id,    Type_s16_6, points,
-                          role,     TunedPipes::kC0, field, nullptr};
+    return Read(R::kIefd, id, Type_s16_6, points, role, field);
 }
 constexpr TunedParamSpec Scalar(int32_t id, Type type, const char* field) {
-    return Value(R::kIefd, Blocks_IEFD, id, type, 1, field, TunedPipes::kC0);
+    return Value(R::kIefd, id, type, 1, field);
 }
 // A read whose field the kernel recomputes from `from` afterwards.
 constexpr TunedParamSpec Recomputed(TunedParamSpec spec, const char* from) {
@@ -40,127 +46,127 @@ constexpr TunedParamSpec Radial(int32_t id, Type type, const char* field) {
     return Recomputed(Scalar(id, type, field), "the output resolution");
 }
 constexpr TunedParamSpec Hdr(int32_t id, const char* field) {
-    return Value(R::kVhdr, Blocks_VHDR, id, Type_s16_6, 1, field, TunedPipes::kVideoHdr);
+    return Value(R::kVhdr, id, Type_s16_6, 1, field);
 }
 
 // Every read of every kernel, by reader (in TunedReader order) and parameter id.
 constexpr TunedParamSpec kTable[] = {
     // Defect pixel correction: the gradient threshold.
-    Value(R::kDpc, Blocks_DPC, 0, Type_u32_0, 1, "dpc_grad_threshold"),
+    Value(R::kDpc, 0, Type_u32_0, 1, "dpc_grad_threshold"),
     // Linearisation: one 65-entry curve per colour channel.
-    Value(R::kLin, Blocks_LIN, 0, Type_u16_7, 65, "curve_lut_GR"),
-    Value(R::kLin, Blocks_LIN, 1, Type_u16_7, 65, "curve_lut_R"),
-    Value(R::kLin, Blocks_LIN, 2, Type_u16_7, 65, "curve_lut_B"),
-    Value(R::kLin, Blocks_LIN, 3, Type_u16_7, 65, "curve_lut_GB"),
+    Value(R::kLin, 0, Type_u16_7, 65, "curve_lut_GR"),
+    Value(R::kLin, 1, Type_u16_7, 65, "curve_lut_R"),
+    Value(R::kLin, 2, Type_u16_7, 65, "curve_lut_B"),
+    Value(R::kLin, 3, Type_u16_7, 65, "curve_lut_GB"),
     // AWB statistics.
-    Value(R::kAwb, Blocks_AWB, 0, Type_u16_7, 1, "threshold_0"),
-    Value(R::kAwb, Blocks_AWB, 1, Type_u16_7, 1, "threshold_1"),
-    Value(R::kAwb, Blocks_AWB, 2, Type_u16_7, 1, "threshold_2"),
-    Value(R::kAwb, Blocks_AWB, 3, Type_u16_7, 1, "threshold_3"),
-    Value(R::kAwb, Blocks_AWB, 4, Type_u8, 1, "mode"),
+    Value(R::kAwb, 0, Type_u16_7, 1, "threshold_0"),
+    Value(R::kAwb, 1, Type_u16_7, 1, "threshold_1"),
+    Value(R::kAwb, 2, Type_u16_7, 1, "threshold_2"),
+    Value(R::kAwb, 3, Type_u16_7, 1, "threshold_3"),
+    Value(R::kAwb, 4, Type_u8, 1, "mode"),
     // AF statistics.
-    Value(R::kAf, Blocks_AF, 0, Type_u8, 1, "control_0"),
-    Value(R::kAf, Blocks_AF, 1, Type_u8, 1, "control_1"),
-    Value(R::kAf, Blocks_AF, 2, Type_u8, 1, "control_2"),
-    Value(R::kAf, Blocks_AF, 3, Type_u8, 1, "control_3"),
-    Value(R::kAf, Blocks_AF, 10, Type_u8, 12, "filter1_coeffs"),
-    Value(R::kAf, Blocks_AF, 11, Type_u32_0, 1, "filter1_param"),
-    Value(R::kAf, Blocks_AF, 12, Type_u8, 12, "filter2_coeffs"),
-    Value(R::kAf, Blocks_AF, 13, Type_u32_0, 1, "filter2_param"),
+    Value(R::kAf, 0, Type_u8, 1, "control_0"),
+    Value(R::kAf, 1, Type_u8, 1, "control_1"),
+    Value(R::kAf, 2, Type_u8, 1, "control_2"),
+    Value(R::kAf, 3, Type_u8, 1, "control_3"),
+    Value(R::kAf, 10, Type_u8, 12, "filter1_coeffs"),
+    Value(R::kAf, 11, Type_u32_0, 1, "filter1_param"),
+    Value(R::kAf, 12, Type_u8, 12, "filter2_coeffs"),
+    Value(R::kAf, 13, Type_u32_0, 1, "filter2_param"),
     // Bayer noise reduction.
-    Value(R::kBnr, Blocks_BNR, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kBnr, Blocks_BNR, 1, Type_u8, 1, "tuned_1"),
-    Value(R::kBnr, Blocks_BNR, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kBnr, Blocks_BNR, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kBnr, Blocks_BNR, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kBnr, Blocks_BNR, 6, Type_u32_0, 1, "tuned_6"),
-    Value(R::kBnr, Blocks_BNR, 7, Type_u32_0, 1, "tuned_7"),
-    Value(R::kBnr, Blocks_BNR, 8, Type_u32_0, 1, "tuned_8"),
-    Value(R::kBnr, Blocks_BNR, 9, Type_u8, 1, "blend_w0"),
-    Value(R::kBnr, Blocks_BNR, 10, Type_u8, 1, "blend_w1"),
-    Value(R::kBnr, Blocks_BNR, 12, Type_s16_6, 1, "tuned_12"),
-    Value(R::kBnr, Blocks_BNR, 13, Type_u8, 1, "tuned_13"),
-    Value(R::kBnr, Blocks_BNR, 14, Type_u8, 1, "tuned_14"),
-    Value(R::kBnr, Blocks_BNR, 15, Type_u8, 1, "tuned_15"),
-    Value(R::kBnr, Blocks_BNR, 16, Type_u32_0, 1, "tuned_16"),
-    Value(R::kBnr, Blocks_BNR, 17, Type_u32_0, 1, "tuned_17"),
-    Value(R::kBnr, Blocks_BNR, 18, Type_u32_0, 1, "tuned_18"),
-    Value(R::kBnr, Blocks_BNR, 19, Type_u32_0, 1, "tuned_19"),
-    Value(R::kBnr, Blocks_BNR, 20, Type_u32_0, 1, "tuned_20"),
-    Value(R::kBnr, Blocks_BNR, 21, Type_u32_0, 1, "tuned_21"),
-    Value(R::kBnr, Blocks_BNR, 22, Type_u32_0, 1, "tuned_22"),
-    Value(R::kBnr, Blocks_BNR, 23, Type_u32_0, 1, "tuned_23"),
-    Value(R::kBnr, Blocks_BNR, 24, Type_u8, 1, "tuned_24"),
-    Value(R::kBnr, Blocks_BNR, 25, Type_u8, 1, "tuned_25"),
-    Value(R::kBnr, Blocks_BNR, 26, Type_u8, 1, "tuned_26"),
-    Value(R::kBnr, Blocks_BNR, 27, Type_u8, 1, "tuned_27"),
+    Value(R::kBnr, 0, Type_u16_7, 1, "tuned_0"),
+    Value(R::kBnr, 1, Type_u8, 1, "tuned_1"),
+    Value(R::kBnr, 2, Type_u8, 1, "tuned_2"),
+    Value(R::kBnr, 4, Type_u8, 1, "tuned_4"),
+    Value(R::kBnr, 5, Type_u8, 1, "tuned_5"),
+    Value(R::kBnr, 6, Type_u32_0, 1, "tuned_6"),
+    Value(R::kBnr, 7, Type_u32_0, 1, "tuned_7"),
+    Value(R::kBnr, 8, Type_u32_0, 1, "tuned_8"),
+    Value(R::kBnr, 9, Type_u8, 1, "blend_w0"),
+    Value(R::kBnr, 10, Type_u8, 1, "blend_w1"),
+    Value(R::kBnr, 12, Type_s16_6, 1, "tuned_12"),
+    Value(R::kBnr, 13, Type_u8, 1, "tuned_13"),
+    Value(R::kBnr, 14, Type_u8, 1, "tuned_14"),
+    Value(R::kBnr, 15, Type_u8, 1, "tuned_15"),
+    Value(R::kBnr, 16, Type_u32_0, 1, "tuned_16"),
+    Value(R::kBnr, 17, Type_u32_0, 1, "tuned_17"),
+    Value(R::kBnr, 18, Type_u32_0, 1, "tuned_18"),
+    Value(R::kBnr, 19, Type_u32_0, 1, "tuned_19"),
+    Value(R::kBnr, 20, Type_u32_0, 1, "tuned_20"),
+    Value(R::kBnr, 21, Type_u32_0, 1, "tuned_21"),
+    Value(R::kBnr, 22, Type_u32_0, 1, "tuned_22"),
+    Value(R::kBnr, 23, Type_u32_0, 1, "tuned_23"),
+    Value(R::kBnr, 24, Type_u8, 1, "tuned_24"),
+    Value(R::kBnr, 25, Type_u8, 1, "tuned_25"),
+    Value(R::kBnr, 26, Type_u8, 1, "tuned_26"),
+    Value(R::kBnr, 27, Type_u8, 1, "tuned_27"),
     // Advanced noise reduction.
-    Value(R::kAnr, Blocks_ANR, 0, Type_s16_6, 1, "tuned_0"),
-    Value(R::kAnr, Blocks_ANR, 1, Type_s16_6, 1, "transform[0].plane_param[0]"),
-    Value(R::kAnr, Blocks_ANR, 2, Type_s16_6, 1, "transform[0].plane_param[1]"),
-    Value(R::kAnr, Blocks_ANR, 3, Type_s16_6, 1, "transform[0].plane_param[2]"),
-    Value(R::kAnr, Blocks_ANR, 4, Type_s16_6, 1, "transform[0].plane_param[3]"),
-    Value(R::kAnr, Blocks_ANR, 5, Type_s16_6, 1, "transform[0].plane_param[4]"),
-    Value(R::kAnr, Blocks_ANR, 6, Type_s16_6, 1, "transform[0].plane_param[5]"),
-    Value(R::kAnr, Blocks_ANR, 7, Type_s16_6, 1, "transform[0].plane_param[6]"),
-    Value(R::kAnr, Blocks_ANR, 8, Type_s16_6, 1, "transform[0].plane_param[7]"),
-    Value(R::kAnr, Blocks_ANR, 9, Type_s16_6, 1, "transform[1].plane_param[0]"),
-    Value(R::kAnr, Blocks_ANR, 10, Type_s16_6, 1, "transform[1].plane_param[1]"),
-    Value(R::kAnr, Blocks_ANR, 11, Type_s16_6, 1, "transform[1].plane_param[2]"),
-    Value(R::kAnr, Blocks_ANR, 12, Type_s16_6, 1, "transform[1].plane_param[3]"),
-    Value(R::kAnr, Blocks_ANR, 13, Type_s16_6, 1, "transform[1].plane_param[4]"),
-    Value(R::kAnr, Blocks_ANR, 14, Type_s16_6, 1, "transform[1].plane_param[5]"),
-    Value(R::kAnr, Blocks_ANR, 15, Type_s16_6, 1, "transform[1].plane_param[6]"),
-    Value(R::kAnr, Blocks_ANR, 16, Type_s16_6, 1, "transform[1].plane_param[7]"),
-    Value(R::kAnr, Blocks_ANR, 17, Type_s16_6, 1, "transform[2].plane_param[0]"),
-    Value(R::kAnr, Blocks_ANR, 18, Type_s16_6, 1, "transform[2].plane_param[1]"),
-    Value(R::kAnr, Blocks_ANR, 19, Type_s16_6, 1, "transform[2].plane_param[2]"),
-    Value(R::kAnr, Blocks_ANR, 20, Type_s16_6, 1, "transform[2].plane_param[3]"),
-    Value(R::kAnr, Blocks_ANR, 21, Type_s16_6, 1, "transform[2].plane_param[4]"),
-    Value(R::kAnr, Blocks_ANR, 22, Type_s16_6, 1, "transform[2].plane_param[5]"),
-    Value(R::kAnr, Blocks_ANR, 23, Type_s16_6, 1, "transform[2].plane_param[6]"),
-    Value(R::kAnr, Blocks_ANR, 24, Type_s16_6, 1, "transform[2].plane_param[7]"),
-    Value(R::kAnr, Blocks_ANR, 25, Type_s16_6, 1, "transform[0].beta[0]"),
-    Value(R::kAnr, Blocks_ANR, 26, Type_s16_6, 1, "transform[0].beta[1]"),
-    Value(R::kAnr, Blocks_ANR, 27, Type_s16_6, 1, "transform[0].beta[2]"),
-    Value(R::kAnr, Blocks_ANR, 28, Type_s16_6, 1, "transform[0].beta[3]"),
-    Value(R::kAnr, Blocks_ANR, 29, Type_s16_6, 1, "transform[1].beta[0]"),
-    Value(R::kAnr, Blocks_ANR, 30, Type_s16_6, 1, "transform[1].beta[1]"),
-    Value(R::kAnr, Blocks_ANR, 31, Type_s16_6, 1, "transform[1].beta[2]"),
-    Value(R::kAnr, Blocks_ANR, 32, Type_s16_6, 1, "transform[1].beta[3]"),
-    Value(R::kAnr, Blocks_ANR, 33, Type_s16_6, 1, "transform[2].beta[0]"),
-    Value(R::kAnr, Blocks_ANR, 34, Type_s16_6, 1, "transform[2].beta[1]"),
-    Value(R::kAnr, Blocks_ANR, 35, Type_s16_6, 1, "transform[2].beta[2]"),
-    Value(R::kAnr, Blocks_ANR, 36, Type_s16_6, 1, "transform[2].beta[3]"),
-    Value(R::kAnr, Blocks_ANR, 38, Type_s16_6, 1, "beta_scale"),
-    Value(R::kAnr, Blocks_ANR, 41, Type_s16_6, 64, "pyramid_reg"),
-    Value(R::kAnr, Blocks_ANR, 42, Type_s16_6, 16, "transform[0].color_reg_w_GR"),
-    Value(R::kAnr, Blocks_ANR, 43, Type_s16_6, 16, "transform[0].color_reg_w_R"),
-    Value(R::kAnr, Blocks_ANR, 44, Type_s16_6, 16, "transform[0].color_reg_w_B"),
-    Value(R::kAnr, Blocks_ANR, 45, Type_s16_6, 16, "transform[0].color_reg_w_GB"),
-    Value(R::kAnr, Blocks_ANR, 46, Type_s16_6, 16, "transform[1].color_reg_w_GR"),
-    Value(R::kAnr, Blocks_ANR, 47, Type_s16_6, 16, "transform[1].color_reg_w_R"),
-    Value(R::kAnr, Blocks_ANR, 48, Type_s16_6, 16, "transform[1].color_reg_w_B"),
-    Value(R::kAnr, Blocks_ANR, 49, Type_s16_6, 16, "transform[1].color_reg_w_GB"),
-    Value(R::kAnr, Blocks_ANR, 50, Type_s16_6, 16, "transform[2].color_reg_w_GR"),
-    Value(R::kAnr, Blocks_ANR, 51, Type_s16_6, 16, "transform[2].color_reg_w_R"),
-    Value(R::kAnr, Blocks_ANR, 52, Type_s16_6, 16, "transform[2].color_reg_w_B"),
-    Value(R::kAnr, Blocks_ANR, 53, Type_s16_6, 16, "transform[2].color_reg_w_GB"),
+    Value(R::kAnr, 0, Type_s16_6, 1, "tuned_0"),
+    Value(R::kAnr, 1, Type_s16_6, 1, "transform[0].plane_param[0]"),
+    Value(R::kAnr, 2, Type_s16_6, 1, "transform[0].plane_param[1]"),
+    Value(R::kAnr, 3, Type_s16_6, 1, "transform[0].plane_param[2]"),
+    Value(R::kAnr, 4, Type_s16_6, 1, "transform[0].plane_param[3]"),
+    Value(R::kAnr, 5, Type_s16_6, 1, "transform[0].plane_param[4]"),
+    Value(R::kAnr, 6, Type_s16_6, 1, "transform[0].plane_param[5]"),
+    Value(R::kAnr, 7, Type_s16_6, 1, "transform[0].plane_param[6]"),
+    Value(R::kAnr, 8, Type_s16_6, 1, "transform[0].plane_param[7]"),
+    Value(R::kAnr, 9, Type_s16_6, 1, "transform[1].plane_param[0]"),
+    Value(R::kAnr, 10, Type_s16_6, 1, "transform[1].plane_param[1]"),
+    Value(R::kAnr, 11, Type_s16_6, 1, "transform[1].plane_param[2]"),
+    Value(R::kAnr, 12, Type_s16_6, 1, "transform[1].plane_param[3]"),
+    Value(R::kAnr, 13, Type_s16_6, 1, "transform[1].plane_param[4]"),
+    Value(R::kAnr, 14, Type_s16_6, 1, "transform[1].plane_param[5]"),
+    Value(R::kAnr, 15, Type_s16_6, 1, "transform[1].plane_param[6]"),
+    Value(R::kAnr, 16, Type_s16_6, 1, "transform[1].plane_param[7]"),
+    Value(R::kAnr, 17, Type_s16_6, 1, "transform[2].plane_param[0]"),
+    Value(R::kAnr, 18, Type_s16_6, 1, "transform[2].plane_param[1]"),
+    Value(R::kAnr, 19, Type_s16_6, 1, "transform[2].plane_param[2]"),
+    Value(R::kAnr, 20, Type_s16_6, 1, "transform[2].plane_param[3]"),
+    Value(R::kAnr, 21, Type_s16_6, 1, "transform[2].plane_param[4]"),
+    Value(R::kAnr, 22, Type_s16_6, 1, "transform[2].plane_param[5]"),
+    Value(R::kAnr, 23, Type_s16_6, 1, "transform[2].plane_param[6]"),
+    Value(R::kAnr, 24, Type_s16_6, 1, "transform[2].plane_param[7]"),
+    Value(R::kAnr, 25, Type_s16_6, 1, "transform[0].beta[0]"),
+    Value(R::kAnr, 26, Type_s16_6, 1, "transform[0].beta[1]"),
+    Value(R::kAnr, 27, Type_s16_6, 1, "transform[0].beta[2]"),
+    Value(R::kAnr, 28, Type_s16_6, 1, "transform[0].beta[3]"),
+    Value(R::kAnr, 29, Type_s16_6, 1, "transform[1].beta[0]"),
+    Value(R::kAnr, 30, Type_s16_6, 1, "transform[1].beta[1]"),
+    Value(R::kAnr, 31, Type_s16_6, 1, "transform[1].beta[2]"),
+    Value(R::kAnr, 32, Type_s16_6, 1, "transform[1].beta[3]"),
+    Value(R::kAnr, 33, Type_s16_6, 1, "transform[2].beta[0]"),
+    Value(R::kAnr, 34, Type_s16_6, 1, "transform[2].beta[1]"),
+    Value(R::kAnr, 35, Type_s16_6, 1, "transform[2].beta[2]"),
+    Value(R::kAnr, 36, Type_s16_6, 1, "transform[2].beta[3]"),
+    Value(R::kAnr, 38, Type_s16_6, 1, "beta_scale"),
+    Value(R::kAnr, 41, Type_s16_6, 64, "pyramid_reg"),
+    Value(R::kAnr, 42, Type_s16_6, 16, "transform[0].color_reg_w_GR"),
+    Value(R::kAnr, 43, Type_s16_6, 16, "transform[0].color_reg_w_R"),
+    Value(R::kAnr, 44, Type_s16_6, 16, "transform[0].color_reg_w_B"),
+    Value(R::kAnr, 45, Type_s16_6, 16, "transform[0].color_reg_w_GB"),
+    Value(R::kAnr, 46, Type_s16_6, 16, "transform[1].color_reg_w_GR"),
+    Value(R::kAnr, 47, Type_s16_6, 16, "transform[1].color_reg_w_R"),
+    Value(R::kAnr, 48, Type_s16_6, 16, "transform[1].color_reg_w_B"),
+    Value(R::kAnr, 49, Type_s16_6, 16, "transform[1].color_reg_w_GB"),
+    Value(R::kAnr, 50, Type_s16_6, 16, "transform[2].color_reg_w_GR"),
+    Value(R::kAnr, 51, Type_s16_6, 16, "transform[2].color_reg_w_R"),
+    Value(R::kAnr, 52, Type_s16_6, 16, "transform[2].color_reg_w_B"),
+    Value(R::kAnr, 53, Type_s16_6, 16, "transform[2].color_reg_w_GB"),
     // Demosaic.
-    Value(R::kDm, Blocks_DM, 0, Type_u8, 1, "tuned_0"),
-    Value(R::kDm, Blocks_DM, 1, Type_u8, 1, "tuned_1"),
-    Value(R::kDm, Blocks_DM, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kDm, Blocks_DM, 3, Type_u8, 1, "tuned_3"),
-    Value(R::kDm, Blocks_DM, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kDm, Blocks_DM, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kDm, Blocks_DM, 6, Type_u8, 1, "tuned_6"),
+    Value(R::kDm, 0, Type_u8, 1, "tuned_0"),
+    Value(R::kDm, 1, Type_u8, 1, "tuned_1"),
+    Value(R::kDm, 2, Type_u8, 1, "tuned_2"),
+    Value(R::kDm, 3, Type_u8, 1, "tuned_3"),
+    Value(R::kDm, 4, Type_u8, 1, "tuned_4"),
+    Value(R::kDm, 5, Type_u8, 1, "tuned_5"),
+    Value(R::kDm, 6, Type_u8, 1, "tuned_6"),
     // Colour-space conversion and chroma down-scaling.
-    Value(R::kCsc, Blocks_CSC, 0, Type_s16_6, 9, "csc.matrix"),
-    Value(R::kCsc, Blocks_CSC, 1, Type_s16_6, 3, "csc.offsets"),
-    Value(R::kCsc, Blocks_CSC, 2, Type_u8, 8, "cds.coeffs"),
-    Value(R::kCsc, Blocks_CSC, 3, Type_u8, 1, "cds.norm_shift"),
+    Value(R::kCsc, 0, Type_s16_6, 9, "csc.matrix"),
+    Value(R::kCsc, 1, Type_s16_6, 3, "csc.offsets"),
+    Value(R::kCsc, 2, Type_u8, 8, "cds.coeffs"),
+    Value(R::kCsc, 3, Type_u8, 1, "cds.norm_shift"),
     // AE statistics: the luma coefficients of the colour-space record (its first three values).
-    Value(R::kAe, Blocks_CSC, 0, Type_s16_6, 16, "conversion_matrix[3]"),
+    Value(R::kAe, 0, Type_s16_6, 16, "conversion_matrix[3]"),
     // Y edge enhancement and noise reduction (the B0 form of the YUV-P1 group).
     YeeNr(0, Type_u8),
     YeeNr(1, Type_u8),
@@ -191,57 +197,57 @@ constexpr TunedParamSpec kTable[] = {
     YeeNr(27, Type_u16_7),
     YeeNr(28, Type_u16_7),
     // Chroma noise reduction.
-    Value(R::kChNr, Blocks_CHNR, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kChNr, Blocks_CHNR, 1, Type_u16_7, 1, "tuned_1"),
-    Value(R::kChNr, Blocks_CHNR, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kChNr, Blocks_CHNR, 3, Type_u8, 1, "tuned_3"),
-    Value(R::kChNr, Blocks_CHNR, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kChNr, Blocks_CHNR, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kChNr, Blocks_CHNR, 6, Type_u8, 1, "tuned_6"),
-    Value(R::kChNr, Blocks_CHNR, 7, Type_u8, 1, "tuned_7"),
-    Value(R::kChNr, Blocks_CHNR, 8, Type_u8, 1, "fir_centre"),
-    Value(R::kChNr, Blocks_CHNR, 9, Type_u8, 1, "fir_tap1"),
-    Value(R::kChNr, Blocks_CHNR, 10, Type_u16_7, 1, "tuned_10"),
+    Value(R::kChNr, 0, Type_u16_7, 1, "tuned_0"),
+    Value(R::kChNr, 1, Type_u16_7, 1, "tuned_1"),
+    Value(R::kChNr, 2, Type_u8, 1, "tuned_2"),
+    Value(R::kChNr, 3, Type_u8, 1, "tuned_3"),
+    Value(R::kChNr, 4, Type_u8, 1, "tuned_4"),
+    Value(R::kChNr, 5, Type_u8, 1, "tuned_5"),
+    Value(R::kChNr, 6, Type_u8, 1, "tuned_6"),
+    Value(R::kChNr, 7, Type_u8, 1, "tuned_7"),
+    Value(R::kChNr, 8, Type_u8, 1, "fir_centre"),
+    Value(R::kChNr, 9, Type_u8, 1, "fir_tap1"),
+    Value(R::kChNr, 10, Type_u16_7, 1, "tuned_10"),
     // XNR3 noise reduction: parameter 10 (the level) is read only when parameter 9 is.
-    Value(R::kXnr3, Blocks_XNR3, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kXnr3, Blocks_XNR3, 1, Type_u16_7, 1, "tuned_1"),
-    Value(R::kXnr3, Blocks_XNR3, 2, Type_u16_7, 1, "tuned_2"),
-    Value(R::kXnr3, Blocks_XNR3, 3, Type_u16_7, 1, "tuned_3"),
-    Value(R::kXnr3, Blocks_XNR3, 4, Type_u16_7, 1, "tuned_4"),
-    Value(R::kXnr3, Blocks_XNR3, 5, Type_u16_7, 1, "tuned_5"),
-    Value(R::kXnr3, Blocks_XNR3, 6, Type_u16_7, 1, "tuned_6"),
-    Value(R::kXnr3, Blocks_XNR3, 7, Type_u16_7, 1, "tuned_7"),
-    Value(R::kXnr3, Blocks_XNR3, 8, Type_u16_7, 1, "tuned_8"),
-    Value(R::kXnr3, Blocks_XNR3, 9, Type_u16_7, 1, "tuned_9"),
-    Value(R::kXnr3, Blocks_XNR3, 10, Type_u16_7, 1, "denoise_level"),
+    Value(R::kXnr3, 0, Type_u16_7, 1, "tuned_0"),
+    Value(R::kXnr3, 1, Type_u16_7, 1, "tuned_1"),
+    Value(R::kXnr3, 2, Type_u16_7, 1, "tuned_2"),
+    Value(R::kXnr3, 3, Type_u16_7, 1, "tuned_3"),
+    Value(R::kXnr3, 4, Type_u16_7, 1, "tuned_4"),
+    Value(R::kXnr3, 5, Type_u16_7, 1, "tuned_5"),
+    Value(R::kXnr3, 6, Type_u16_7, 1, "tuned_6"),
+    Value(R::kXnr3, 7, Type_u16_7, 1, "tuned_7"),
+    Value(R::kXnr3, 8, Type_u16_7, 1, "tuned_8"),
+    Value(R::kXnr3, 9, Type_u16_7, 1, "tuned_9"),
+    Value(R::kXnr3, 10, Type_u16_7, 1, "denoise_level"),
     // Total colour correction: the blend is read only with the matrices, the matrices only with the gains.
-    Value(R::kTcc, Blocks_TCC, 1, Type_s16_6, 64, "macc_table"),
-    Value(R::kTcc, Blocks_TCC, 2, Type_u16_7, 258, "gain_pcwl"),
-    Value(R::kTcc, Blocks_TCC, 3, Type_s8, 1, "blend"),
+    Value(R::kTcc, 1, Type_s16_6, 64, "macc_table"),
+    Value(R::kTcc, 2, Type_u16_7, 258, "gain_pcwl"),
+    Value(R::kTcc, 3, Type_s8, 1, "blend"),
     // Temporal noise reduction.
-    Value(R::kTnr3, Blocks_TNR3, 0, Type_u32_0, 1, "tuned_0"),
-    Value(R::kTnr3, Blocks_TNR3, 1, Type_u32_0, 1, "tuned_1"),
-    Value(R::kTnr3, Blocks_TNR3, 2, Type_u32_0, 1, "tuned_2"),
-    Value(R::kTnr3, Blocks_TNR3, 3, Type_u32_0, 1, "tuned_3"),
-    Value(R::kTnr3, Blocks_TNR3, 4, Type_u32_0, 1, "tuned_4"),
-    Value(R::kTnr3, Blocks_TNR3, 5, Type_u32_0, 1, "tuned_5"),
-    Value(R::kTnr3, Blocks_TNR3, 6, Type_u32_0, 1, "sigma_y[0]"),
-    Value(R::kTnr3, Blocks_TNR3, 7, Type_u32_0, 1, "sigma_u[0]"),
-    Value(R::kTnr3, Blocks_TNR3, 8, Type_u32_0, 1, "sigma_v[0]"),
-    Value(R::kTnr3, Blocks_TNR3, 9, Type_u32_0, 1, "knee_y[0]"),
-    Value(R::kTnr3, Blocks_TNR3, 10, Type_u32_0, 1, "sigma_y[1]"),
-    Value(R::kTnr3, Blocks_TNR3, 11, Type_u32_0, 1, "sigma_u[1]"),
-    Value(R::kTnr3, Blocks_TNR3, 12, Type_u32_0, 1, "sigma_v[1]"),
-    Value(R::kTnr3, Blocks_TNR3, 13, Type_u32_0, 1, "knee_y[1]"),
-    Value(R::kTnr3, Blocks_TNR3, 14, Type_u32_0, 1, "sigma_y[2]"),
-    Value(R::kTnr3, Blocks_TNR3, 15, Type_u32_0, 1, "sigma_u[2]"),
-    Value(R::kTnr3, Blocks_TNR3, 16, Type_u32_0, 1, "sigma_v[2]"),
-    Value(R::kTnr3, Blocks_TNR3, 17, Type_u32_0, 1, "sigma_y[3]"),
-    Value(R::kTnr3, Blocks_TNR3, 18, Type_u32_0, 1, "sigma_u[3]"),
-    Value(R::kTnr3, Blocks_TNR3, 19, Type_u32_0, 1, "sigma_v[3]"),
+    Value(R::kTnr3, 0, Type_u32_0, 1, "tuned_0"),
+    Value(R::kTnr3, 1, Type_u32_0, 1, "tuned_1"),
+    Value(R::kTnr3, 2, Type_u32_0, 1, "tuned_2"),
+    Value(R::kTnr3, 3, Type_u32_0, 1, "tuned_3"),
+    Value(R::kTnr3, 4, Type_u32_0, 1, "tuned_4"),
+    Value(R::kTnr3, 5, Type_u32_0, 1, "tuned_5"),
+    Value(R::kTnr3, 6, Type_u32_0, 1, "sigma_y[0]"),
+    Value(R::kTnr3, 7, Type_u32_0, 1, "sigma_u[0]"),
+    Value(R::kTnr3, 8, Type_u32_0, 1, "sigma_v[0]"),
+    Value(R::kTnr3, 9, Type_u32_0, 1, "knee_y[0]"),
+    Value(R::kTnr3, 10, Type_u32_0, 1, "sigma_y[1]"),
+    Value(R::kTnr3, 11, Type_u32_0, 1, "sigma_u[1]"),
+    Value(R::kTnr3, 12, Type_u32_0, 1, "sigma_v[1]"),
+    Value(R::kTnr3, 13, Type_u32_0, 1, "knee_y[1]"),
+    Value(R::kTnr3, 14, Type_u32_0, 1, "sigma_y[2]"),
+    Value(R::kTnr3, 15, Type_u32_0, 1, "sigma_u[2]"),
+    Value(R::kTnr3, 16, Type_u32_0, 1, "sigma_v[2]"),
+    Value(R::kTnr3, 17, Type_u32_0, 1, "sigma_y[3]"),
+    Value(R::kTnr3, 18, Type_u32_0, 1, "sigma_u[3]"),
+    Value(R::kTnr3, 19, Type_u32_0, 1, "sigma_v[3]"),
     // AWB filter-response statistics.
-    Value(R::kAwbFr, Blocks_AWB_FR, 6, Type_u8, 6, "coeffs"),
-    Value(R::kAwbFr, Blocks_AWB_FR, 7, Type_u32_0, 1, "filter_param"),
+    Value(R::kAwbFr, 6, Type_u8, 6, "coeffs"),
+    Value(R::kAwbFr, 7, Type_u32_0, 1, "filter_param"),
     // Image enhancement filter (the C0 form of the YUV-P1 group): nine configuration units, three parameters
     // each
     // (breakpoints, slopes, intercepts), then the scalars (59 and 60 are not read).
@@ -331,7 +337,7 @@ constexpr TunedParamSpec kTable[] = {
 };
 
 constexpr size_t kTableSize = sizeof(kTable) / sizeof(kTable[0]);
-constexpr size_t kReaders = static_cast<size_t>(TunedReader::kVhdr) + 1;
+constexpr size_t kReaders = kTunedKernelCount;
 
 constexpr bool Before(const TunedParamSpec& a, const TunedParamSpec& b) {
     return a.reader != b.reader ? a.reader < b.reader : a.param_id < b.param_id;
@@ -366,10 +372,6 @@ constexpr bool IdsAreIndexed() {
 static_assert(IdsAreIndexed(), "every parameter id of the table is below kIndexedIds");
 constexpr ReadIndex kReadIndex = MakeReadIndex();
 
-const char* const kReaderNames[kReaders] = {"dpc", "lin",  "awb",    "af",    "bnr",  "anr",
-                                            "dm",  "csc",  "ae",     "yeenr", "chnr", "xnr3",
-                                            "tcc", "tnr3", "awb_fr", "iefd",  "vhdr"};
-
 }  // namespace
 
 const TunedParamSpec* TunedParams(size_t& count) {
@@ -386,7 +388,7 @@ const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id) {
 
 const char* TunedReaderName(TunedReader reader) {
     const size_t r = static_cast<size_t>(reader);
-    return r < kReaders ? kReaderNames[r] : "?";
+    return r < kReaders ? kTunedKernels[r].name : "?";
 }
 
 int32_t TunedDestinationElements(const TunedParamSpec& spec) {
@@ -405,12 +407,10 @@ TunedParamSpec TunedRead(TunedReader reader, int32_t param_id, size_t dest_bytes
     assert((spec == nullptr || TunedDestinationBytes(*spec) == dest_bytes) &&
            "a kernel reads into a destination of another size than the table of tuned reads gives");
     if (spec != nullptr) return *spec;
-    return Value(reader, Blocks_DPC, param_id, Type_u32_0, static_cast<int32_t>(dest_bytes / 4), "?");
+    return Value(reader, param_id, Type_u32_0, static_cast<int32_t>(dest_bytes / 4), "?");
 }
 
 const char* TunedBlockName(int32_t block) {
-    for (const TunedParamSpec& row : kTable) {
-        if (row.block == block) return TunedReaderName(row.reader);
-    }
-    return nullptr;
+    const TunedKernel* kernel = FindTunedKernelOfBlock(block);
+    return kernel != nullptr ? kernel->name : nullptr;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernels/kernel_table.h"
+
 namespace velmozel::workbench {
 
 using velmozel::ElemSize;
@@ -152,16 +154,8 @@ std::vector<std::string> FieldChanges(const RecordLayout& layout, const void* be
 }
 
 const void* SlotRecord(const zel_output& out, const xo_cp_output& cp, const RecordLayout& layout) {
-    const std::string slot = layout.slot;
-    if (slot == "vhdr") return cp.vhdr;
-    // zel_output is eighteen record pointers in the order of the layout tables.
-    const std::vector<RecordLayout>& all = velmozel::AllRecordLayouts();
-    const void* slots[sizeof(zel_output) / sizeof(void*)];
-    std::memcpy(slots, &out, sizeof(slots));
-    for (size_t i = 0; i < all.size() && i < sizeof(slots) / sizeof(slots[0]); ++i) {
-        if (slot == all[i].slot) return slots[i];
-    }
-    return nullptr;
+    const KernelRecord* row = FindKernelRecord(layout.slot);
+    return row != nullptr ? Published(*row, out, cp) : nullptr;
 }
 
 OJson OutputToJson(const zel_output& out, const xo_cp_output& cp, bool full) {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "engine/record_layouts.h"
 #include "file_io.h"
+#include "kernels/kernel_table.h"
 #include "record_printer.h"
 
 namespace velmozel::workbench {
@@ -129,33 +131,32 @@ bool ChoosePipeIds(const std::vector<DumpFile>& runtimes, const std::optional<in
     return false;
 }
 
-struct SlotEntry {
-    const char* slot;
-    ZelDumpEntry entry;
-    unsigned reads;  // ReplayInput bits
-};
+// What the record of a slot reads beyond the runtime record (ReplayInput bits).
+unsigned InputsOf(const std::string& slot) {
+    static const std::map<std::string, unsigned> kInputs = {
+        {"bnr", kInputCharacterisation | kInputUll2Flag | kInputCopyFlag | kInputFirstPipeCopy},
+        {"lin", kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
+        {"shd", kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
+        {"rgbpp", kInputLinearGamma | kInputCopyFlag | kInputFirstPipeCopy},
+        {"yuvp1_b0", kInputUll2Flag},
+        {"yuvp1_c0", kInputUll2Flag},
+        {"dpc", kInputDefects},
+        {"xnr3", kInputUll2Flag},
+        {"vhdr", kInputToneMap | kInputFirstPipeVhdr},
+    };
+    const auto it = kInputs.find(slot);
+    return it != kInputs.end() ? it->second : 0u;
+}
 
-const SlotEntry kSlots[] = {
-    {"bnr", kDumpBnr, kInputCharacterisation | kInputUll2Flag | kInputCopyFlag | kInputFirstPipeCopy},
-    {"lin", kDumpLin, kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
-    {"obgrid", kDumpObgrid, 0},
-    {"shd", kDumpShd, kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
-    {"dm", kDumpDm, 0},
-    {"rgbpp", kDumpRgbpp, kInputLinearGamma | kInputCopyFlag | kInputFirstPipeCopy},
-    {"yuvp1_b0", kDumpYuvp1B0, kInputUll2Flag},
-    {"yuvp1_c0", kDumpYuvp1C0, kInputUll2Flag},
-    {"yuvp2", kDumpYuvp2, 0},
-    {"dpc", kDumpDpc, kInputDefects},
-    {"awb", kDumpAwb, 0},
-    {"awb_fr", kDumpAwbFr, 0},
-    {"anr", kDumpAnr, 0},
-    {"af", kDumpAf, 0},
-    {"ae", kDumpAe, 0},
-    {"xnr3", kDumpXnr3, kInputUll2Flag},
-    {"tnr3", kDumpTnr3, 0},
-    {"rgbir", kDumpRgbir, 0},
-};
-const SlotEntry kVhdrSlot = {"vhdr", kDumpVhdr, kInputToneMap | kInputFirstPipeVhdr};
+// The kernel records in the order of their dump images: the kernel-record image, then the video-HDR image.
+std::vector<const KernelRecord*> InDumpOrder() {
+    std::vector<const KernelRecord*> rows;
+    for (const KernelRecord& row : KernelRecords()) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const KernelRecord* a, const KernelRecord* b) {
+        return a->cp != b->cp ? b->cp : a->dump.offset < b->dump.offset;
+    });
+    return rows;
+}
 
 // The names of the inputs in `inputs`; `calls` names the calls the dumps do not show.
 std::vector<std::string> InputNames(unsigned inputs, const std::string& calls) {
@@ -254,34 +255,38 @@ bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Reco
 ImageComparison CompareWithImages(const PipeDump& dump, const zel_output& out, const xo_cp_output& cp,
                                   int pipe_version, unsigned lacking, const std::string& calls) {
     ImageComparison result;
-    auto compare = [&](const SlotEntry& s, const std::string& recorded_image) {
+    auto compare = [&](const KernelRecord& s, const std::string& recorded_image) {
         const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(s.slot);
+        const ZelDumpEntry& entry = s.dump;
         const auto* recorded = reinterpret_cast<const unsigned char*>(recorded_image.data());
         const auto* now = static_cast<const unsigned char*>(SlotRecord(out, cp, *layout));
-        const bool was = recorded[s.entry.presence] != 0;
+        const bool was = recorded[entry.presence] != 0;
         RecordDifference d;
         d.slot = s.slot;
         if (was != (now != nullptr)) {
             d.presence =
                 was ? RecordDifference::Presence::kRecordedOnly : RecordDifference::Presence::kReplayedOnly;
-        } else if (now != nullptr && std::memcmp(recorded + s.entry.offset, now, s.entry.size) != 0) {
-            d.fields = DifferingFields(*layout, recorded + s.entry.offset, now, s.entry.size);
+        } else if (now != nullptr && std::memcmp(recorded + entry.offset, now, entry.size) != 0) {
+            d.fields = DifferingFields(*layout, recorded + entry.offset, now, entry.size);
         }
         if (d.presence == RecordDifference::Presence::kBoth && d.fields.empty()) {
             ++result.matching;
             return;
         }
         // Every record may depend on calls the dumps do not show.
-        d.lacking = InputNames((s.reads | kInputCalls) & lacking, calls);
+        d.lacking = InputNames((InputsOf(s.slot) | kInputCalls) & lacking, calls);
         result.differences.push_back(std::move(d));
     };
-    for (const SlotEntry& s : kSlots) {
+    for (const KernelRecord* s : InDumpOrder()) {
         // The image holds the B0 group only on pipe version 0 and the C0 group only on the others.
-        if (std::strcmp(s.slot, "yuvp1_b0") == 0 && pipe_version != 0) continue;
-        if (std::strcmp(s.slot, "yuvp1_c0") == 0 && pipe_version == 0) continue;
-        compare(s, dump.image);
+        if (s->pipes == TunedPipes::kB0 && pipe_version != 0) continue;
+        if (s->pipes == TunedPipes::kC0 && pipe_version == 0) continue;
+        if (!s->cp) {
+            compare(*s, dump.image);
+        } else if (!dump.cp_image.empty()) {
+            compare(*s, dump.cp_image);
+        }
     }
-    if (!dump.cp_image.empty()) compare(kVhdrSlot, dump.cp_image);
     return result;
 }
 

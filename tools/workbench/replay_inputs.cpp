@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
+#include "engine/runtime_fields.h"
 #include "file_io.h"
 #include "json_input.h"
 
@@ -27,27 +27,10 @@ bool SameRecord(const T* a, const T* b, Same same) {
     return same(*a, *b);
 }
 
-bool SameFrameParams(const sensor_frame_params& a, const sensor_frame_params& b) {
-    return std::tie(a.crop_offset_x, a.crop_offset_y, a.cropped_width, a.cropped_height, a.h_scaling_num,
-                    a.h_scaling_den, a.v_scaling_num, a.v_scaling_den, a.aux_0, a.aux_1) ==
-           std::tie(b.crop_offset_x, b.crop_offset_y, b.cropped_width, b.cropped_height, b.h_scaling_num,
-                    b.h_scaling_den, b.v_scaling_num, b.v_scaling_den, b.aux_0, b.aux_1);
-}
-
-bool SameResolution(const stream_resolution& a, const stream_resolution& b) {
-    return std::tie(a.input_left, a.input_top, a.input_width, a.input_height, a.output_width, a.output_height,
-                    a.output_padding) == std::tie(b.input_left, b.input_top, b.input_width, b.input_height,
-                                                  b.output_width, b.output_height, b.output_padding);
-}
-
-bool SameAuxInput(const aux_input_params& a, const aux_input_params& b) {
-    return std::tie(a.value_0, a.value_1, a.flag_0, a.flag_1) ==
-           std::tie(b.value_0, b.value_1, b.flag_0, b.flag_1);
-}
-
-bool SameExposure(const exposure_params& a, const exposure_params& b) {
-    return std::tie(a.exposure_time, a.analog_gain, a.digital_gain, a.aux_0, a.aux_1, a.aux_flag, a.aux_2) ==
-           std::tie(b.exposure_time, b.analog_gain, b.digital_gain, b.aux_0, b.aux_1, b.aux_flag, b.aux_2);
+// A record of plain fields: the same values in every field a runtime dump holds.
+template <class R>
+bool SameFields(const R& a, const R& b) {
+    return SameDumpedFields(RuntimeFieldsOf<R>(), &a, &b);
 }
 
 bool SameWeightGrid(const weight_grid& a, const weight_grid& b) {
@@ -55,11 +38,6 @@ bool SameWeightGrid(const weight_grid& a, const weight_grid& b) {
     const size_t b_cells = b.weights != nullptr ? size_t{b.width} * b.height : 0;
     const bool same_size = a_cells == 0 ? b_cells == 0 : (a.width == b.width && a.height == b.height);
     return same_size && SameArray(a.weights, a_cells, b.weights, b_cells);
-}
-
-bool SameAwb(const xo_ume_awb_results& a, const xo_ume_awb_results& b) {
-    return std::tie(a.aux_0, a.aux_1, a.r_per_g, a.b_per_g, a.color_temperature, a.saturation_offset) ==
-           std::tie(b.aux_0, b.aux_1, b.r_per_g, b.b_per_g, b.color_temperature, b.saturation_offset);
 }
 
 // The gamma curve only: a runtime dump holds no tone-map curve.
@@ -78,13 +56,7 @@ bool SameIrWeight(const xo_ume_ir_weight_t& a, const xo_ume_ir_weight_t& b) {
 }
 
 bool SameColor(const color_params& a, const color_params& b) {
-    const size_t matrix = sizeof(a.color_matrix) / sizeof(float);
-    return SameArray(&a.color_matrix[0][0], matrix, &b.color_matrix[0][0], matrix) &&
-           SameArray(a.black_level.channel, 4, b.black_level.channel, 4) &&
-           SameArray(a.aux_floats, 4, b.aux_floats, 4) &&
-           std::tie(a.saturation_factor, a.effect_threshold) ==
-               std::tie(b.saturation_factor, b.effect_threshold) &&
-           SameRecord(a.ir_weight, b.ir_weight, SameIrWeight);
+    return SameFields(a, b) && SameRecord(a.ir_weight, b.ir_weight, SameIrWeight);
 }
 
 bool SameShading(const shading_params& a, const shading_params& b) {
@@ -98,10 +70,6 @@ bool SameShading(const shading_params& a, const shading_params& b) {
         if (!SameArray(a.grid[g], cells, b.grid[g], cells)) return false;
     }
     return true;
-}
-
-bool SameRect(const xo_rectangle& a, const xo_rectangle& b) {
-    return std::tie(a.left, a.top, a.right, a.bottom) == std::tie(b.left, b.top, b.right, b.bottom);
 }
 
 }  // namespace
@@ -179,23 +147,19 @@ std::vector<std::string> DifferingInputs(const OrlaZelRuntimeParams& a, const Or
     };
     check("frame_use", a.frame_use == b.frame_use);
     check("tuning_index", a.tuning_index == b.tuning_index);
-    check("frame_params", SameRecord(a.frame_params, b.frame_params, SameFrameParams));
-    check("resolution", SameRecord(a.resolution, b.resolution, SameResolution));
-    check("aux_input", SameRecord(a.aux_input, b.aux_input, SameAuxInput));
-    check("exposure", SameRecord(a.exposure, b.exposure, SameExposure));
+    check("frame_params", SameRecord(a.frame_params, b.frame_params, SameFields<sensor_frame_params>));
+    check("resolution", SameRecord(a.resolution, b.resolution, SameFields<stream_resolution>));
+    check("aux_input", SameRecord(a.aux_input, b.aux_input, SameFields<aux_input_params>));
+    check("exposure", SameRecord(a.exposure, b.exposure, SameFields<exposure_params>));
     check("ae_weight_grid", SameRecord(a.ae_weight_grid, b.ae_weight_grid, SameWeightGrid));
-    check("awb_results", SameRecord(a.awb_results, b.awb_results, SameAwb));
+    check("awb_results", SameRecord(a.awb_results, b.awb_results, SameFields<xo_ume_awb_results>));
     check("tone_curves", SameRecord(a.tone_curves, b.tone_curves, SameGamma));
     check("color_params", SameRecord(a.color_params, b.color_params, SameColor));
     check("shading_params", SameRecord(a.shading_params, b.shading_params, SameShading));
-    check("aux_value", a.aux_value == b.aux_value);
-    check("manual_brightness", a.manual_brightness == b.manual_brightness);
-    check("manual_contrast", a.manual_contrast == b.manual_contrast);
-    check("manual_hue", a.manual_hue == b.manual_hue);
-    check("manual_saturation", a.manual_saturation == b.manual_saturation);
-    check("manual_sharpness", a.manual_sharpness == b.manual_sharpness);
+    for (const RuntimeField& f : RuntimeFieldsOf<OrlaZelRuntimeParams>())
+        check(f.name, SameDumpedFields(RuntimeFields{&f, 1}, &a, &b));
     check("effects", a.effects == b.effects);
-    check("focus_rect", SameRecord(a.focus_rect, b.focus_rect, SameRect));
+    check("focus_rect", SameRecord(a.focus_rect, b.focus_rect, SameFields<xo_rectangle>));
     return names;
 }
 

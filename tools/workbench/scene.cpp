@@ -2,8 +2,10 @@
 #include "scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
+#include "engine/runtime_fields.h"
 #include "file_io.h"
 #include "json_input.h"
 #include "velmozel/effects.h"
@@ -45,21 +47,6 @@ void Field(JsonObject& o, const char* key, T& dst) {
         dst = static_cast<uint64_t>(ReadInteger(*v, o.PathOf(key), 0, INT64_MAX, "u64"));
     } else {
         dst = ReadInt<T>(*v, o.PathOf(key));
-    }
-}
-
-template <class T, size_t N>
-void ArrayField(JsonObject& o, const char* key, T (&dst)[N]) {
-    const Json* v = o.Get(key);
-    if (v == nullptr) return;
-    const std::string path = o.PathOf(key);
-    const Json& a = ReadArray(*v, path, N);
-    for (size_t i = 0; i < N; ++i) {
-        if constexpr (std::is_same<T, float>::value) {
-            dst[i] = ReadFloat(a[i], IndexPath(path, i));
-        } else {
-            dst[i] = ReadInt<T>(a[i], IndexPath(path, i));
-        }
     }
 }
 
@@ -110,44 +97,49 @@ void MergeRecord(const Json& v, const std::string& path, std::optional<T>& targe
     o.Finish();
 }
 
-void ApplyFrameParams(JsonObject& o, sensor_frame_params& r) {
-    Field(o, "crop_offset_x", r.crop_offset_x);
-    Field(o, "crop_offset_y", r.crop_offset_y);
-    Field(o, "cropped_width", r.cropped_width);
-    Field(o, "cropped_height", r.cropped_height);
-    Field(o, "h_scaling_num", r.h_scaling_num);
-    Field(o, "h_scaling_den", r.h_scaling_den);
-    Field(o, "v_scaling_num", r.v_scaling_num);
-    Field(o, "v_scaling_den", r.v_scaling_den);
-    Field(o, "aux_0", r.aux_0);
-    Field(o, "aux_1", r.aux_1);
+// Reads one element of the given type from `v` into `at`.
+void ReadElement(const Json& v, const std::string& path, velmozel::ElemType type, unsigned char* at) {
+    auto store = [&](auto value) { std::memcpy(at, &value, sizeof value); };
+    switch (type) {
+        case velmozel::ElemType::u8:
+            return store(ReadInt<uint8_t>(v, path));
+        case velmozel::ElemType::s8:
+            return store(ReadInt<int8_t>(v, path));
+        case velmozel::ElemType::u16:
+            return store(ReadInt<uint16_t>(v, path));
+        case velmozel::ElemType::s16:
+            return store(ReadInt<int16_t>(v, path));
+        case velmozel::ElemType::u32:
+            return store(ReadInt<uint32_t>(v, path));
+        case velmozel::ElemType::s32:
+            return store(ReadInt<int32_t>(v, path));
+        case velmozel::ElemType::f32:
+            return store(ReadFloat(v, path));
+    }
 }
 
-void ApplyResolution(JsonObject& o, stream_resolution& r) {
-    Field(o, "input_left", r.input_left);
-    Field(o, "input_top", r.input_top);
-    Field(o, "input_width", r.input_width);
-    Field(o, "input_height", r.input_height);
-    Field(o, "output_width", r.output_width);
-    Field(o, "output_height", r.output_height);
-    Field(o, "output_padding", r.output_padding);
+// Reads the fields of a runtime record that the object states, by the record's field table: a scalar as a
+// number, an array as a list of exactly its count. `skip` names a field read otherwise.
+void ApplyFields(JsonObject& o, const RuntimeFields& fields, void* record, const char* skip = nullptr) {
+    for (const RuntimeField& f : fields) {
+        if (skip != nullptr && std::strcmp(f.name, skip) == 0) continue;
+        const Json* v = o.Get(f.name);
+        if (v == nullptr) continue;
+        unsigned char* at = static_cast<unsigned char*>(record) + f.offset;
+        const std::string path = o.PathOf(f.name);
+        if (f.count == 1) {
+            ReadElement(*v, path, f.type, at);
+            continue;
+        }
+        const Json& a = ReadArray(*v, path, f.count);
+        for (size_t i = 0; i < f.count; ++i)
+            ReadElement(a[i], IndexPath(path, i), f.type, at + i * velmozel::ElemSize(f.type));
+    }
 }
 
-void ApplyAuxInput(JsonObject& o, aux_input_params& r) {
-    Field(o, "value_0", r.value_0);
-    Field(o, "value_1", r.value_1);
-    Field(o, "flag_0", r.flag_0);
-    Field(o, "flag_1", r.flag_1);
-}
-
-void ApplyExposure(JsonObject& o, exposure_params& r) {
-    Field(o, "exposure_time", r.exposure_time);
-    Field(o, "analog_gain", r.analog_gain);
-    Field(o, "digital_gain", r.digital_gain);
-    Field(o, "aux_0", r.aux_0);
-    Field(o, "aux_1", r.aux_1);
-    Field(o, "aux_flag", r.aux_flag);
-    Field(o, "aux_2", r.aux_2);
+template <class R>
+void ApplyRecord(JsonObject& o, R& r) {
+    ApplyFields(o, RuntimeFieldsOf<R>(), &r);
 }
 
 void ApplyWeightGrid(JsonObject& o, WeightGridValue& r) {
@@ -156,15 +148,6 @@ void ApplyWeightGrid(JsonObject& o, WeightGridValue& r) {
     if (const Json* v = o.Get("weights"))
         r.weights = ReadNumbers<uint8_t>(*v, o.PathOf("weights"), ReadInt<uint8_t>,
                                          static_cast<size_t>(r.width) * r.height);
-}
-
-void ApplyAwbResults(JsonObject& o, xo_ume_awb_results& r) {
-    Field(o, "aux_0", r.aux_0);
-    Field(o, "aux_1", r.aux_1);
-    Field(o, "r_per_g", r.r_per_g);
-    Field(o, "b_per_g", r.b_per_g);
-    Field(o, "color_temperature", r.color_temperature);
-    Field(o, "saturation_offset", r.saturation_offset);
 }
 
 void ApplyToneCurves(JsonObject& o, ToneCurvesValue& r) {
@@ -208,11 +191,7 @@ void ApplyColorParams(JsonObject& o, ColorParamsValue& r) {
             }
         }
     }
-    ArrayField(o, "black_level", c.black_level.channel);
-    ArrayField(o, "aux_floats", c.aux_floats);
-    Field(o, "aux_0", c.aux_0);
-    Field(o, "saturation_factor", c.saturation_factor);
-    Field(o, "effect_threshold", c.effect_threshold);
+    ApplyFields(o, RuntimeFieldsOf<color_params>(), &c, "color_matrix");
     if (const Json* v = o.Get("ir_weight"))
         MergeRecord(*v, o.PathOf("ir_weight"), r.ir_weight, {}, ApplyIrWeight);
 }
@@ -228,13 +207,6 @@ void ApplyShading(JsonObject& o, ShadingValue& r) {
         for (size_t g = 0; g < 4; ++g)
             r.grid[g] = ReadNumbers<float>(a[g], IndexPath(path, g), ReadFloat, cells);
     }
-}
-
-void ApplyFocusRect(JsonObject& o, xo_rectangle& r) {
-    Field(o, "left", r.left);
-    Field(o, "top", r.top);
-    Field(o, "right", r.right);
-    Field(o, "bottom", r.bottom);
 }
 
 void ApplyDefects(JsonObject& o, DefectsValue& r) {
@@ -270,18 +242,21 @@ void ApplyRuntimeFields(JsonObject& o, FrameState& s) {
     Field(o, "tuning_index", s.tuning_index);
     if (const Json* v = o.Get("frame_params"))
         MergeRecord(*v, o.PathOf("frame_params"), s.frame_params,
-                    sensor_frame_params{0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, ApplyFrameParams);
+                    sensor_frame_params{0, 0, 0, 0, 1, 1, 1, 1, 0, 0}, ApplyRecord<sensor_frame_params>);
     if (const Json* v = o.Get("resolution"))
-        MergeRecord(*v, o.PathOf("resolution"), s.resolution, stream_resolution{}, ApplyResolution);
+        MergeRecord(*v, o.PathOf("resolution"), s.resolution, stream_resolution{},
+                    ApplyRecord<stream_resolution>);
     if (const Json* v = o.Get("aux_input"))
-        MergeRecord(*v, o.PathOf("aux_input"), s.aux_input, aux_input_params{}, ApplyAuxInput);
+        MergeRecord(*v, o.PathOf("aux_input"), s.aux_input, aux_input_params{},
+                    ApplyRecord<aux_input_params>);
     if (const Json* v = o.Get("exposure"))
         MergeRecord(*v, o.PathOf("exposure"), s.exposure, exposure_params{0, 1.0f, 1.0f, 0, 0, 0, 0},
-                    ApplyExposure);
+                    ApplyRecord<exposure_params>);
     if (const Json* v = o.Get("ae_weight_grid"))
         MergeRecord(*v, o.PathOf("ae_weight_grid"), s.ae_weight_grid, WeightGridValue{}, ApplyWeightGrid);
     if (const Json* v = o.Get("awb_results"))
-        MergeRecord(*v, o.PathOf("awb_results"), s.awb_results, xo_ume_awb_results{}, ApplyAwbResults);
+        MergeRecord(*v, o.PathOf("awb_results"), s.awb_results, xo_ume_awb_results{},
+                    ApplyRecord<xo_ume_awb_results>);
     if (const Json* v = o.Get("tone_curves"))
         MergeRecord(*v, o.PathOf("tone_curves"), s.tone_curves, ToneCurvesValue{}, ApplyToneCurves);
     if (const Json* v = o.Get("color_params"))
@@ -296,7 +271,7 @@ void ApplyRuntimeFields(JsonObject& o, FrameState& s) {
     Field(o, "manual_sharpness", s.manual_sharpness);
     if (const Json* v = o.Get("effects")) s.effects = ReadEffects(*v, o.PathOf("effects"));
     if (const Json* v = o.Get("focus_rect"))
-        MergeRecord(*v, o.PathOf("focus_rect"), s.focus_rect, xo_rectangle{}, ApplyFocusRect);
+        MergeRecord(*v, o.PathOf("focus_rect"), s.focus_rect, xo_rectangle{}, ApplyRecord<xo_rectangle>);
     if (const Json* v = o.Get("static_defects"))
         MergeRecord(*v, o.PathOf("static_defects"), s.static_defects, DefectsValue{}, ApplyDefects);
     if (const Json* v = o.Get("linear_gamma")) s.linear_gamma = ReadFlag(*v, o.PathOf("linear_gamma"));

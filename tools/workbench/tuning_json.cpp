@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "json_input.h"
+#include "kernels/kernel_table.h"
 #include "record_printer.h"
 
 namespace velmozel::workbench {
@@ -26,12 +27,6 @@ struct NamedValue {
     int value;
 };
 
-constexpr NamedValue kKernels[] = {
-    {"dpc", Blocks_DPC},     {"lin", Blocks_LIN},       {"awb", Blocks_AWB},   {"af", Blocks_AF},
-    {"bnr", Blocks_BNR},     {"anr", Blocks_ANR},       {"dm", Blocks_DM},     {"csc", Blocks_CSC},
-    {"yeenr", Blocks_YEENR}, {"chnr", Blocks_CHNR},     {"xnr3", Blocks_XNR3}, {"tcc", Blocks_TCC},
-    {"tnr3", Blocks_TNR3},   {"awb_fr", Blocks_AWB_FR}, {"iefd", Blocks_IEFD}, {"vhdr", Blocks_VHDR},
-};
 constexpr NamedValue kGageTypes[] = {
     {"analog_gain", 0}, {"color_temperature", 1}, {"exposure_time", 3}, {"total_gain", 6}};
 constexpr NamedValue kNodeTypes[] = {{"s32", NodeType_s32}, {"f32", NodeType_f32}};
@@ -758,19 +753,30 @@ std::string PrettyJson(const nlohmann::ordered_json& j) {
     return out + "\n";
 }
 
+// A kernel is named as the first tuned kernel reading its block ("csc" for the record the AE statistics read
+// too).
+static bool NamesItsBlock(const TunedKernel& kernel) {
+    return FindTunedKernelOfBlock(kernel.block) == &kernel;
+}
+
 const char* KernelName(int block_id) {
-    return NameOf(kKernels, block_id);
+    const TunedKernel* kernel = FindTunedKernelOfBlock(block_id);
+    return kernel != nullptr ? kernel->name : nullptr;
 }
 
 int KernelId(const std::string& name) {
-    for (const NamedValue& n : kKernels) {
-        if (name == n.name) return n.value;
+    for (const TunedKernel& kernel : kTunedKernels) {
+        if (NamesItsBlock(kernel) && name == kernel.name) return kernel.block;
     }
     return -1;
 }
 
 std::string KernelNames() {
-    return Names(kKernels);
+    std::string s;
+    for (const TunedKernel& kernel : kTunedKernels) {
+        if (NamesItsBlock(kernel)) s += (s.empty() ? "" : ", ") + std::string(kernel.name);
+    }
+    return s;
 }
 
 const char* GageTypeName(int gage_type) {

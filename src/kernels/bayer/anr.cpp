@@ -115,21 +115,19 @@ bool VelmoZelANR::CalcStaticANRConfig(Zel_Defaults& defaults) {
 bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                           OrlaZelRuntimeParams rt, int use_ind) {
+    const TunedReads reads(TunedReader::kAnr, cpffs, machines, rt, use_ind);
     xo_css_m7_anr_kernel_config d;
     defaults.GetAnr(&d);
     xo_css_m7_anr_kernel_config& c = *cfg_;
 
     // A scalar field: the tuned value, else the same field of the default record.
     auto scalar = [&](int param_id, int16_t& field, int16_t fallback) {
-        const Type type = TunedRead(TunedReader::kAnr, param_id, sizeof(field)).type;
-        if (!CalcANRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof(field))) {
+        if (!reads.Read(param_id, &field, sizeof(field))) {
             field = fallback;
         }
     };
 
-    const Type pyramid_type = TunedRead(TunedReader::kAnr, kPyramidParam, sizeof(c.pyramid_reg)).type;
-    if (!CalcANRDomain(cpffs, machines, kPyramidParam, rt, use_ind, pyramid_type, c.pyramid_reg,
-                       sizeof(c.pyramid_reg))) {
+    if (!reads.Read(kPyramidParam, c.pyramid_reg, sizeof(c.pyramid_reg))) {
         defaults.GetAnr_stitch_pyramid_reg(c.pyramid_reg);
     }
     scalar(kTuned0Param, c.tuned_0, d.tuned_0);
@@ -147,8 +145,7 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
         PlaneWeightTables(c.transform[k], k, tables);
         for (const WeightTable& t : tables) {
             const size_t bytes = sizeof(c.transform[k].color_reg_w_R);
-            const Type type = TunedRead(TunedReader::kAnr, t.param_id, bytes).type;
-            if (!CalcANRDomain(cpffs, machines, t.param_id, rt, use_ind, type, t.table, bytes)) {
+            if (!reads.Read(t.param_id, t.table, bytes)) {
                 (defaults.*t.getter)(t.table);
             }
         }
@@ -156,12 +153,6 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     CalculateBetaCoefficient();
     return true;
-}
-
-bool VelmoZelANR::CalcANRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
-                                void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_ANR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 void VelmoZelANR::CalculateBetaCoefficient() {

@@ -26,11 +26,6 @@ class VELMOZEL_API VelmoZelANR : public VelmoZelBlock {
     // Every tuned field from the ANR tuning, each falling back on its default, then the beta scaling.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    // One parameter of the ANR tuning into `out` (`out_bytes` bytes); false, with `out` untouched, when it is
-    // missing, its grid is invalid or it does not fit.
-    bool CalcANRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                       size_t out_bytes);
     // Multiplies the twelve beta coefficients by beta_scale / 64.
     void CalculateBetaCoefficient();
     // The optical centre, its squared distances and the radial shift from the output resolution.

@@ -176,46 +176,36 @@ bool VelmoZelBNR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetBnr(&d);
     xo_css_m7_bnr_kernel_config& c = *cfg_;
 
-    // Parameter `id` of block 17 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, auto& field, const auto& fallback) {
-        const Type type = TunedRead(TunedReader::kBnr, id, sizeof field).type;
-        if (!CalcBNRDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field)) field = fallback;
-    };
+    const TunedReads reads(TunedReader::kBnr, cpffs, machines, rt, use_ind);
 
-    tuned(0, c.tuned_0, d.tuned_0);
-    tuned(1, c.tuned_1, d.tuned_1);
-    tuned(2, c.tuned_2, d.tuned_2);
-    tuned(6, c.tuned_6, d.tuned_6);
-    tuned(4, c.tuned_4, d.tuned_4);
-    tuned(5, c.tuned_5, d.tuned_5);
-    tuned(7, c.tuned_7, d.tuned_7);
-    tuned(8, c.tuned_8, d.tuned_8);
-    tuned(9, c.blend_w0, d.blend_w0);
-    tuned(10, c.blend_w1, d.blend_w1);
+    reads.ReadOr(0, c.tuned_0, d.tuned_0);
+    reads.ReadOr(1, c.tuned_1, d.tuned_1);
+    reads.ReadOr(2, c.tuned_2, d.tuned_2);
+    reads.ReadOr(6, c.tuned_6, d.tuned_6);
+    reads.ReadOr(4, c.tuned_4, d.tuned_4);
+    reads.ReadOr(5, c.tuned_5, d.tuned_5);
+    reads.ReadOr(7, c.tuned_7, d.tuned_7);
+    reads.ReadOr(8, c.tuned_8, d.tuned_8);
+    reads.ReadOr(9, c.blend_w0, d.blend_w0);
+    reads.ReadOr(10, c.blend_w1, d.blend_w1);
     c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
-    tuned(12, c.tuned_12, d.tuned_12);
-    tuned(16, c.tuned_16, d.tuned_16);
-    tuned(17, c.tuned_17, d.tuned_17);
-    tuned(18, c.tuned_18, d.tuned_18);
-    tuned(19, c.tuned_19, d.tuned_19);
-    tuned(20, c.tuned_20, d.tuned_20);
-    tuned(21, c.tuned_21, d.tuned_21);
-    tuned(22, c.tuned_22, d.tuned_22);
-    tuned(23, c.tuned_23, d.tuned_23);
-    tuned(24, c.tuned_24, d.tuned_24);
-    tuned(25, c.tuned_25, d.tuned_25);
-    tuned(26, c.tuned_26, d.tuned_26);
-    tuned(27, c.tuned_27, d.tuned_27);
-    tuned(13, c.tuned_13, d.tuned_13);
-    tuned(14, c.tuned_14, d.tuned_14);
-    tuned(15, c.tuned_15, d.tuned_15);
+    reads.ReadOr(12, c.tuned_12, d.tuned_12);
+    reads.ReadOr(16, c.tuned_16, d.tuned_16);
+    reads.ReadOr(17, c.tuned_17, d.tuned_17);
+    reads.ReadOr(18, c.tuned_18, d.tuned_18);
+    reads.ReadOr(19, c.tuned_19, d.tuned_19);
+    reads.ReadOr(20, c.tuned_20, d.tuned_20);
+    reads.ReadOr(21, c.tuned_21, d.tuned_21);
+    reads.ReadOr(22, c.tuned_22, d.tuned_22);
+    reads.ReadOr(23, c.tuned_23, d.tuned_23);
+    reads.ReadOr(24, c.tuned_24, d.tuned_24);
+    reads.ReadOr(25, c.tuned_25, d.tuned_25);
+    reads.ReadOr(26, c.tuned_26, d.tuned_26);
+    reads.ReadOr(27, c.tuned_27, d.tuned_27);
+    reads.ReadOr(13, c.tuned_13, d.tuned_13);
+    reads.ReadOr(14, c.tuned_14, d.tuned_14);
+    reads.ReadOr(15, c.tuned_15, d.tuned_15);
     return true;
-}
-
-bool VelmoZelBNR::CalcBNRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out,
-                                size_t out_bytes) {
-    return CalcTunedParam(Blocks_BNR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 void VelmoZelBNR::AdjustDenoise(float factor) {

@@ -32,8 +32,6 @@ class VELMOZEL_API VelmoZelBNR : public VelmoZelBlock {
     // The tuned fields of block 17, each falling back on its default. Always true.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    bool CalcBNRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                       OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out, size_t out_bytes);
     // Moves weight between the three blend weights by a low-light strength factor.
     void AdjustDenoise(float factor);
     bool IsDiffBNR();

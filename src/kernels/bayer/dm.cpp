@@ -50,21 +50,14 @@ bool VelmoZelDM::CalcStaticDMConfig(Zel_Defaults& defaults, xo_css_m7_dm_kernel_
 bool VelmoZelDM::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                          Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                          OrlaZelRuntimeParams const& rt, int use_ind) {
+    const TunedReads reads(TunedReader::kDm, cpffs, machines, rt, use_ind);
     xo_css_m7_dm_kernel_config def{};
     defaults.GetDm(&def);
     for (int id : {2, 3, 4, 5, 6, 0, 1}) {
         uint8_t& field = cfg_->*kTunedByte[id];
-        const Type type = TunedRead(TunedReader::kDm, id, sizeof(field)).type;
-        if (!CalcDMDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof(field)))
-            field = def.*kTunedByte[id];
+        if (!reads.Read(id, &field, sizeof(field))) field = def.*kTunedByte[id];
     }
     return true;
-}
-
-bool VelmoZelDM::CalcDMDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                              int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
-                              void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_DM, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 bool VelmoZelDM::IsDiffDM() {

@@ -25,9 +25,6 @@ class VELMOZEL_API VelmoZelDM : public VelmoZelBlock {
     // Parameters 2, 3, 4, 5, 6, 0, 1 of block 19, each one byte into tuned_<id>, else the default byte.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams const& rt, int use_ind);
-    bool CalcDMDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                      OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                      size_t out_bytes);
     bool IsDiffDM();
     bool CopyDMConfig();
 

@@ -73,6 +73,7 @@ bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           OrlaZelRuntimeParams const& rt, int use_ind) {
     xo_css_m7_lin_kernel_config def{};
     defaults.GetLin(&def);
+    const TunedReads reads(TunedReader::kLin, cpffs, machines, rt, use_ind);
     struct Row {
         int param_id;
         int16_t* curve;
@@ -87,20 +88,13 @@ bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     for (const Row& row : order) {
         // A parameter with fewer than 65 values leaves the rest of the curve at 0.
         uint16_t tuned[kCurveSize] = {};
-        const Type type = TunedRead(TunedReader::kLin, row.param_id, sizeof(tuned)).type;
-        if (CalcLINDomain(cpffs, machines, row.param_id, rt, use_ind, type, tuned, sizeof(tuned))) {
+        if (reads.Read(row.param_id, tuned, sizeof(tuned))) {
             ConvertParamPrecision(tuned, row.curve);
         } else {
             for (int i = 0; i < kCurveSize; ++i) row.curve[i] = row.default_curve[i];
         }
     }
     return true;
-}
-
-bool VelmoZelLin::CalcLINDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
-                                void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_LIN, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 void VelmoZelLin::ConvertParamPrecision(const uint16_t* src, int16_t* dst) {

@@ -30,9 +30,6 @@ class VELMOZEL_API VelmoZelLin : public VelmoZelBlock {
     // a missing curve is the default curve of that channel.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams const& rt, int use_ind);
-    bool CalcLINDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                       size_t out_bytes);
 
     // dst[i] = src[i] >> 5 for the 65 entries.
     static void ConvertParamPrecision(const uint16_t* src, int16_t* dst);

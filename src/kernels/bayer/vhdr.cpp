@@ -136,12 +136,6 @@ void Vek_Zel_VHDR::CalcCscInverse(const int16_t matrix[9], int16_t inverse[9]) {
     }
 }
 
-bool Vek_Zel_VHDR::CalcVHDRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                  int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type,
-                                  void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_VHDR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
-}
-
 bool Vek_Zel_VHDR::CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                        int param_id, OrlaZelRuntimeParams rt, int use_ind, float* out) {
     ISP const* isp = nullptr;
@@ -167,14 +161,14 @@ bool Vek_Zel_VHDR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // 1. The default record.
     xo_vhdr_config def;
     defaults.GetVHDR(&def);
+    const TunedReads reads(TunedReader::kVhdr, cpffs, machines, rt, use_ind);
 
     // 2, 3. Parameters 0..9 as two-byte results. A byte field takes the low byte (the high byte lands on the
     // next field, which the next parameter writes, or on padding); tuned_2 and tuned_3 take the low 16 bits
     // and keep their high 16 bits. A missing parameter copies the whole field from the default record.
     auto two_bytes = [&](int param_id, size_t offset, auto& field, const auto& fallback) {
         int16_t v = 0;
-        const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(v)).type;
-        if (CalcVHDRDomain(cpffs, machines, param_id, rt, use_ind, type, &v, sizeof(v)))
+        if (reads.Read(param_id, &v, sizeof(v)))
             PutTwoBytes(offset, v);
         else
             field = fallback;

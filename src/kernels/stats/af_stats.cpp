@@ -71,36 +71,21 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_m7_af_kernel_config d;
     defaults.GetAf(&d);
 
-    // Parameter `id` of block 13 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, auto& field, const auto& fallback) {
-        const Type type = TunedRead(TunedReader::kAf, id, sizeof field).type;
-        if (!CalcAFDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field)) field = fallback;
-    };
-    // A coefficient set: evaluated over what it holds.
-    auto coefficients = [&](int id, uint8_t(&field)[12]) {
-        const Type type = TunedRead(TunedReader::kAf, id, sizeof field).type;
-        CalcAFDomain(cpffs, machines, id, rt, use_ind, type, field, sizeof field);
-    };
+    const TunedReads reads(TunedReader::kAf, cpffs, machines, rt, use_ind);
 
     // The coefficient sets change only when their parameter is evaluated; otherwise they keep what they hold.
-    coefficients(10, cfg.filter1_coeffs);
-    tuned(11, cfg.filter1_param, d.filter1_param);
-    coefficients(12, cfg.filter2_coeffs);
-    tuned(13, cfg.filter2_param, d.filter2_param);
-    tuned(0, cfg.control_0, d.control_0);
-    tuned(1, cfg.control_1, d.control_1);
-    tuned(2, cfg.control_2, d.control_2);
-    tuned(3, cfg.control_3, d.control_3);
+    reads.Read(10, cfg.filter1_coeffs, sizeof cfg.filter1_coeffs);
+    reads.ReadOr(11, cfg.filter1_param, d.filter1_param);
+    reads.Read(12, cfg.filter2_coeffs, sizeof cfg.filter2_coeffs);
+    reads.ReadOr(13, cfg.filter2_param, d.filter2_param);
+    reads.ReadOr(0, cfg.control_0, d.control_0);
+    reads.ReadOr(1, cfg.control_1, d.control_1);
+    reads.ReadOr(2, cfg.control_2, d.control_2);
+    reads.ReadOr(3, cfg.control_3, d.control_3);
 
     cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
     return true;
-}
-
-bool VelmoZelAFStats::CalcAFDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                   int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type,
-                                   void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_AF, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 bool VelmoZelAFStats::CopyAFConfig() {

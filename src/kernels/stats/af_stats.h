@@ -29,8 +29,6 @@ class VELMOZEL_API VelmoZelAFStats : public VelmoZelBlock {
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  OrlaZelRuntimeParams rt, Zel_Defaults& defaults, int use_ind,
                                  xo_css_m7_af_kernel_config& cfg);
-    bool CalcAFDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                      OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out, size_t out_bytes);
     bool CopyAFConfig();
     bool IsDiffAF();
 

@@ -58,31 +58,21 @@ void VelmoZelAWBFRStats::Configure(const zel_parameters& params, OrlaZelRuntimeP
 bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
                                                 Array2DInterpMachine const& machines, OrlaZelRuntimeParams rt,
                                                 Zel_Defaults& defaults, int use_ind) {
+    const TunedReads reads(TunedReader::kAwbFr, cpffs, machines, rt, use_ind);
     xo_css_m7_awb_fr_kernel_config d;
     defaults.GetAwbFr(&d);
 
     uint8_t coeffs[6];
     std::memcpy(coeffs, d.coeffs, sizeof coeffs);
-    CalcAWBFRDomain(cpffs, machines, 6, rt, use_ind, TunedRead(TunedReader::kAwbFr, 6, sizeof coeffs).type,
-                    coeffs, sizeof coeffs);
+    reads.Read(6, coeffs, sizeof coeffs);
     std::memcpy(cfg_->coeffs, coeffs, sizeof coeffs);
 
     // Unlike the static shift, each coefficient counts once here.
     const uint8_t* c = cfg_->coeffs;
     cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
 
-    const Type param_type = TunedRead(TunedReader::kAwbFr, 7, sizeof cfg_->filter_param).type;
-    if (!CalcAWBFRDomain(cpffs, machines, 7, rt, use_ind, param_type, &cfg_->filter_param,
-                         sizeof cfg_->filter_param))
-        cfg_->filter_param = d.filter_param;
+    if (!reads.Read(7, &cfg_->filter_param, sizeof cfg_->filter_param)) cfg_->filter_param = d.filter_param;
     return true;
-}
-
-bool VelmoZelAWBFRStats::CalcAWBFRDomain(std::vector<CPFF*> const& cpffs,
-                                         Array2DInterpMachine const& machines, int param_id,
-                                         OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out,
-                                         size_t out_bytes) {
-    return CalcTunedParam(Blocks_AWB_FR, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 bool VelmoZelAWBFRStats::CopyAWBFRConfig() {

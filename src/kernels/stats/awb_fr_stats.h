@@ -28,8 +28,6 @@ class VELMOZEL_API VelmoZelAWBFRStats : public VelmoZelBlock {
     // The tuned fields, shift over the six coefficients taken once. Always true.
     bool CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                 OrlaZelRuntimeParams rt, Zel_Defaults& defaults, int use_ind);
-    bool CalcAWBFRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                         OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out, size_t out_bytes);
     bool CopyAWBFRConfig();
     bool IsDiffAWBFR();
 

@@ -54,27 +54,15 @@ bool VelmoZelAWBStats::CalcDynamicAWBConfig(std::vector<CPFF*> const& cpffs,
     xo_css_m7_awb_kernel_config d;
     defaults.GetAwb(&d);
 
-    // Parameter `id` of block 12 as `type` into `field`, else the default's value of the same field.
-    auto tuned = [&](int id, auto& field, const auto& fallback) {
-        const Type type = TunedRead(TunedReader::kAwb, id, sizeof field).type;
-        if (!CalcStatAWBDomain(cpffs, machines, id, rt, use_ind, type, &field, sizeof field))
-            field = fallback;
-    };
+    const TunedReads reads(TunedReader::kAwb, cpffs, machines, rt, use_ind);
 
-    tuned(0, cfg.threshold_0, d.threshold_0);
-    tuned(1, cfg.threshold_1, d.threshold_1);
-    tuned(2, cfg.threshold_2, d.threshold_2);
-    tuned(3, cfg.threshold_3, d.threshold_3);
-    tuned(4, cfg.mode, d.mode);
+    reads.ReadOr(0, cfg.threshold_0, d.threshold_0);
+    reads.ReadOr(1, cfg.threshold_1, d.threshold_1);
+    reads.ReadOr(2, cfg.threshold_2, d.threshold_2);
+    reads.ReadOr(3, cfg.threshold_3, d.threshold_3);
+    reads.ReadOr(4, cfg.mode, d.mode);
     cfg.enable = 1;
     return true;
-}
-
-bool VelmoZelAWBStats::CalcStatAWBDomain(std::vector<CPFF*> const& cpffs,
-                                         Array2DInterpMachine const& machines, int param_id,
-                                         OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out,
-                                         size_t out_bytes) {
-    return CalcTunedParam(Blocks_AWB, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 bool VelmoZelAWBStats::CopyAWBConfig() {

@@ -27,9 +27,6 @@ class VELMOZEL_API VelmoZelAWBStats : public VelmoZelBlock {
     bool CalcDynamicAWBConfig(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                               Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind,
                               xo_css_m7_awb_kernel_config& cfg);
-    bool CalcStatAWBDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                           int param_id, OrlaZelRuntimeParams rt, int use_ind, Type out_type, void* out,
-                           size_t out_bytes);
     bool CopyAWBConfig();
     bool IsDiffAWB();
 

@@ -56,30 +56,21 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_chnr_public_config d;
     defaults.GetChNr(&d);
     yuvp1_chnr_public_config& c = *cfg_;
-    auto tuned = [&](int param_id, auto& field, const auto& def) {
-        const Type type = TunedRead(TunedReader::kChNr, param_id, sizeof field).type;
-        if (!CalcCNRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof field)) field = def;
-    };
+    const TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
 
-    tuned(0, c.tuned_0, d.tuned_0);
-    tuned(1, c.tuned_1, d.tuned_1);
-    tuned(8, c.fir_centre, d.fir_centre);
-    tuned(9, c.fir_tap1, d.fir_tap1);
+    reads.ReadOr(0, c.tuned_0, d.tuned_0);
+    reads.ReadOr(1, c.tuned_1, d.tuned_1);
+    reads.ReadOr(8, c.fir_centre, d.fir_centre);
+    reads.ReadOr(9, c.fir_tap1, d.fir_tap1);
     CheckFilterValidity(cfg_);
-    tuned(10, c.tuned_10, d.tuned_10);
-    tuned(6, c.tuned_6, d.tuned_6);
-    tuned(7, c.tuned_7, d.tuned_7);
-    tuned(5, c.tuned_5, d.tuned_5);
-    tuned(3, c.tuned_3, d.tuned_3);
-    tuned(4, c.tuned_4, d.tuned_4);
-    tuned(2, c.tuned_2, d.tuned_2);
+    reads.ReadOr(10, c.tuned_10, d.tuned_10);
+    reads.ReadOr(6, c.tuned_6, d.tuned_6);
+    reads.ReadOr(7, c.tuned_7, d.tuned_7);
+    reads.ReadOr(5, c.tuned_5, d.tuned_5);
+    reads.ReadOr(3, c.tuned_3, d.tuned_3);
+    reads.ReadOr(4, c.tuned_4, d.tuned_4);
+    reads.ReadOr(2, c.tuned_2, d.tuned_2);
     return true;
-}
-
-bool VelmoZelChromaNR::CalcCNRDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
-                                     int param_id, const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind,
-                                     Type type, void* dest, size_t dest_bytes) {
-    return CalcTunedParam(Blocks_CHNR, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
 }
 
 void VelmoZelChromaNR::CheckFilterValidity(yuvp1_chnr_public_config* cfg) {

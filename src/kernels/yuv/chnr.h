@@ -23,11 +23,6 @@ class VELMOZEL_API VelmoZelChromaNR : public VelmoZelBlock {
     bool CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
                                  Zel_Defaults& defaults, const OrlaZelRuntimeParams& rt,
                                  xo_ume_frame_use use_ind);
-    // One parameter of the chroma noise-reduction tuning into `dest` (`dest_bytes` bytes); false when it is
-    // missing or cannot be evaluated.
-    bool CalcCNRDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines, int param_id,
-                       const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind, Type type, void* dest,
-                       size_t dest_bytes);
 
     // Keeps the symmetric 5-tap filter (tap2, tap1, centre, tap1, tap2) summing to 32.
     static void CheckFilterValidity(yuvp1_chnr_public_config* cfg);

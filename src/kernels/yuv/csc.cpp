@@ -71,21 +71,12 @@ bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetCds(&cds);
 
     // The cascade: each parameter is read only when the one before it was.
-    auto tuned = [&](int param_id, void* dest, size_t bytes) {
-        const Type type = TunedRead(TunedReader::kCsc, param_id, bytes).type;
-        return CalcCSCDomain(cpffs, machines, param_id, rt, use_ind, type, dest, bytes);
-    };
-    if (!tuned(kCscMatrix, csc.matrix, sizeof(csc.matrix))) return true;
-    if (!tuned(kCscOffsets, csc.offsets, sizeof(csc.offsets))) return true;
-    if (!tuned(kCdsCoeffs, cds.coeffs, sizeof(cds.coeffs))) return true;
-    tuned(kCdsNormShift, &cds.norm_shift, sizeof(cds.norm_shift));
+    const TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
+    if (!reads.Read(kCscMatrix, csc.matrix, sizeof(csc.matrix))) return true;
+    if (!reads.Read(kCscOffsets, csc.offsets, sizeof(csc.offsets))) return true;
+    if (!reads.Read(kCdsCoeffs, cds.coeffs, sizeof(cds.coeffs))) return true;
+    reads.Read(kCdsNormShift, &cds.norm_shift, sizeof(cds.norm_shift));
     return true;
-}
-
-bool VelmoZelCSC::CalcCSCDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
-                                int param_id, OrlaZelRuntimeParams rt, int use_ind, Type type, void* dest,
-                                size_t dest_bytes) {
-    return CalcTunedParam(Blocks_CSC, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
 }
 
 bool VelmoZelCSC::CopyCSC_CDS_Config() {

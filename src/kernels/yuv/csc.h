@@ -26,10 +26,6 @@ class VELMOZEL_API VelmoZelCSC : public VelmoZelBlock {
     bool CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind,
                                  csc_public_config& csc, cds_public_config& cds);
-    // Parameter `param_id` of block 22 into `dest` (`dest_bytes` bytes); false, with `dest` untouched, when
-    // it is missing, its grid is invalid or it holds more than the destination.
-    bool CalcCSCDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines, int param_id,
-                       OrlaZelRuntimeParams rt, int use_ind, Type type, void* dest, size_t dest_bytes);
     bool CopyCSC_CDS_Config();
     bool IsDiff_CSC_CDS() { return true; }
 

@@ -170,10 +170,10 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     // hardware adaptation below never compounds on the last frame's values).
     auto unit = [&](auto& cu, int id_x, const UnitDefaults& def) {
         const int n = static_cast<int>(sizeof(cu.x) / sizeof(cu.x[0]));
+        FillUnit(defaults, def, cu);
         const Type tx = TunedRead(TunedReader::kIefd, id_x, sizeof(cu.x)).type;
         const Type ta = TunedRead(TunedReader::kIefd, id_x + 1, sizeof(cu.a)).type;
         const Type tb = TunedRead(TunedReader::kIefd, id_x + 2, sizeof(cu.b)).type;
-        FillUnit(defaults, def, cu);
         CalcCUDomain(Blocks_IEFD, cpffs, id_x, id_x + 1, id_x + 2, rt, use_ind, machines, tx, ta, tb, cu.x,
                      cu.a, cu.b, n);
     };
@@ -189,23 +189,16 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     unit(u.cu_vssnlm, 24, kCuVssnlm);
 
     // The scalars, each falling back on its own default.
+    const TunedReads reads(TunedReader::kIefd, cpffs, machines, rt, use_ind);
     for (const ScalarField& f : kScalarFields) {
         void* field = reinterpret_cast<unsigned char*>(cfg_) + f.offset;
-        const Type type = TunedRead(TunedReader::kIefd, f.param_id, f.size).type;
-        if (!CalcIEFdDomain(cpffs, machines, f.param_id, rt, use_ind, type, field, f.size))
-            CopyScalarField(f, d, cfg_);
+        if (!reads.Read(f.param_id, field, f.size)) CopyScalarField(f, d, cfg_);
     }
 
     ApplyHWBugWorkAround();
     ValidateFWlimitations();
     ValidateUnsharpKernelIsLegal();
     return true;
-}
-
-bool VelmoZelIEFd::CalcIEFdDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
-                                  int param_id, const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind,
-                                  Type type, void* dest, size_t dest_bytes) {
-    return CalcTunedParam(Blocks_IEFD, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
 }
 
 void VelmoZelIEFd::SetDefaultUnits(Zel_Defaults& defaults) {

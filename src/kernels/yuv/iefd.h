@@ -24,11 +24,6 @@ class VELMOZEL_API VelmoZelIEFd : public VelmoZelBlock {
     bool CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
                                  Zel_Defaults& defaults, const OrlaZelRuntimeParams& rt,
                                  xo_ume_frame_use use_ind);
-    // One parameter of the image-enhancement tuning into `dest` (`dest_bytes` bytes); false when it is
-    // missing or cannot be evaluated.
-    bool CalcIEFdDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines, int param_id,
-                        const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind, Type type, void* dest,
-                        size_t dest_bytes);
 
     // The hardware adaptations, applied in this order after every evaluation.
     void ApplyHWBugWorkAround();

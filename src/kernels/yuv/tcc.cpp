@@ -147,14 +147,11 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     std::memcpy(macc, default_macc, sizeof(macc));
     int8_t v = kDefaultBlend;
 
-    auto tuned = [&](int param_id, void* dest, size_t bytes) {
-        const Type type = TunedRead(TunedReader::kTcc, param_id, bytes).type;
-        return CalcCEDomain(cpffs, machines, param_id, rt, use_ind, type, dest, bytes);
-    };
-    if (tuned(kParamGain, gains, sizeof(gains))) {
-        if (tuned(kParamMacc, macc, sizeof(macc))) {
+    const TunedReads reads(TunedReader::kTcc, cpffs, machines, rt, use_ind);
+    if (reads.Read(kParamGain, gains, sizeof(gains))) {
+        if (reads.Read(kParamMacc, macc, sizeof(macc))) {
             int8_t blend = 0;
-            if (tuned(kParamBlend, &blend, sizeof(blend))) v = blend;
+            if (reads.Read(kParamBlend, &blend, sizeof(blend))) v = blend;
         }
     }
     std::memcpy(cfg_->gain_pcwl.entries, gains, sizeof(gains));
@@ -171,12 +168,6 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
         cfg_->blend_weight_1 = static_cast<uint8_t>(v + 16);
     }
     return true;
-}
-
-bool VelmoZelTCC::CalcCEDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                               int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type type,
-                               void* dest, size_t dest_bytes) {
-    return CalcTunedParam(Blocks_TCC, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
 }
 
 void VelmoZelTCC::ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt) {

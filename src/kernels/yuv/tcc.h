@@ -38,10 +38,6 @@ class VELMOZEL_API VelmoZelTCC : public VelmoZelBlock {
     // back on the defaults of both (and of the blend value), as far as the cascade has come.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    // One parameter of the total colour correction tuning into `dest` (`dest_bytes` bytes); false, with
-    // `dest` untouched, when it is missing, its grid is invalid or it does not fit.
-    bool CalcCEDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                      OrlaZelRuntimeParams const& rt, int use_ind, Type type, void* dest, size_t dest_bytes);
 
     // The sector colour effects, then the hue rotation of every matrix (also at hue 0).
     static void ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt);

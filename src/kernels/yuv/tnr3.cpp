@@ -105,20 +105,14 @@ bool VelmoZelTNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_tnr3_kernel_config d;
     defaults.GetTnr3(&d);
 
-    // One word: the tuned four-byte value, else the default.
-    auto word = [&](int param_id, uint32_t& field, uint32_t fallback) {
-        uint32_t value = 0;
-        const Type type = TunedRead(TunedReader::kTnr3, param_id, sizeof(value)).type;
-        field = CalcTNR3Domain(cpffs, machines, param_id, rt, use_ind, type, &value, sizeof(value))
-                    ? value
-                    : fallback;
-    };
-    // An array of words, element by element, over the getter's array.
+    // Each word: the tuned four-byte value, else the default. An array of words, element by element, over the
+    // getter's array.
+    const TunedReads reads(TunedReader::kTnr3, cpffs, machines, rt, use_ind);
     auto words = [&](const int* param_ids, uint32_t* field, const uint32_t* fallback, int count) {
-        for (int i = 0; i < count; ++i) word(param_ids[i], field[i], fallback[i]);
+        for (int i = 0; i < count; ++i) reads.ReadOr(param_ids[i], field[i], fallback[i]);
     };
 
-    for (int id = 0; id < 6; ++id) word(id, cfg_->*kTunedWords[id], d.*kTunedWords[id]);
+    for (int id = 0; id < 6; ++id) reads.ReadOr(id, cfg_->*kTunedWords[id], d.*kTunedWords[id]);
 
     uint32_t knee[2];
     defaults.GetTnr3_knee_y(knee);
@@ -134,12 +128,6 @@ bool VelmoZelTNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     cfg_->fixed_20 = d.fixed_20;
     return true;
-}
-
-bool VelmoZelTNR3::CalcTNR3Domain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                  int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
-                                  void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_TNR3, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 void VelmoZelTNR3::CheckParamValidity() {

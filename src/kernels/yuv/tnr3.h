@@ -33,11 +33,6 @@ class VELMOZEL_API VelmoZelTNR3 : public VelmoZelBlock {
     // default record.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    // One parameter of the TNR3 tuning into `out` (`out_bytes` bytes); false, with `out` untouched, when it
-    // is missing, its grid is invalid or it does not fit.
-    bool CalcTNR3Domain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                        OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                        size_t out_bytes);
     // Limits the words to 2047 and the slope of each sigma curve between its points.
     void CheckParamValidity();
 

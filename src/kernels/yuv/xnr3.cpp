@@ -63,10 +63,10 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetXnr3(&d);
 
     // One word: the tuned two-byte value, zero-extended, else the default word. True when tuned.
+    const TunedReads reads(TunedReader::kXnr3, cpffs, machines, rt, use_ind);
     auto word = [&](int param_id, uint32_t& field, uint32_t fallback) {
         uint16_t value = 0;
-        const Type type = TunedRead(TunedReader::kXnr3, param_id, sizeof(value)).type;
-        if (CalcXNRDomain(cpffs, machines, param_id, rt, use_ind, type, &value, sizeof(value))) {
+        if (reads.Read(param_id, &value, sizeof(value))) {
             field = value;
             return true;
         }
@@ -81,12 +81,6 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // Without parameter 9 the level of the earlier frame carries over, unscaled.
     cfg_->denoise_level = tuned_denoise_level_;
     return true;
-}
-
-bool VelmoZelXNR3::CalcXNRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                 int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
-                                 void* out, size_t out_bytes) {
-    return CalcTunedParam(Blocks_XNR3, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
 }
 
 float VelmoZelXNR3::AdjustDenoise(float factor) {

@@ -30,11 +30,6 @@ class VELMOZEL_API VelmoZelXNR3 : public VelmoZelBlock {
     // parameter 9 was; otherwise the level of the earlier frame (before any low-light scaling) carries over.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    // One parameter of the XNR3 tuning into `out` (`out_bytes` bytes); false, with `out` untouched, when it
-    // is missing, its grid is invalid or it does not fit.
-    bool CalcXNRDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines, int param_id,
-                       OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                       size_t out_bytes);
     // Scales the level by `factor` (rounded half away from zero, then limited to 0..2047); returns the
     // rounded product before the limit.
     float AdjustDenoise(float factor);

@@ -63,47 +63,38 @@ bool VelmoZelYEENR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_y_ee_nr_public_config d;
     defaults.GetYeeNr(&d);
     yuvp1_y_ee_nr_public_config& c = *cfg_;
-    auto tuned = [&](int param_id, auto& field, const auto& def) {
-        const Type type = TunedRead(TunedReader::kYeeNr, param_id, sizeof field).type;
-        if (!CalcYEENRDomain(cpffs, machines, param_id, rt, use_ind, type, &field, sizeof field)) field = def;
-    };
+    const TunedReads reads(TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
 
-    tuned(14, c.tuned_14, d.tuned_14);
-    tuned(12, c.tuned_12, d.tuned_12);
-    tuned(15, c.tuned_15, d.tuned_15);
-    tuned(13, c.tuned_13, d.tuned_13);
-    tuned(20, c.tuned_20, d.tuned_20);
-    tuned(24, c.tuned_24, d.tuned_24);
-    tuned(22, c.tuned_22, d.tuned_22);
-    tuned(23, c.tuned_23, d.tuned_23);
-    tuned(21, c.tuned_21, d.tuned_21);
-    tuned(27, c.tuned_27, d.tuned_27);
-    tuned(28, c.tuned_28, d.tuned_28);
-    tuned(25, c.tuned_25, d.tuned_25);
-    tuned(26, c.tuned_26, d.tuned_26);
-    tuned(16, c.tuned_16, d.tuned_16);
-    tuned(19, c.tuned_19, d.tuned_19);
-    tuned(18, c.tuned_18, d.tuned_18);
-    tuned(11, c.tuned_11, d.tuned_11);
-    tuned(9, c.tuned_9, d.tuned_9);
-    tuned(10, c.tuned_10, d.tuned_10);
-    tuned(8, c.tuned_8, d.tuned_8);
-    tuned(0, c.tuned_0, d.tuned_0);
-    tuned(1, c.tuned_1, d.tuned_1);
+    reads.ReadOr(14, c.tuned_14, d.tuned_14);
+    reads.ReadOr(12, c.tuned_12, d.tuned_12);
+    reads.ReadOr(15, c.tuned_15, d.tuned_15);
+    reads.ReadOr(13, c.tuned_13, d.tuned_13);
+    reads.ReadOr(20, c.tuned_20, d.tuned_20);
+    reads.ReadOr(24, c.tuned_24, d.tuned_24);
+    reads.ReadOr(22, c.tuned_22, d.tuned_22);
+    reads.ReadOr(23, c.tuned_23, d.tuned_23);
+    reads.ReadOr(21, c.tuned_21, d.tuned_21);
+    reads.ReadOr(27, c.tuned_27, d.tuned_27);
+    reads.ReadOr(28, c.tuned_28, d.tuned_28);
+    reads.ReadOr(25, c.tuned_25, d.tuned_25);
+    reads.ReadOr(26, c.tuned_26, d.tuned_26);
+    reads.ReadOr(16, c.tuned_16, d.tuned_16);
+    reads.ReadOr(19, c.tuned_19, d.tuned_19);
+    reads.ReadOr(18, c.tuned_18, d.tuned_18);
+    reads.ReadOr(11, c.tuned_11, d.tuned_11);
+    reads.ReadOr(9, c.tuned_9, d.tuned_9);
+    reads.ReadOr(10, c.tuned_10, d.tuned_10);
+    reads.ReadOr(8, c.tuned_8, d.tuned_8);
+    reads.ReadOr(0, c.tuned_0, d.tuned_0);
+    reads.ReadOr(1, c.tuned_1, d.tuned_1);
     CalcFilterCentre();
-    tuned(6, c.tuned_6, d.tuned_6);
-    tuned(7, c.tuned_7, d.tuned_7);
-    tuned(5, c.tuned_5, d.tuned_5);
-    tuned(4, c.tuned_4, d.tuned_4);
-    tuned(2, c.tuned_2, d.tuned_2);
-    tuned(3, c.tuned_3, d.tuned_3);
+    reads.ReadOr(6, c.tuned_6, d.tuned_6);
+    reads.ReadOr(7, c.tuned_7, d.tuned_7);
+    reads.ReadOr(5, c.tuned_5, d.tuned_5);
+    reads.ReadOr(4, c.tuned_4, d.tuned_4);
+    reads.ReadOr(2, c.tuned_2, d.tuned_2);
+    reads.ReadOr(3, c.tuned_3, d.tuned_3);
     return true;
-}
-
-bool VelmoZelYEENR::CalcYEENRDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
-                                    int param_id, const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind,
-                                    Type type, void* dest, size_t dest_bytes) {
-    return CalcTunedParam(Blocks_YEENR, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
 }
 
 void VelmoZelYEENR::CalcFilterCentre() {

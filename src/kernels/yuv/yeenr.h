@@ -23,11 +23,6 @@ class VELMOZEL_API VelmoZelYEENR : public VelmoZelBlock {
     bool CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
                                  Zel_Defaults& defaults, const OrlaZelRuntimeParams& rt,
                                  xo_ume_frame_use use_ind);
-    // One parameter of the Y edge-enhancement tuning into `dest` (`dest_bytes` bytes); false when it is
-    // missing or cannot be evaluated.
-    bool CalcYEENRDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines, int param_id,
-                         const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind, Type type, void* dest,
-                         size_t dest_bytes);
 
     bool CopyYEENRConfig();
     bool IsDiffYEENR() const { return true; }

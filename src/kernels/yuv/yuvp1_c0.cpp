@@ -41,9 +41,3 @@ void VelmoZelYUVP::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, 
     if (out->yuvp1_c0 == nullptr) return;
     iefd_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
-
-bool VelmoZelYUVP::CalcYUVPDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,
-                                  int param_id, const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind,
-                                  Type type, void* dest, size_t dest_bytes) {
-    return CalcTunedParam(Blocks_IEFD, cpffs, machines, param_id, rt, use_ind, type, dest, dest_bytes);
-}

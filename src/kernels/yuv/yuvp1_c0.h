@@ -29,11 +29,6 @@ class VELMOZEL_API VelmoZelYUVP : public VelmoZelBlock {
                xo_cp_output* cp) override;
 
     bool CheckNUpdateDiff_YUVP() const { return true; }
-    // One parameter of the image-enhancement tuning into `dest` (`dest_bytes` bytes); false when it is
-    // missing or cannot be evaluated.
-    bool CalcYUVPDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines, int param_id,
-                        const OrlaZelRuntimeParams& rt, xo_ume_frame_use use_ind, Type type, void* dest,
-                        size_t dest_bytes);
 
   private:
     xo_css_m7_yuvp1_c0_kernel_config* cfg_;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "defaults/zel_defaults.h"
+#include "kernels/tuned_params.h"
 #include "kernels/yuv/yuvp1_c0.h"
 #include "support/gain_tuning.h"
 #include "support/loaded_tuning.h"
@@ -420,14 +421,17 @@ TEST(IEFdTuning, GroupLookupOfBlock38) {
     rb.exposure.analog_gain = 3.0f;
     VelmoZelYUVP group(params, rb.Typical(), defaults, &cfg, &out);
     EXPECT_EQ(out.yuvp1_c0, &cfg);
+    const OrlaZelRuntimeParams rt = rb.Typical();
+    const VelmoZelBlock::TunedReads preview(TunedReader::kIefd, params.cpffs, params.machines, rt,
+                                            xo_ume_frame_use_preview);
+    const VelmoZelBlock::TunedReads still(TunedReader::kIefd, params.cpffs, params.machines, rt,
+                                          xo_ume_frame_use_still);
     uint8_t value = 0;
-    EXPECT_TRUE(group.CalcYUVPDomain(params.cpffs, params.machines, 27, rb.Typical(),
-                                     xo_ume_frame_use_preview, Type_u8, &value, sizeof value));
+    EXPECT_TRUE(preview.Read(27, &value, sizeof value));
     EXPECT_EQ(value, 30);
-    EXPECT_FALSE(group.CalcYUVPDomain(params.cpffs, params.machines, 28, rb.Typical(),
-                                      xo_ume_frame_use_preview, Type_u8, &value, sizeof value));
-    EXPECT_FALSE(group.CalcYUVPDomain(params.cpffs, params.machines, 27, rb.Typical(), xo_ume_frame_use_still,
-                                      Type_u8, &value, sizeof value));
+    uint16_t word = 0;
+    EXPECT_FALSE(preview.Read(28, &word, sizeof word));
+    EXPECT_FALSE(still.Read(27, &value, sizeof value));
     EXPECT_EQ(value, 30);
 }
 

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "kernels/kernel_table.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "engine/block_chain.h"
+#include "interp/velmozel_block.h"
+#include "kernels/bayer/anr.h"
+#include "kernels/bayer/bnr.h"
+#include "kernels/bayer/dm.h"
+#include "kernels/bayer/dpc.h"
+#include "kernels/bayer/lin.h"
+#include "kernels/bayer/obg.h"
+#include "kernels/bayer/rgbir.h"
+#include "kernels/bayer/shading.h"
+#include "kernels/bayer/vhdr.h"
+#include "kernels/stats/ae_stats.h"
+#include "kernels/stats/af_stats.h"
+#include "kernels/stats/awb_fr_stats.h"
+#include "kernels/stats/awb_stats.h"
+#include "kernels/yuv/rgbpp.h"
+#include "kernels/yuv/tnr3.h"
+#include "kernels/yuv/xnr3.h"
+#include "kernels/yuv/yuvp1_b0.h"
+#include "kernels/yuv/yuvp1_c0.h"
+#include "kernels/yuv/yuvp2.h"
+#include "velmozel/records.h"
+
+namespace {
+
+using R = TunedReader;
+using P = TunedPipes;
+
+// A block over its record in the engine's configuration storage, publishing into zel_output.
+template <class Block, auto kStorage>
+std::unique_ptr<VelmoZelBlock> Create(const BlockChainContext& ctx) {
+    return std::make_unique<Block>(ctx.params, ctx.rt, ctx.defaults, &(ctx.storage.*kStorage), &ctx.output);
+}
+
+#if VELMOZEL_VEK
+// The video-HDR block also receives the CP output.
+std::unique_ptr<VelmoZelBlock> CreateVhdr(const BlockChainContext& ctx) {
+    return std::make_unique<Vek_Zel_VHDR>(ctx.params, ctx.rt, ctx.defaults, &ctx.storage.vhdr, &ctx.output,
+                                          &ctx.cp_output);
+}
+#define VEK_ONLY(create) create
+#else
+#define VEK_ONLY(create) nullptr
+#endif
+
+// A row: the slot in `Output`, the record type, how to create the block, the pipes, the dump entry and the
+// tuned kernels. The record fills its dump entry exactly.
+#define RECORD(slot, Record, Output, create, pipes, dump, ...)             \
+    [] {                                                                   \
+        static_assert(sizeof(Record) == (dump).size, #slot " dump entry"); \
+        return KernelRecord{#slot,                                         \
+                            #Record,                                       \
+                            sizeof(Record),                                \
+                            std::is_same<Output, xo_cp_output>::value,     \
+                            offsetof(Output, slot),                        \
+                            pipes,                                         \
+                            dump,                                          \
+                            {__VA_ARGS__},                                 \
+                            &velmozel::FieldsOf<Record>,                   \
+                            create};                                       \
+    }()
+// A block over its record in the configuration storage, publishing in zel_output.
+#define ROW(slot, Record, Block, pipes, dump, ...) \
+    RECORD(slot, Record, zel_output, (&Create<Block, &ConfigStorage::slot>), pipes, dump, __VA_ARGS__)
+
+}  // namespace
+
+const std::vector<KernelRecord>& KernelRecords() {
+    static const std::vector<KernelRecord> rows = {
+        ROW(dpc, xo_css_m7_dpc_kernel_config, VelmoZelDPC, P::kEvery, kDumpDpc, R::kDpc),
+        ROW(obgrid, xo_css_m7_obgrid_kernel_config, VelmoZelOBG, P::kEvery, kDumpObgrid),
+        ROW(lin, xo_css_m7_lin_kernel_config, VelmoZelLin, P::kEvery, kDumpLin, R::kLin),
+        ROW(shd, xo_css_m7_shd_kernel_config, VelmoZelShadingCorrection, P::kEvery, kDumpShd),
+        ROW(awb, xo_css_m7_awb_kernel_config, VelmoZelAWBStats, P::kEvery, kDumpAwb, R::kAwb),
+        ROW(af, xo_css_m7_af_kernel_config, VelmoZelAFStats, P::kEvery, kDumpAf, R::kAf),
+        ROW(ae, xo_css_m7_ae_kernel_config, VelmoZelAEStats, P::kEvery, kDumpAe, R::kAe),
+        ROW(awb_fr, xo_css_m7_awb_fr_kernel_config, VelmoZelAWBFRStats, P::kEvery, kDumpAwbFr, R::kAwbFr),
+        ROW(bnr, xo_css_m7_bnr_kernel_config, VelmoZelBNR, P::kEvery, kDumpBnr, R::kBnr),
+        ROW(anr, xo_css_m7_anr_kernel_config, VelmoZelANR, P::kEvery, kDumpAnr, R::kAnr),
+        ROW(dm, xo_css_m7_dm_kernel_config, VelmoZelDM, P::kEvery, kDumpDm, R::kDm),
+        ROW(rgbpp, xo_css_m7_rgbpp_kernel_config, VelmoZelRBGpp, P::kEvery, kDumpRgbpp, R::kCsc),
+        ROW(yuvp2, xo_css_m7_yuvp2_kernel_config, VelmoZelYUV2, P::kEvery, kDumpYuvp2, R::kTcc),
+        ROW(xnr3, xo_css_xnr3_config, VelmoZelXNR3, P::kEvery, kDumpXnr3, R::kXnr3),
+        // libVelmoZelVek only: RGB-IR on every pipe, video HDR on pipe version 2.
+        RECORD(rgbir, xo_css_m7_rgbir_kernel_config, zel_output,
+               VEK_ONLY((&Create<Vek_Zel_RGBIR, &ConfigStorage::rgbir>)), P::kEvery, kDumpRgbir),
+        RECORD(vhdr, xo_vhdr_config, xo_cp_output, VEK_ONLY(&CreateVhdr), P::kVideoHdr, kDumpVhdr, R::kVhdr),
+        ROW(yuvp1_c0, xo_css_m7_yuvp1_c0_kernel_config, VelmoZelYUVP, P::kC0, kDumpYuvp1C0, R::kIefd,
+            R::kChNr),
+        ROW(yuvp1_b0, xo_css_m7_yuvp1_b0_kernel_config, VelmoZelYUV1, P::kB0, kDumpYuvp1B0, R::kYeeNr,
+            R::kChNr),
+        ROW(tnr3, xo_css_tnr3_kernel_config, VelmoZelTNR3, P::kEvery, kDumpTnr3, R::kTnr3),
+    };
+    return rows;
+}
+
+#undef ROW
+#undef RECORD
+#undef VEK_ONLY
+
+const KernelRecord* FindKernelRecord(const std::string& slot) {
+    for (const KernelRecord& row : KernelRecords()) {
+        if (slot == row.slot) return &row;
+    }
+    return nullptr;
+}
+
+const void* Published(const KernelRecord& record, const zel_output& out, const xo_cp_output& cp) {
+    const char* base = record.cp ? reinterpret_cast<const char*>(&cp) : reinterpret_cast<const char*>(&out);
+    const void* pointer;
+    std::memcpy(&pointer, base + record.place, sizeof pointer);
+    return pointer;
+}
+
+const TunedKernel* FindTunedKernelOfBlock(int32_t block) {
+    for (const TunedKernel& kernel : kTunedKernels) {
+        if (kernel.block == block) return &kernel;
+    }
+    return nullptr;
+}
