@@ -196,7 +196,7 @@ Reply Explorer::State() {
     j["tuning"] = tuning_.path();
     j["format"] = tuning_.format() == TuningDocument::Format::kDescription ? "description" : "container";
     j["steps"] = steps;
-    j["controls"] = ControlSpec();
+    j["controls"] = ControlInputs();
     return Reply{200, j.dump()};
 }
 

@@ -164,8 +164,8 @@ OJson ControlsOf(const FrameState& s, size_t step) {
     return j;
 }
 
-OJson ControlSpec() {
-    OJson spec = OJson::array();
+OJson ControlInputs() {
+    OJson list = OJson::array();
     for (const Control& c : Controls()) {
         OJson j = OJson{{"key", c.name}, {"label", c.label}, {"group", c.group},
                         {"min", c.lo},   {"max", c.hi},      {"integer", c.integer}};
@@ -173,9 +173,9 @@ OJson ControlSpec() {
         j["step"] = c.input.step;
         if (!c.input.options.empty()) j["options"] = c.input.options;
         j["shown"] = c.shown;
-        spec.push_back(j);
+        list.push_back(j);
     }
-    return spec;
+    return list;
 }
 
 bool ApplyControls(const Json& controls, FrameState& state, std::string& error) {

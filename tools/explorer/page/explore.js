@@ -8,7 +8,7 @@ const EFFECTS = ['blue', 'green', 'skin_low', 'skin_medium', 'skin_high', 'sepia
   'saturate', 'invert', 'grayscale'];
 const $ = (id) => document.getElementById(id);
 let steps = [];
-let controlSpec = [];  // every control as the server describes it (key, label, group, range, input)
+let controlInputs = [];  // every control as the server describes it (key, label, group, range, input)
 let touched = new Set();  // controls moved since the step was chosen
 let queue = Promise.resolve();
 let runQueued = false;
@@ -24,7 +24,7 @@ function el(tag, attributes, text) {
 
 // The inputs of every control, as the server describes them; the effects are check boxes of their own.
 function buildControls() {
-  for (const c of controlSpec) {
+  for (const c of controlInputs) {
     if (c.group === 'effects') continue;
     const label = el('label', {}, c.label + ' ');
     if (c.options) {
@@ -65,7 +65,7 @@ function loadStep(index) {
   const controls = steps[index].controls;
   document.querySelectorAll('[data-key]').forEach((c) => {
     const v = controls[c.dataset.key];
-    c.value = v === null ? controlSpec.find((s) => s.key === c.dataset.key).shown : v;
+    c.value = v === null ? controlInputs.find((s) => s.key === c.dataset.key).shown : v;
   });
   document.querySelectorAll('[data-effect]').forEach((c) => {
     c.checked = (controls.effects >> Number(c.dataset.effect)) & 1;
@@ -276,7 +276,7 @@ async function save(overwrite) {
 
 async function start() {
   const state = await (await fetch('/api/state')).json();
-  controlSpec = state.controls;
+  controlInputs = state.controls;
   buildControls();
   steps = state.steps;
   $('tuning-file').textContent = state.tuning;
