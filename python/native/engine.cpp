@@ -159,26 +159,13 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
     std::vector<StepRecords> steps;
     {
         py::gil_scoped_release unlocked;
-        CallPlan plan(scene, frames);
-        Call first{};
-        if (!plan.Next(first)) {
-            error = "nothing to run (frames=0)";
+        ScenePlay play;
+        if (!play.Start(scene, pipes, bytes ? &blob : nullptr, frames, error)) {
+            if (error.empty()) error = "nothing to run (frames=0)";
         } else {
-            std::unique_ptr<EngineDriver> driver;
-            {
-                RuntimeRecord r0(first.step->pipes[0]);
-                RuntimeRecord r1(first.step->pipes[1]);
-                driver = EngineDriver::Create(scene.engine, pipes, bytes ? &blob : nullptr,
-                                              {{&r0.rt(), &r1.rt()}}, error);
-            }
-            if (driver) {
-                steps.push_back(
-                    {0, Call{first.step, CallKind::kCreate, first.frame_id}, Copy(*driver, slots)});
-                int64_t index = 0;
-                PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords&) {
-                    steps.push_back({++index, c, Copy(*driver, slots)});
-                });
-            }
+            play.Play([&](int64_t index, const Call& c, const CallRecords&) {
+                steps.push_back({index, c, Copy(play.driver(), slots)});
+            });
         }
     }
     if (steps.empty()) RaiseError(error);

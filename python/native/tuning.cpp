@@ -150,10 +150,10 @@ py::list Parameters(TuningData& t, int frame_use, int tuning_index) {
     py::list list;
     for (const TunedParameter& p : TunedParameters(t.params(), UseIndex(frame_use), tuning_index)) {
         py::dict d;
-        d["kernel"] = NameOr(KernelName(p.block), "block " + std::to_string(p.block));
+        d["kernel"] = KernelLabel(p.block);
         d["block"] = p.block;
         d["param"] = p.param_id;
-        d["type"] = NameOr(ElementTypeName(p.type), std::to_string(p.type));
+        d["type"] = ElementTypeOf(p.type).label;
         std::vector<int32_t> shape;
         for (int32_t k = 0; k < p.param->shape_rank && p.param->shape; ++k)
             shape.push_back(p.param->shape.get()[k]);
@@ -176,13 +176,16 @@ py::list Parameters(TuningData& t, int frame_use, int tuning_index) {
         for (size_t i = 0; i < rows; ++i) {
             const TunedParamSpec& s = table[i];
             if (static_cast<int>(s.block) != p.block || s.param_id != p.param_id) continue;
+            // The row `tuning reads` prints, with the names this module gives its fields.
+            const nlohmann::ordered_json row = TunedReadJson(s);
             py::dict r;
-            r["reader"] = TunedReaderName(s.reader);
-            r["field"] = s.field;
-            r["type"] = NameOr(ElementTypeName(s.type), std::to_string(s.type));
-            r["elements"] = TunedDestinationElements(s);
-            r["recomputed_from"] = s.recomputed_from != nullptr ? py::object(py::str(s.recomputed_from))
-                                                                : py::object(py::none());
+            r["reader"] = row["kernel"].get<std::string>();
+            r["field"] = row["field"].get<std::string>();
+            r["type"] = row["type_label"].get<std::string>();
+            r["elements"] = row["destination_elements"].get<int32_t>();
+            r["recomputed_from"] = row["recomputed_from"].is_null()
+                                       ? py::object(py::none())
+                                       : py::object(py::str(row["recomputed_from"].get<std::string>()));
             reads.append(r);
         }
         d["reads"] = reads;
@@ -193,13 +196,10 @@ py::list Parameters(TuningData& t, int frame_use, int tuning_index) {
 
 // The parameter named as the tool names it: a kernel name or a block id.
 int BlockOf(const std::string& kernel) {
-    const int block = KernelId(kernel);
-    if (block >= 0) return block;
-    char* end = nullptr;
-    const long v = std::strtol(kernel.c_str(), &end, 10);
-    if (kernel.empty() || *end != '\0')
-        RaiseError("unknown kernel \"" + kernel + "\" (known: " + KernelNames() + ", or a block id)");
-    return static_cast<int>(v);
+    int block = 0;
+    std::string error;
+    if (!ParseKernel(kernel, block, error)) RaiseError(error);
+    return block;
 }
 
 py::array_t<int64_t> Eval(TuningData& t, const std::string& kernel, int param_id, int frame_use,
@@ -210,15 +210,14 @@ py::array_t<int64_t> Eval(TuningData& t, const std::string& kernel, int param_id
     rt.frame_use = static_cast<xo_ume_frame_use>(frame_use);
     rt.tuning_index = tuning_index;
     TunedParameter param;
-    const std::string what =
-        (KernelName(block) != nullptr ? std::string(KernelName(block)) + " (block " : "block (") +
-        std::to_string(block) + ") parameter " + std::to_string(param_id);
+    const std::string what = ParameterTitle(block, param_id);
     if (!FindTunedParameter(t.params(), UseIndex(frame_use), tuning_index, block, param_id, param))
         RaiseError(what + ": not in the tuning for frame use " + std::to_string(frame_use) +
                    ", tuning_index " + std::to_string(tuning_index) + ": the engine keeps the default");
     int out_type = param.type;
     if (!as.empty() && !ParseElementType(as, out_type))
-        RaiseError("as_type: unknown element type \"" + as + "\" (u32, u8, s16, u16, s8, or a type number)");
+        RaiseError("as_type: unknown element type \"" + as + "\" (" + ElementTypeNames() +
+                   ", or a type number)");
 
     GageInputs base;
     for (const auto& item : base_values) {
@@ -295,6 +294,37 @@ void BindTuning(py::module_& m) {
             if (!WriteFileAtomically(path, std::string(data), error)) RaiseError(error);
         },
         py::arg("path"), py::arg("data"), "Writes a file whole or not at all.");
+    m.def(
+        "element_types",
+        [] {
+            py::list rows;
+            for (const ElementType& t : kElementTypes) {
+                py::dict r;
+                r["code"] = t.code;
+                r["width"] = t.width;
+                r["signed"] = t.is_signed;
+                r["range"] = py::make_tuple(t.lo, t.hi);
+                r["name"] = t.name != nullptr ? py::object(py::str(t.name)) : py::object(py::none());
+                r["label"] = t.label;
+                rows.append(r);
+            }
+            return rows;
+        },
+        "The element types of tuned parameters, by code (any other code reads as u32).");
+    m.def(
+        "gage_types",
+        [] {
+            py::list rows;
+            for (const GageType& t : kGageTypes) {
+                py::dict r;
+                r["code"] = t.code;
+                r["name"] = t.name != nullptr ? py::object(py::str(t.name)) : py::object(py::none());
+                r["label"] = t.label;
+                rows.append(r);
+            }
+            return rows;
+        },
+        "The gage types with a value, by code (a gage of any other type measures nothing).");
     m.def("frame_use", &FrameUseFromName, py::arg("name"),
           "The frame-use value of a name; -1 for an unknown one.");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "velmozel/tuning_check.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -172,7 +173,7 @@ class Checker {
                     break;
                 }
             }
-            if (gage.gage_type > 6)
+            if (GageTypeOf(gage.gage_type) == nullptr)
                 Add(Severity::kWarning, TuningScope::kDomain, at,
                     where + ": gage type " + std::to_string(gage.gage_type) +
                         " measures nothing the runtime record gives; it reads as 0.0");
@@ -321,24 +322,36 @@ class Checker {
             return;
         }
 
-        // Whether it can be evaluated at all.
-        if (!param.data) return warn("it has no data, so it is never evaluated");
-        if (param.shape_rank >= 1 && !param.shape)
-            return warn("its shape_rank is " + std::to_string(param.shape_rank) +
-                        " but it has no shape, so it is never evaluated");
-        const long long elements = ShapeElementCount(param.shape_rank, param.shape.get());
-        if (elements < 1)
-            return warn("a size of its shape is below 1, so it has no elements and is never evaluated");
-        if (isp.domain_count <= 0) return;  // reported for the section
-        const int d = VelmoZelBlock::GetDomainID(&isp, param.domain_id);
-        if (d >= machines.count) return;
+        // Whether it can be evaluated at all: the engine's verdict before its destination.
+        const int d = isp.domain_count > 0 ? VelmoZelBlock::GetDomainID(&isp, param.domain_id) : 0;
+        const InterpMachine* section_machines = d < machines.count ? machines.array : nullptr;
+        const ParamFault fault =
+            VelmoZelBlock::ReadFault(&isp, &param, section_machines, Type_u32_0, SIZE_MAX);
+        switch (fault) {
+            case ParamFault::kNoData:
+                return warn("it has no data, so it is never evaluated");
+            case ParamFault::kNoShape:
+                return warn("its shape_rank is " + std::to_string(param.shape_rank) +
+                            " but it has no shape, so it is never evaluated");
+            case ParamFault::kNoElements:
+                return warn("a size of its shape is below 1, so it has no elements and is never evaluated");
+            case ParamFault::kNoDomains:  // reported for the section
+            case ParamFault::kNoSection:  // its domain has no machine
+                return;
+            case ParamFault::kEvaluable:
+            case ParamFault::kInvalidGrid:
+            case ParamFault::kAxisCount:
+            case ParamFault::kTooManyElements:  // no destination yet
+                break;
+        }
         if (isp.domains[d].id != param.domain_id)
             warn("domain id " + std::to_string(param.domain_id) +
                  " names no domain; it is evaluated over the section's first domain (id " +
                  std::to_string(isp.domains[d].id) + ")");
-        if (!GridProblem(machines, d).empty())
+        if (fault == ParamFault::kInvalidGrid || fault == ParamFault::kAxisCount)
             return warn("its domain (id " + std::to_string(isp.domains[d].id) +
                         ") is invalid, so it is never evaluated");
+        const long long elements = ShapeElementCount(param.shape_rank, param.shape.get());
 
         for (const TunedParamSpec* read : reads) {
             const std::string reader = TunedReaderName(read->reader);
@@ -349,7 +362,9 @@ class Checker {
                         " after reading it, so the tuned value does not reach the record");
             switch (read->role) {
                 case TunedRole::kValue:
-                    if (elements > room)
+                    if (VelmoZelBlock::ReadFault(&isp, &param, section_machines, read->type,
+                                                 TunedDestinationBytes(*read)) ==
+                        ParamFault::kTooManyElements)
                         warn("it holds " + std::to_string(elements) + " elements per node; " + reader +
                              " reads at most " + std::to_string(room) + " into " + read->field +
                              ", so it keeps its default there");

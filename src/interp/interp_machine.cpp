@@ -49,16 +49,7 @@ class ScratchBuffer {
 }  // namespace
 
 int InterpolateStoreWidth(Type t) {
-    switch (t) {
-        case 3:
-        case 10:
-            return 1;
-        case 6:
-        case 7:
-            return 2;
-        default:
-            return 4;
-    }
+    return ElementTypeOf(t).store_width;
 }
 
 InterpMachine::InterpMachine() : axis_count(0), gages(nullptr), axes{0, 0, 0} {}

@@ -24,6 +24,20 @@ enum class GridFault {
     kUnknownInterpolation,  // a gage's interpolation is neither linear nor nearest
 };
 
+// Whether a tuned parameter can be evaluated for a read, or why not (VelmoZelBlock::ReadFault), in the order
+// the checks are made.
+enum class ParamFault {
+    kEvaluable,
+    kNoSection,        // no section or no machines for the frame use
+    kNoData,           // the parameter has no data
+    kNoShape,          // its shape_rank is 1 or more but it has no shape
+    kNoElements,       // a size of its shape is below 1: no elements per node
+    kNoDomains,        // its section has no domains
+    kInvalidGrid,      // its domain's grid is invalid (the machine's GridFault says why)
+    kAxisCount,        // its domain has other than 1 or 2 gages (IsInterpolatedAxisCount)
+    kTooManyElements,  // it holds more elements per node than the destination
+};
+
 // Whether an axis over a gage with these fields can be interpolated: it has nodes and a known interpolation.
 VELMOZEL_API GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation);
 
@@ -33,8 +47,7 @@ inline bool IsInterpolatedAxisCount(int n) {
     return n == 1 || n == 2;
 }
 
-// Store width in bytes of one element written by Interpolate with output type t: 1 for types 3 and 10, 2 for
-// types 6 and 7, 4 for every other type.
+// Store width in bytes of one element written by Interpolate with output type t (ElementType::store_width).
 VELMOZEL_API int InterpolateStoreWidth(Type t);
 
 // One machine per domain of a tuning section. The virtual slots are Interpolate and Set, in that order; there

@@ -36,12 +36,22 @@ InterpMachine const* MachineCell(Array2DInterpMachine const& machines, long long
     return machines.cells[static_cast<size_t>(cell)];
 }
 
-// Everything CalcDomain and CalcCUDomain need from a parameter before it can be evaluated: a section with
-// domains, data, and a shape when its rank asks for one (a rank below 1 means one element per node).
-bool IsEvaluable(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
-    if (isp == nullptr || param == nullptr || machines == nullptr) return false;
-    if (isp->domain_count < 1 || !isp->domains) return false;
-    return param->data && (param->shape_rank < 1 || param->shape);
+// The faults that keep a parameter from being evaluated at all, before its grid and its destination: no
+// section, no data, no shape, no elements, no domains, no machines.
+ParamFault LookupFault(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
+    if (isp == nullptr || param == nullptr) return ParamFault::kNoSection;
+    const ParamFault own =
+        VelmoZelBlock::DataFault(static_cast<bool>(param->data), param->shape_rank, param->shape.get());
+    if (own != ParamFault::kEvaluable) return own;
+    if (isp->domain_count < 1 || !isp->domains) return ParamFault::kNoDomains;
+    return machines == nullptr ? ParamFault::kNoSection : ParamFault::kEvaluable;
+}
+
+// What CalcCUDomain needs of each part of a unit before it is evaluated: LookupFault, where a part without
+// elements is judged by the unit's own checks.
+bool IsUnitPartEvaluable(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
+    const ParamFault fault = LookupFault(isp, param, machines);
+    return fault == ParamFault::kEvaluable || fault == ParamFault::kNoElements;
 }
 
 long long ElementsOf(RecordParam const* param) {
@@ -143,28 +153,24 @@ DomainGages DomainGages::Of(ISP const* isp, int domain_id) {
 void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
     for (int j = 0; j < count; ++j) {
         if (gages[j] == nullptr) continue;
-        switch (gages[j]->gage_type) {
-            case 0:
+        GageType const* type = GageTypeOf(gages[j]->gage_type);
+        if (type == nullptr) continue;  // other types leave the value as it was
+        switch (type->source) {
+            case GageSource::kAnalogGain:
                 values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
                 break;
-            case 1:
+            case GageSource::kColourTemperature:
                 values[j] = rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
                 break;
-            case 2:
-            case 4:
-                values[j] = 1.0f;
-                break;
-            case 3:
+            case GageSource::kExposureTime:
                 values[j] = rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
                 break;
-            case 5:
-                values[j] = 32.0f;
-                break;
-            case 6:
+            case GageSource::kTotalGain:
                 values[j] = rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
                 break;
-            default:
-                break;  // other types leave the value as it was
+            case GageSource::kConstant:
+                values[j] = type->constant;
+                break;
         }
     }
 }
@@ -181,26 +187,42 @@ bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpM
     return CalcDomain(isp, param, machines, gage_values, out_type, out, out_bytes);
 }
 
-InterpMachine const* VelmoZelBlock::DomainMachine(ISP const* isp, RecordParam const* param,
-                                                  InterpMachine const* machines, Type out_type,
-                                                  size_t out_bytes) {
-    if (!IsEvaluable(isp, param, machines)) return nullptr;
-    // A parameter with more elements than the destination holds is treated as missing.
-    const long long elements = ElementsOf(param);
-    const size_t width = static_cast<size_t>(InterpolateStoreWidth(out_type));
-    if (elements < 1 || static_cast<unsigned long long>(elements) > out_bytes / width) return nullptr;
+ParamFault VelmoZelBlock::DataFault(bool has_data, int32_t shape_rank, const void* shape) {
+    // A rank below 1 means one element per node; its shape is never read.
+    if (!has_data) return ParamFault::kNoData;
+    if (shape_rank >= 1 && shape == nullptr) return ParamFault::kNoShape;
+    if (ShapeElementCount(shape_rank, shape) < 1) return ParamFault::kNoElements;
+    return ParamFault::kEvaluable;
+}
+
+ParamFault VelmoZelBlock::ReadFault(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
+                                    Type out_type, size_t out_bytes) {
+    const ParamFault fault = LookupFault(isp, param, machines);
+    if (fault != ParamFault::kEvaluable) return fault;
     InterpMachine const& machine = machines[GetDomainID(isp, param->domain_id)];
-    if (!machine.IsGridValid() || !IsInterpolatedAxisCount(machine.axis_count)) return nullptr;
-    return &machine;
+    if (!machine.IsGridValid()) return ParamFault::kInvalidGrid;
+    if (!IsInterpolatedAxisCount(machine.axis_count)) return ParamFault::kAxisCount;
+    // A parameter with more elements than the destination holds is treated as missing.
+    const size_t width = static_cast<size_t>(InterpolateStoreWidth(out_type));
+    if (static_cast<unsigned long long>(ElementsOf(param)) > out_bytes / width)
+        return ParamFault::kTooManyElements;
+    return ParamFault::kEvaluable;
 }
 
 bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                                float* gage_values, Type out_type, void* out, size_t out_bytes) {
-    if (out == nullptr) return false;
-    InterpMachine const* machine = DomainMachine(isp, param, machines, out_type, out_bytes);
-    return machine != nullptr &&
-           machine->Interpolate(static_cast<Type>(param->type), param->data.get(), param->shape_rank,
-                                param->shape.get(), gage_values, out_type, out);
+    if (out == nullptr || ReadFault(isp, param, machines, out_type, out_bytes) != ParamFault::kEvaluable)
+        return false;
+    InterpMachine const& machine = machines[GetDomainID(isp, param->domain_id)];
+    return machine.Interpolate(static_cast<Type>(param->type), param->data.get(), param->shape_rank,
+                               param->shape.get(), gage_values, out_type, out);
+}
+
+InterpMachine const* VelmoZelBlock::DomainMachine(ISP const* isp, RecordParam const* param,
+                                                  InterpMachine const* machines, Type out_type,
+                                                  size_t out_bytes) {
+    if (ReadFault(isp, param, machines, out_type, out_bytes) != ParamFault::kEvaluable) return nullptr;
+    return &machines[GetDomainID(isp, param->domain_id)];
 }
 
 bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
@@ -235,8 +257,8 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
 bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
                 InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
                 void* oa, void* ob, int x_count) {
-    if (!IsEvaluable(isp, px, unit_machines) || !IsEvaluable(isp, pa, unit_machines) ||
-        !IsEvaluable(isp, pb, unit_machines)) {
+    if (!IsUnitPartEvaluable(isp, px, unit_machines) || !IsUnitPartEvaluable(isp, pa, unit_machines) ||
+        !IsUnitPartEvaluable(isp, pb, unit_machines)) {
         return false;
     }
     // A unit larger than the destination is missing; a smaller one fills its first breakpoints. Its slopes

@@ -69,11 +69,17 @@ class VELMOZEL_API VelmoZelBlock {
                             InterpMachine const** out_machines);
     static void GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id, float* values);
 
+    // The verdict on a parameter's own fields: kNoData, kNoShape, kNoElements or kEvaluable. A description
+    // of a parameter is judged by it too.
+    static ParamFault DataFault(bool has_data, int32_t shape_rank, const void* shape);
+    // The verdict on a parameter found for a read, with the section and machines the lookup gave, and a
+    // destination of `out_bytes` bytes evaluated as `out_type`: kEvaluable exactly when CalcDomain
+    // evaluates it.
+    static ParamFault ReadFault(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
+                                Type out_type, size_t out_bytes);
+
     // Evaluates one parameter for this frame into `out`, which holds `out_bytes` bytes. False, with `out`
-    // untouched, when nothing is evaluated: no section or machines, a section without domains, a parameter
-    // without data, with a shape rank of 1 or more but no shape, or with no elements, an invalid grid, a
-    // domain of other than 1 or 2 gages, or more elements (times the store width of `out_type`) than
-    // `out_bytes` holds.
+    // untouched, when nothing is evaluated: `out` is null or ReadFault is not kEvaluable.
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            OrlaZelRuntimeParams const& rt, Type out_type, void* out, size_t out_bytes);
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,

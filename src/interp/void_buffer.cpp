@@ -30,21 +30,7 @@ void Store(T v, void* data, long long index) {
 }  // namespace
 
 int TypeWidth(Type t) {
-    switch (t) {
-        case 3:
-        case 8:
-        case 10:
-        case 11:
-            return 1;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 9:
-            return 2;
-        default:
-            return 4;
-    }
+    return ElementTypeOf(t).width;
 }
 
 int64_t ReadTypedElement(Type t, void const* data, long long index) {

@@ -8,9 +8,7 @@
 
 #include "velmozel/export.h"
 
-// Element format of a stored array; the numeric codes are the stored values.
-//   0, 1, 2 and unknown: unsigned 32-bit; 3, 8: unsigned 8-bit; 4, 6, 9: signed 16-bit;
-//   5, 7: unsigned 16-bit; 10, 11: signed 8-bit.
+// Element format of a stored array; the numeric codes are the stored values (kElementTypes describes each).
 enum Type : int {
     Type_u32_0 = 0,
     Type_u32_1 = 1,
@@ -31,6 +29,51 @@ enum Precision : int {
     Precision_none = 0,
 };
 
+// What an element type code means: how its elements are stored and read, and how it is named.
+struct ElementType {
+    int code;
+    int width;        // bytes per stored element
+    bool is_signed;   // read as a signed integer of `width` bytes
+    int64_t lo, hi;   // the integers an element holds
+    int store_width;  // bytes per element InterpMachine::Interpolate writes when this is its output type
+    // The name a tuning description gives the code; null for a code written as its number (several codes
+    // share a format, and a name stands for one code only).
+    const char* name;
+    const char* label;  // the format, for people: "u8", "s16", ...
+};
+
+// Every code the format defines, in code order. Any other code is read as unsigned 32-bit (kUnknownType).
+inline constexpr ElementType kElementTypes[] = {
+    {Type_u32_0, 4, false, 0, UINT32_MAX, 4, "u32", "u32"},
+    {Type_u32_1, 4, false, 0, UINT32_MAX, 4, nullptr, "u32"},
+    {Type_u32_2, 4, false, 0, UINT32_MAX, 4, nullptr, "u32"},
+    {Type_u8, 1, false, 0, UINT8_MAX, 1, "u8", "u8"},
+    {Type_s16, 2, true, INT16_MIN, INT16_MAX, 4, "s16", "s16"},
+    {Type_u16, 2, false, 0, UINT16_MAX, 4, "u16", "u16"},
+    {Type_s16_6, 2, true, INT16_MIN, INT16_MAX, 2, nullptr, "s16"},
+    {Type_u16_7, 2, false, 0, UINT16_MAX, 2, nullptr, "u16"},
+    {Type_u8_8, 1, false, 0, UINT8_MAX, 4, nullptr, "u8"},
+    {Type_s16_9, 2, true, INT16_MIN, INT16_MAX, 4, nullptr, "s16"},
+    {Type_s8, 1, true, INT8_MIN, INT8_MAX, 1, "s8", "s8"},
+    {Type_s8_11, 1, true, INT8_MIN, INT8_MAX, 4, nullptr, "s8"},
+};
+inline constexpr int kElementTypeCount = static_cast<int>(sizeof(kElementTypes) / sizeof(kElementTypes[0]));
+inline constexpr ElementType kUnknownType = {-1, 4, false, 0, UINT32_MAX, 4, nullptr, "u32"};
+
+// The description of code t: its row, or kUnknownType for a code the format does not define.
+constexpr ElementType const& ElementTypeOf(int t) {
+    return t >= 0 && t < kElementTypeCount ? kElementTypes[t] : kUnknownType;
+}
+
+namespace element_type_checks {
+constexpr bool RowsInCodeOrder() {
+    for (int i = 0; i < kElementTypeCount; ++i)
+        if (kElementTypes[i].code != i) return false;
+    return true;
+}
+static_assert(RowsInCodeOrder(), "kElementTypes is indexed by code");
+}  // namespace element_type_checks
+
 // Width in bytes of one element of type t.
 VELMOZEL_API int TypeWidth(Type t);
 
@@ -38,20 +81,12 @@ VELMOZEL_API int TypeWidth(Type t);
 // Loops that read many elements of one type choose the type once with it.
 template <class F>
 inline auto WithElementType(Type t, F&& f) {
-    switch (t) {
-        case 3:
-        case 8:
-            return f(uint8_t{});
-        case 4:
-        case 6:
-        case 9:
-            return f(int16_t{});
-        case 5:
-        case 7:
-            return f(uint16_t{});
-        case 10:
-        case 11:
-            return f(int8_t{});
+    ElementType const& e = ElementTypeOf(t);
+    switch (e.width) {
+        case 1:
+            return e.is_signed ? f(int8_t{}) : f(uint8_t{});
+        case 2:
+            return e.is_signed ? f(int16_t{}) : f(uint16_t{});
         default:
             return f(uint32_t{});
     }

@@ -168,6 +168,51 @@ static_assert(sizeof(ISP) == 77 && offsetof(ISP, gage_count) == 29 && offsetof(I
               "ISP layout");
 static_assert(sizeof(CPFF) == 16, "CPFF layout");
 
+// What a gage measures: the runtime input its value is read from, or a constant.
+enum class GageSource {
+    kAnalogGain,         // exposure.analog_gain; 1.0 without exposure
+    kColourTemperature,  // awb_results.color_temperature; 6500 without white-balance results
+    kExposureTime,       // exposure.exposure_time; 1.0 without exposure
+    kTotalGain,          // exposure.analog_gain x digital_gain; 1.0 without exposure
+    kConstant,           // GageType::constant whatever the frame
+};
+
+// One gage type (ISPGage::gage_type): what it measures and how it is named.
+struct GageType {
+    int code;
+    GageSource source;
+    float constant;     // the value of a kConstant gage
+    const char* name;   // the name a tuning description gives it; null for a type written as its number
+    const char* label;  // what it measures, with its unit, for people
+};
+
+// Every gage type with a value, in code order. A gage of any other type measures nothing: its value is
+// left as it was (0.0 for a fresh evaluation).
+inline constexpr GageType kGageTypes[] = {
+    {0, GageSource::kAnalogGain, 0.0f, "analog_gain", "analog gain (x)"},
+    {1, GageSource::kColourTemperature, 0.0f, "color_temperature", "colour temperature (K)"},
+    {2, GageSource::kConstant, 1.0f, nullptr, "constant 1"},
+    {3, GageSource::kExposureTime, 0.0f, "exposure_time", "exposure time (sensor units)"},
+    {4, GageSource::kConstant, 1.0f, nullptr, "constant 1"},
+    {5, GageSource::kConstant, 32.0f, nullptr, "constant 32"},
+    {6, GageSource::kTotalGain, 0.0f, "total_gain", "total gain (x)"},
+};
+inline constexpr int kGageTypeCount = static_cast<int>(sizeof(kGageTypes) / sizeof(kGageTypes[0]));
+
+// The row of gage type `code`, or null for a type that measures nothing.
+constexpr GageType const* GageTypeOf(int code) {
+    return code >= 0 && code < kGageTypeCount ? &kGageTypes[code] : nullptr;
+}
+
+namespace gage_type_checks {
+constexpr bool RowsInCodeOrder() {
+    for (int i = 0; i < kGageTypeCount; ++i)
+        if (kGageTypes[i].code != i) return false;
+    return true;
+}
+static_assert(RowsInCodeOrder(), "kGageTypes is indexed by code");
+}  // namespace gage_type_checks
+
 // Block ids of the kernel records inside a tuning section.
 enum Blocks : int32_t {
     Blocks_DPC = 3,

@@ -56,15 +56,9 @@ std::vector<std::string> WarningsOf(const std::string& bytes) {
 }
 
 std::string ParamLabel(const TunedParameter& p) {
-    const char* kernel = KernelName(p.block);
-    std::string label = (kernel != nullptr ? std::string(kernel) : "block " + std::to_string(p.block)) +
-                        " parameter " + std::to_string(p.param_id);
+    std::string label = ParameterLabel(p.block, p.param_id);
     std::string over;
-    for (const GageAxis& a : p.axes) {
-        const char* g = GageTypeName(a.type);
-        over +=
-            (over.empty() ? "" : " x ") + (g != nullptr ? std::string(g) : "gage " + std::to_string(a.id));
-    }
+    for (const GageAxis& a : p.axes) over += (over.empty() ? "" : " x ") + GageAxisName(a);
     if (p.elements > 1) label += ", " + std::to_string(p.elements) + " elements";
     return over.empty() ? label : label + " over " + over;
 }
@@ -75,11 +69,7 @@ OJson NodeTable(const TunedParameter& p, const velmozel::tuning::Param& desc,
     OJson axes = OJson::array();
     size_t nodes = 1;
     for (const GageAxis& a : p.axes) {
-        const char* g = GageTypeName(a.type);
-        axes.push_back(OJson{{"gage", a.id},
-                             {"type", g != nullptr ? OJson(g) : OJson(a.type)},
-                             {"nodes", a.nodes},
-                             {"interpolation", a.linear ? "linear" : "nearest"}});
+        axes.push_back(GageAxisJson(a));
         nodes *= a.nodes.size();
     }
     const size_t elements = p.elements > 0 ? static_cast<size_t>(p.elements) : 0;
@@ -206,6 +196,7 @@ Reply Explorer::State() {
     j["tuning"] = tuning_.path();
     j["format"] = tuning_.format() == TuningDocument::Format::kDescription ? "description" : "container";
     j["steps"] = steps;
+    j["controls"] = ControlInputs();
     return Reply{200, j.dump()};
 }
 
@@ -307,8 +298,7 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     // The charts: the records, and the tuning as the kernels evaluate it.
     const report::FrameInputs inputs = report::InputsOf(kOperatingPoint, record.rt());
     const std::string records_html = report::RecordCharts(record.rt(), out, cp, OJson{{"pipe", 0}});
-    const TuningEngine tuning_engine(&blob);
-    const zel_parameters& params = tuning_engine.params();
+    const zel_parameters& params = tuning_.engine().params();
     OJson selected = nullptr;
     TunedParameter p;
     if (ref && FindTunedParameter(params, ref->use_ind, ref->tuning_index, ref->block, ref->param, p)) {

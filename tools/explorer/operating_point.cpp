@@ -55,53 +55,102 @@ stream_resolution& Resolution(FrameState& s) {
     return *s.resolution;
 }
 
-// One control: its name, the range it takes, and how it is set. Integers are exact; gains are floats.
+// How the page shows a control: a slider over [lo, hi] in steps of `step` with a number box, or a number box
+// of that step alone (lo = hi = 0), or a list of `options`.
+struct Input {
+    double lo = 0;
+    double hi = 0;
+    double step = 1;
+    std::vector<const char*> options;  // the value i is named options[i]
+};
+
+// One control: its name and label, the group of the page it sits in, the range it takes, how it is read from
+// and set on a frame's state, how the page shows it, and what the page shows when the state has no record
+// for it (null: the state always has it).
 struct Control {
     const char* name;
+    const char* label;
+    const char* group;
     double lo;
     double hi;
     bool integer;
+    std::function<OJson(const FrameState&)> get;
     std::function<void(FrameState&, double)> set;
+    Input input;
+    OJson shown = nullptr;
 };
 
 const std::vector<Control>& Controls() {
+    const auto manual = [](const char* name, const char* label, int8_t FrameState::*field) {
+        return Control{name,
+                       label,
+                       "manual",
+                       -128,
+                       127,
+                       true,
+                       [field](const FrameState& s) { return OJson(s.*field); },
+                       [field](FrameState& s, double v) { s.*field = static_cast<int8_t>(v); },
+                       Input{-128, 127, 1, {}}};
+    };
     static const std::vector<Control> controls = {
-        {"frame_use", 0, 3, true,
-         [](FrameState& s, double v) { s.frame_use = static_cast<xo_ume_frame_use>(static_cast<int>(v)); }},
-        {"tuning_index", 0, 65535, true,
-         [](FrameState& s, double v) { s.tuning_index = static_cast<int32_t>(v); }},
-        {"analog_gain", 0.0625, 4096, false,
-         [](FrameState& s, double v) { Exposure(s).analog_gain = static_cast<float>(v); }},
-        {"digital_gain", 0.0625, 4096, false,
-         [](FrameState& s, double v) { Exposure(s).digital_gain = static_cast<float>(v); }},
-        {"exposure_time", 0, std::numeric_limits<int32_t>::max(), true,
-         [](FrameState& s, double v) { Exposure(s).exposure_time = static_cast<int32_t>(v); }},
-        {"color_temperature", 0, 100000, true,
-         [](FrameState& s, double v) { WhiteBalance(s).color_temperature = static_cast<uint32_t>(v); }},
-        {"output_width", 16, 16384, true,
+        {"frame_use", "frame use", "start", 0, 3, true,
+         [](const FrameState& s) { return OJson(static_cast<int>(s.frame_use)); },
+         [](FrameState& s, double v) { s.frame_use = static_cast<xo_ume_frame_use>(static_cast<int>(v)); },
+         Input{0, 0, 1, {"0 preview", "1 still", "2 video", "3 continuous"}}},
+        {"tuning_index", "tuning index", "start", 0, 65535, true,
+         [](const FrameState& s) { return OJson(s.tuning_index); },
+         [](FrameState& s, double v) { s.tuning_index = static_cast<int32_t>(v); }, Input{}},
+        // Gains as the shortest decimals that read back as the same floats ("1.1", not "1.100000023841858").
+        {"analog_gain", "analog gain", "exposure", 0.0625, 4096, false,
+         [](const FrameState& s) {
+             return s.exposure ? FloatToJson(s.exposure->analog_gain) : OJson(nullptr);
+         },
+         [](FrameState& s, double v) { Exposure(s).analog_gain = static_cast<float>(v); },
+         Input{1, 64, 0.05, {}}, 1},
+        {"digital_gain", "digital gain", "exposure", 0.0625, 4096, false,
+         [](const FrameState& s) {
+             return s.exposure ? FloatToJson(s.exposure->digital_gain) : OJson(nullptr);
+         },
+         [](FrameState& s, double v) { Exposure(s).digital_gain = static_cast<float>(v); },
+         Input{1, 16, 0.05, {}}, 1},
+        {"exposure_time", "exposure time", "exposure", 0, std::numeric_limits<int32_t>::max(), true,
+         [](const FrameState& s) { return s.exposure ? OJson(s.exposure->exposure_time) : OJson(nullptr); },
+         [](FrameState& s, double v) { Exposure(s).exposure_time = static_cast<int32_t>(v); },
+         Input{0, 100000, 100, {}}, 0},
+        {"color_temperature", "colour temperature (K)", "exposure", 0, 100000, true,
+         [](const FrameState& s) {
+             return s.awb_results ? OJson(s.awb_results->color_temperature) : OJson(nullptr);
+         },
+         [](FrameState& s, double v) { WhiteBalance(s).color_temperature = static_cast<uint32_t>(v); },
+         Input{2000, 10000, 50, {}}, 5000},
+        {"output_width", "width", "output", 16, 16384, true,
+         [](const FrameState& s) {
+             return s.resolution ? OJson(s.resolution->output_width) : OJson(nullptr);
+         },
          [](FrameState& s, double v) {
              stream_resolution& r = Resolution(s);
              if (r.input_width == 0) r.input_width = static_cast<uint16_t>(v);
              r.output_width = static_cast<uint16_t>(v);
-         }},
-        {"output_height", 16, 16384, true,
+         },
+         Input{0, 0, 2, {}}, 1920},
+        {"output_height", "height", "output", 16, 16384, true,
+         [](const FrameState& s) {
+             return s.resolution ? OJson(s.resolution->output_height) : OJson(nullptr);
+         },
          [](FrameState& s, double v) {
              stream_resolution& r = Resolution(s);
              if (r.input_height == 0) r.input_height = static_cast<uint16_t>(v);
              r.output_height = static_cast<uint16_t>(v);
-         }},
-        {"manual_brightness", -128, 127, true,
-         [](FrameState& s, double v) { s.manual_brightness = static_cast<int8_t>(v); }},
-        {"manual_contrast", -128, 127, true,
-         [](FrameState& s, double v) { s.manual_contrast = static_cast<int8_t>(v); }},
-        {"manual_hue", -128, 127, true,
-         [](FrameState& s, double v) { s.manual_hue = static_cast<int8_t>(v); }},
-        {"manual_saturation", -128, 127, true,
-         [](FrameState& s, double v) { s.manual_saturation = static_cast<int8_t>(v); }},
-        {"manual_sharpness", -128, 127, true,
-         [](FrameState& s, double v) { s.manual_sharpness = static_cast<int8_t>(v); }},
-        {"effects", 0, std::numeric_limits<uint32_t>::max(), true,
-         [](FrameState& s, double v) { s.effects = static_cast<uint32_t>(v); }},
+         },
+         Input{0, 0, 2, {}}, 1080},
+        manual("manual_brightness", "brightness", &FrameState::manual_brightness),
+        manual("manual_contrast", "contrast", &FrameState::manual_contrast),
+        manual("manual_hue", "hue", &FrameState::manual_hue),
+        manual("manual_saturation", "saturation", &FrameState::manual_saturation),
+        manual("manual_sharpness", "sharpness", &FrameState::manual_sharpness),
+        {"effects", "effects", "effects", 0, std::numeric_limits<uint32_t>::max(), true,
+         [](const FrameState& s) { return OJson(s.effects); },
+         [](FrameState& s, double v) { s.effects = static_cast<uint32_t>(v); }, Input{}},
     };
     return controls;
 }
@@ -111,22 +160,22 @@ const std::vector<Control>& Controls() {
 OJson ControlsOf(const FrameState& s, size_t step) {
     OJson j = OJson::object();
     j["step"] = step;
-    j["frame_use"] = static_cast<int>(s.frame_use);
-    j["tuning_index"] = s.tuning_index;
-    // Gains as the shortest decimals that read back as the same floats ("1.1", not "1.100000023841858").
-    j["analog_gain"] = s.exposure ? FloatToJson(s.exposure->analog_gain) : OJson(nullptr);
-    j["digital_gain"] = s.exposure ? FloatToJson(s.exposure->digital_gain) : OJson(nullptr);
-    j["exposure_time"] = s.exposure ? OJson(s.exposure->exposure_time) : OJson(nullptr);
-    j["color_temperature"] = s.awb_results ? OJson(s.awb_results->color_temperature) : OJson(nullptr);
-    j["output_width"] = s.resolution ? OJson(s.resolution->output_width) : OJson(nullptr);
-    j["output_height"] = s.resolution ? OJson(s.resolution->output_height) : OJson(nullptr);
-    j["manual_brightness"] = s.manual_brightness;
-    j["manual_contrast"] = s.manual_contrast;
-    j["manual_hue"] = s.manual_hue;
-    j["manual_saturation"] = s.manual_saturation;
-    j["manual_sharpness"] = s.manual_sharpness;
-    j["effects"] = s.effects;
+    for (const Control& c : Controls()) j[c.name] = c.get(s);
     return j;
+}
+
+OJson ControlInputs() {
+    OJson list = OJson::array();
+    for (const Control& c : Controls()) {
+        OJson j = OJson{{"key", c.name}, {"label", c.label}, {"group", c.group},
+                        {"min", c.lo},   {"max", c.hi},      {"integer", c.integer}};
+        if (c.input.lo < c.input.hi) j["slider"] = OJson{{"min", c.input.lo}, {"max", c.input.hi}};
+        j["step"] = c.input.step;
+        if (!c.input.options.empty()) j["options"] = c.input.options;
+        j["shown"] = c.shown;
+        list.push_back(j);
+    }
+    return list;
 }
 
 bool ApplyControls(const Json& controls, FrameState& state, std::string& error) {

@@ -24,6 +24,13 @@ namespace velmozel::workbench {
 // Every control's value in `state` (null for a record the state does not have), with `step`.
 nlohmann::ordered_json ControlsOf(const FrameState& state, size_t step);
 
+// Every control, for the page to build its inputs from: [{"key", "label", "group" (the fieldset: "start",
+// "exposure", "output", "manual", "effects"), "min", "max", "integer", "step" (of its input), "slider":
+// {"min", "max"} (the range a slider covers; absent: a number box alone), "options" (names of the values 0,
+// 1, ...; absent: a number), "shown" (what the page shows when the step has no record for it)}], in the
+// order of ControlsOf.
+nlohmann::ordered_json ControlInputs();
+
 // Sets the controls of `controls` (a JSON object, "step" ignored) on `state`. False, with `error` naming the
 // control ("analog_gain: expected a number from 0.0625 to 4096"), for an unknown control, a value of the
 // wrong type or out of range; `state` is then unchanged.

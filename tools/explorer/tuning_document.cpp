@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "file_io.h"
+#include "tuned_parameter.h"
 #include "tuning_blob.h"
 #include "tuning_json.h"
 
@@ -82,31 +83,37 @@ bool TuningDocument::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool TuningDocument::Locate(const ParamRef& ref, Location& at) const {
-    // The tuning record: the tuning_index-th CPF record, or the first when there is no such record.
-    std::vector<size_t> cpfs;
-    for (size_t r = 0; r < current_.container.records.size(); ++r) {
-        if (std::holds_alternative<tuning::CpfRecord>(current_.container.records[r])) cpfs.push_back(r);
+const TuningEngine& TuningDocument::engine() const {
+    if (!current_.engine) {
+        const xo_binary_data blob = BlobOf(current_.bytes);
+        current_.engine = std::make_shared<const TuningEngine>(&blob);
     }
-    if (cpfs.empty() || ref.use_ind < 0 || ref.use_ind > 1) return false;
-    const size_t index =
-        ref.tuning_index >= 0 && static_cast<size_t>(ref.tuning_index) < cpfs.size() ? ref.tuning_index : 0;
-    at.record = cpfs[index];
+    return *current_.engine;
+}
+
+bool TuningDocument::Locate(const ParamRef& ref, Location& at) const {
+    if (ref.use_ind < 0 || ref.use_ind > 1) return false;
+    TunedParameter p;
+    if (!FindTunedParameter(engine().params(), ref.use_ind, ref.tuning_index, ref.block, ref.param, p))
+        return false;
+    // The engine's tuning records are the container's CPF records, in order.
+    int cpf_index = 0;
+    for (at.record = 0; at.record < current_.container.records.size(); ++at.record) {
+        if (!std::holds_alternative<tuning::CpfRecord>(current_.container.records[at.record])) continue;
+        if (cpf_index++ == p.tuning_record) break;
+    }
+    if (at.record == current_.container.records.size()) return false;
     const auto& cpf = std::get<tuning::CpfRecord>(current_.container.records[at.record]);
     const int section = cpf.use[static_cast<size_t>(ref.use_ind)];
     if (section < 0 || static_cast<size_t>(section) >= cpf.sections.size()) return false;
     at.section = static_cast<size_t>(section);
-    // The first kernel record of the block, and its first parameter with the id, as the kernels look up.
+    at.block = static_cast<size_t>(p.record_pos);
+    at.param = static_cast<size_t>(p.param_pos);
+    // The container is built from the description in its order: the positions name the same parameter.
     const tuning::Section& s = cpf.sections[at.section];
-    for (at.block = 0; at.block < s.records.size(); ++at.block) {
-        if (s.records[at.block].block_id != ref.block) continue;
-        const std::vector<tuning::Param>& params = s.records[at.block].params;
-        for (at.param = 0; at.param < params.size(); ++at.param) {
-            if (params[at.param].param_id == ref.param) return true;
-        }
-        return false;
-    }
-    return false;
+    return at.block < s.records.size() && s.records[at.block].block_id == ref.block &&
+           at.param < s.records[at.block].params.size() &&
+           s.records[at.block].params[at.param].param_id == ref.param;
 }
 
 const tuning::Param* TuningDocument::FindParam(const ParamRef& ref) const {

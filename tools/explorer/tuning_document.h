@@ -9,6 +9,7 @@
 // last written to it).
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@
 
 namespace velmozel::workbench {
 
-// A tuned parameter as the engine looks it up.
+class TuningEngine;
+
+// A tuned parameter as the engine looks it up (FindTunedParameter): in tuning record `tuning_index`, or in
+// record 0 when that record has no such parameter or no section for the frame-use index.
 struct ParamRef {
-    int use_ind = 0;       // frame-use index
-    int tuning_index = 0;  // tuning record; one without a record reads record 0, as the kernels do
+    int use_ind = 0;  // frame-use index
+    int tuning_index = 0;
     int block = 0;
     int param = 0;
 };
@@ -40,6 +44,9 @@ class TuningDocument {
     const velmozel::tuning::Container& container() const { return current_.container; }
     // The container the engine reads: the file's own bytes until the first edit.
     const std::string& bytes() const { return current_.bytes; }
+
+    // The tuning as the engine reads the current version: what every lookup goes through.
+    const TuningEngine& engine() const;
 
     // The description of the parameter the engine finds at `ref`; null when there is none.
     const velmozel::tuning::Param* FindParam(const ParamRef& ref) const;
@@ -67,11 +74,13 @@ class TuningDocument {
         nlohmann::ordered_json doc;
         velmozel::tuning::Container container;
         std::string bytes;
+        std::shared_ptr<const TuningEngine> engine;  // made from `bytes` when first asked for
     };
     struct Location {
         size_t record, section, block, param;
     };
 
+    // Where in the description the engine finds the parameter.
     bool Locate(const ParamRef& ref, Location& at) const;
     // Keeps `doc` as the new version when it builds into a container the engine accepts.
     bool Commit(nlohmann::ordered_json doc, std::string& error);
@@ -81,7 +90,7 @@ class TuningDocument {
 
     std::string path_;
     Format format_ = Format::kDescription;
-    Version current_;
+    mutable Version current_;
     std::vector<Version> undo_;
     uint64_t next_id_ = 1;
     uint64_t saved_id_ = 0;

@@ -47,36 +47,22 @@ int RunCommand(const RunOptions& o) {
     if (!o.out_dir.empty() && !PrepareDumpDirectory(o.out_dir, error)) return Error(error);
     const std::string dump_prefix = o.out_dir + "/ZelDump";
 
-    CallPlan plan(scene, o.frames);
-    Call first{};
-    if (!plan.Next(first)) return Error("nothing to run (--frames 0)");
-
     // The engines are created with the first records, as a camera stack creates them at stream start.
-    std::unique_ptr<EngineDriver> driver;
-    {
-        RuntimeRecord r0(first.step->pipes[0]);
-        RuntimeRecord r1(first.step->pipes[1]);
-        driver = EngineDriver::Create(scene.engine, pipes, o.tuning_path.empty() ? nullptr : &blob,
-                                      {{&r0.rt(), &r1.rt()}}, error);
-        if (!driver) return Error(error);
-    }
+    ScenePlay play;
+    if (!play.Start(scene, pipes, o.tuning_path.empty() ? nullptr : &blob, o.frames, error))
+        return Error(error.empty() ? "nothing to run (--frames 0)" : error);
 
-    RunOutput output(o.format, o.full, *driver);
+    RunOutput output(o.format, o.full, play.driver());
     output.Begin(o.scene_path, o.tuning_path);
-    auto step_of = [](int64_t index, const Call& c) {
-        return RunStep{index, KindName(c.kind), c.step->source, c.frame_id, c.step->comment};
-    };
-    output.Step(step_of(0, Call{first.step, CallKind::kCreate, first.frame_id}));
-
-    Progress progress(plan.TotalFrames());
+    Progress progress(play.TotalFrames());
     int64_t frames_run = 0;
-    int64_t index = 0;
-    PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords& rts) {
-        if (c.kind != CallKind::kReset) {
-            if (!o.out_dir.empty()) WriteFrameDumps(*driver, rts, static_cast<int>(frames_run), dump_prefix);
+    play.Play([&](int64_t step, const Call& c, const CallRecords& rts) {
+        if (c.kind == CallKind::kFrame) {
+            if (!o.out_dir.empty())
+                WriteFrameDumps(play.driver(), rts, static_cast<int>(frames_run), dump_prefix);
             progress.Update(++frames_run);
         }
-        output.Step(step_of(++index, c));
+        output.Step(RunStep{step, KindName(c.kind), c.step->source, c.frame_id, c.step->comment});
     });
     output.End();
     return 0;

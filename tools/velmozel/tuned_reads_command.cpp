@@ -6,6 +6,7 @@
 
 #include "file_io.h"
 #include "kernels/tuned_params.h"
+#include "tuned_parameter.h"
 #include "velmozel/types.h"
 
 namespace velmozel_tool {
@@ -14,65 +15,12 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-const char* RoleName(TunedRole role) {
-    switch (role) {
-        case TunedRole::kValue:
-            return "value";
-        case TunedRole::kUnitX:
-            return "unit_x";
-        case TunedRole::kUnitSlopes:
-            return "unit_slopes";
-        case TunedRole::kUnitIntercepts:
-            return "unit_intercepts";
-    }
-    return "?";
-}
-
-const char* PipesName(TunedPipes pipes) {
-    switch (pipes) {
-        case TunedPipes::kEvery:
-            return "every";
-        case TunedPipes::kB0:
-            return "b0";
-        case TunedPipes::kC0:
-            return "c0";
-        case TunedPipes::kVideoHdr:
-            return "video_hdr";
-    }
-    return "?";
-}
-
-// Whether elements of type t are signed (their width is TypeWidth).
-bool IsSignedType(Type t) {
-    bool is_signed = false;
-    WithElementType(t, [&is_signed](auto zero) {
-        is_signed = static_cast<decltype(zero)>(-1) < 0;
-        return 0;
-    });
-    return is_signed;
-}
-
 OJson ReadsJson() {
     size_t count = 0;
     const TunedParamSpec* table = TunedParams(count);
     OJson reads = OJson::array();
     for (size_t i = 0; i < count; ++i) {
-        const TunedParamSpec& r = table[i];
-        OJson row;
-        row["kernel"] = TunedReaderName(r.reader);
-        row["block"] = static_cast<int>(r.block);
-        row["block_name"] = TunedBlockName(r.block);
-        row["param"] = r.param_id;
-        row["type"] = static_cast<int>(r.type);
-        row["width"] = TypeWidth(r.type);
-        row["signed"] = IsSignedType(r.type);
-        row["elements"] = r.elements;
-        row["destination_elements"] = TunedDestinationElements(r);
-        row["role"] = RoleName(r.role);
-        row["pipes"] = PipesName(r.pipes);
-        row["field"] = r.field;
-        row["recomputed_from"] = r.recomputed_from != nullptr ? OJson(r.recomputed_from) : OJson(nullptr);
-        reads.push_back(row);
+        reads.push_back(velmozel::workbench::TunedReadJson(table[i]));
     }
     OJson doc;
     doc["comment"] =

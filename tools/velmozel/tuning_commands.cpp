@@ -262,15 +262,8 @@ int TuningEval(const EvalOptions& o) {
     const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
     if (!check.ok) return Error(cmd, o.blob_path + ": invalid tuning container: " + check.ToString());
 
-    int block = KernelId(o.kernel);
-    if (block < 0) {
-        char* end = nullptr;
-        const long v = std::strtol(o.kernel.c_str(), &end, 10);
-        if (o.kernel.empty() || *end != '\0')
-            return Error(cmd,
-                         "unknown kernel \"" + o.kernel + "\" (known: " + KernelNames() + ", or a block id)");
-        block = static_cast<int>(v);
-    }
+    int block = 0;
+    if (!ParseKernel(o.kernel, block, error)) return Error(cmd, error);
     Sweep sweep;
     if (!o.sweep.empty() && !ParseSweep(o.sweep, sweep, error)) return Error(cmd, error);
 
@@ -286,9 +279,7 @@ int TuningEval(const EvalOptions& o) {
     const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
     TunedParameter param;
     const bool found = FindTunedParameter(params, use_ind, rt.tuning_index, block, o.param_id, param);
-    const std::string what =
-        (KernelName(block) != nullptr ? std::string(KernelName(block)) + " (block " : "block (") +
-        std::to_string(block) + ") parameter " + std::to_string(o.param_id);
+    const std::string what = ParameterTitle(block, o.param_id);
     if (!found) {
         std::fprintf(
             stderr, "%s: not in the tuning for frame use %d, tuning_index %d: the engine keeps the default\n",
@@ -298,8 +289,8 @@ int TuningEval(const EvalOptions& o) {
 
     int out_type = param.type;
     if (!o.as.empty() && !ParseElementType(o.as, out_type))
-        return Error(cmd,
-                     "--as: unknown element type \"" + o.as + "\" (u32, u8, s16, u16, s8, or a type number)");
+        return Error(cmd, "--as: unknown element type \"" + o.as + "\" (" + ElementTypeNames() +
+                              ", or a type number)");
 
     GageInputs base;
     if (o.gain) SetInput(base, "gain", *o.gain);
@@ -312,9 +303,7 @@ int TuningEval(const EvalOptions& o) {
         const std::vector<float> g = FrameGages(param, in.Apply(rt));
         gages.clear();
         for (size_t k = 0; k < param.axes.size(); ++k) {
-            const char* n = GageTypeName(param.axes[k].type);
-            const std::string name = n != nullptr ? n : "gage " + std::to_string(param.axes[k].id);
-            gages += (k == 0 ? "" : ", ") + name + " = " + Number(g[k]);
+            gages += (k == 0 ? "" : ", ") + GageAxisName(param.axes[k]) + " = " + Number(g[k]);
         }
         std::vector<int64_t> result;
         if (!EvaluateTuned(param, g, out_type, result)) return false;

@@ -63,4 +63,30 @@ void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
     }
 }
 
+ScenePlay::ScenePlay() = default;
+ScenePlay::~ScenePlay() = default;
+
+bool ScenePlay::Start(const Scene& scene, int pipes, const xo_binary_data* tuning,
+                      const std::optional<int64_t>& frames, std::string& error) {
+    error.clear();
+    plan_ = std::make_unique<CallPlan>(scene, frames);
+    if (!plan_->Next(first_)) return false;
+    const RuntimeRecord r0(first_.step->pipes[0]);
+    const RuntimeRecord r1(first_.step->pipes[1]);
+    driver_ = EngineDriver::Create(scene.engine, pipes, tuning, {{&r0.rt(), &r1.rt()}}, error);
+    return driver_ != nullptr;
+}
+
+void ScenePlay::Play(const std::function<void(int64_t step, const Call&, const CallRecords&)>& each) {
+    {
+        RuntimeRecord r0(first_.step->pipes[0]);
+        RuntimeRecord r1(first_.step->pipes[1]);
+        r0.set_frame_id(first_.frame_id);
+        r1.set_frame_id(first_.frame_id);
+        each(0, Call{first_.step, CallKind::kCreate, first_.frame_id}, {{&r0.rt(), &r1.rt()}});
+    }
+    int64_t step = 0;
+    PlayCalls(*plan_, first_, *driver_, [&](const Call& c, const CallRecords& rts) { each(++step, c, rts); });
+}
+
 }  // namespace velmozel::workbench

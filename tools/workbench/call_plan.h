@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "scene.h"
 
@@ -56,5 +58,36 @@ using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
 // records it ran with, after the call.
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
                const std::function<void(const Call&, const CallRecords&)>& after);
+
+// A whole scene played through the engines, as `run`, `report` and the Python module play it: the engines are
+// created with the first call's records, as a camera stack creates them at stream start, then every call is
+// made in order.
+class ScenePlay {
+  public:
+    ScenePlay();
+    ~ScenePlay();
+    ScenePlay(const ScenePlay&) = delete;
+    ScenePlay& operator=(const ScenePlay&) = delete;
+
+    // Plans the calls of `scene` (which must outlive the play; at most `frames` frames) and creates `pipes`
+    // engines on `tuning` (null: the built-in defaults). False when there is nothing to run, with `error`
+    // left empty (each front end says so in its own words), or when the engines cannot be made, with `error`
+    // set.
+    bool Start(const Scene& scene, int pipes, const xo_binary_data* tuning,
+               const std::optional<int64_t>& frames, std::string& error);
+
+    EngineDriver& driver() { return *driver_; }
+    // Frames the whole play calls.
+    int64_t TotalFrames() const { return plan_->TotalFrames(); }
+
+    // Makes the calls. `each` sees step 0, the creation (kind kCreate, with the first call's records), then
+    // every call, after it is made, with its step number and the records it ran with.
+    void Play(const std::function<void(int64_t step, const Call&, const CallRecords&)>& each);
+
+  private:
+    std::unique_ptr<CallPlan> plan_;
+    Call first_{};
+    std::unique_ptr<EngineDriver> driver_;
+};
 
 }  // namespace velmozel::workbench

@@ -72,19 +72,12 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
     const TuningEngine tuning_engine(setup.tuning);
     const zel_parameters& tuned = tuning_engine.params();
 
-    CallPlan plan(scene, std::nullopt);
-    Call first{};
-    if (!plan.Next(first)) {
-        error = "the scene has no frames";
+    ScenePlay play;
+    if (!play.Start(scene, pipes, setup.tuning, std::nullopt, error)) {
+        if (error.empty()) error = "the scene has no frames";
         return false;
     }
-    std::unique_ptr<EngineDriver> driver;
-    {
-        RuntimeRecord r0(first.step->pipes[0]);
-        RuntimeRecord r1(first.step->pipes[1]);
-        driver = EngineDriver::Create(scene.engine, pipes, setup.tuning, {{&r0.rt(), &r1.rt()}}, error);
-        if (!driver) return false;
-    }
+    EngineDriver& driver = play.driver();
 
     std::string summary =
         "Scene <b>" + Escape(setup.scene_name.empty() ? "(built-in default scene)" : setup.scene_name) +
@@ -96,9 +89,10 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
     std::vector<report::FrameInputs> frames;
 
     // Each step's section is drawn right after its call, while the records hold its configuration.
-    auto draw = [&](int64_t index, const Call& c, CallKind kind, const CallRecords& rts) {
+    play.Play([&](int64_t index, const Call& c, const CallRecords& rts) {
         const std::string id = std::to_string(index);
-        std::string label = "step " + id + ": " + KindName(kind) + ", frame_id " + std::to_string(c.frame_id);
+        std::string label =
+            "step " + id + ": " + KindName(c.kind) + ", frame_id " + std::to_string(c.frame_id);
         if (!c.step->comment.empty()) label += " (" + c.step->comment + ")";
         std::string section;
         for (int k = 0; k < pipes; ++k) {
@@ -106,23 +100,12 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
             report::FrameInputs in = report::InputsOf(id, rt);
             if (pipes > 1) section += "<h2>pipe " + std::to_string(k) + "</h2>\n";
             section += Facts(rt, report::GageSummary(tuned, in));
-            section += report::RecordCharts(rt, driver->Output(k), driver->CpOutput(k),
+            section += report::RecordCharts(rt, driver.Output(k), driver.CpOutput(k),
                                             OJson{{"step", index}, {"pipe", k}});
             if (k == 0) frames.push_back(in);
         }
         page.AddStep(report::StepEntry{id, label}, section);
-    };
-
-    int64_t index = 0;
-    {
-        RuntimeRecord r0(first.step->pipes[0]);
-        RuntimeRecord r1(first.step->pipes[1]);
-        r0.set_frame_id(first.frame_id);
-        r1.set_frame_id(first.frame_id);
-        draw(0, first, CallKind::kCreate, {{&r0.rt(), &r1.rt()}});
-    }
-    PlayCalls(plan, first, *driver,
-              [&](const Call& c, const CallRecords& rts) { draw(++index, c, c.kind, rts); });
+    });
 
     page.AddTuning(report::TuningSection(tuned, frames));
     html = page.Html();

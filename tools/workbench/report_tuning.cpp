@@ -23,44 +23,13 @@ namespace {
 const char* kLineColours[] = {"#1f77b4", "#e6550d", "#2ca02c", "#d62728", "#7b4ea3", "#8c564b"};
 const char* kOpColour = "#d62728";
 
-std::string GageName(const GageAxis& a) {
-    const char* n = GageTypeName(a.type);
-    return n != nullptr ? n : "gage " + std::to_string(a.id);
-}
-
 std::string GageLabel(const GageAxis& a) {
-    switch (a.type) {
-        case 0:
-            return "analog gain (x)";
-        case 1:
-            return "colour temperature (K)";
-        case 3:
-            return "exposure time (sensor units)";
-        case 6:
-            return "total gain (x)";
-        default:
-            return GageName(a);
-    }
+    GageType const* type = GageTypeOf(a.type);
+    return type != nullptr ? type->label : GageAxisName(a);
 }
 
 std::string TypeName(int type) {
-    switch (type) {
-        case 0:
-        case 1:
-            return "u32";
-        case 3:
-            return "u8";
-        case 4:
-        case 6:
-            return "s16";
-        case 5:
-        case 7:
-            return "u16";
-        case 10:
-            return "s8";
-        default:
-            return "type " + std::to_string(type);
-    }
+    return ElementTypeOf(type).label;
 }
 
 // The runtime record the gages read (exposure and white balance only).
@@ -153,7 +122,9 @@ void SweepRange(const GageAxis& a, const std::vector<OperatingPoint>& ops, size_
     const double margin = hi > lo ? (hi - lo) * 0.08 : std::max(1.0, std::fabs(lo) * 0.1);
     lo -= margin;
     hi += margin;
-    if (a.type == 0 || a.type == 6 || a.type == 1 || a.type == 3) lo = std::max(0.0, lo);
+    // A gage that measures a frame input (a gain, a time, a temperature) is never negative.
+    GageType const* type = GageTypeOf(a.type);
+    if (type != nullptr && type->source != GageSource::kConstant) lo = std::max(0.0, lo);
     for (const OperatingPoint& o : ops) {
         if (k < o.gages.size() && std::isfinite(o.gages[k])) {
             lo = std::min(lo, static_cast<double>(o.gages[k]));
@@ -173,11 +144,7 @@ std::vector<double> Samples(double lo, double hi, int n, const std::vector<doubl
 
 OJson AxesJson(const std::vector<GageAxis>& axes) {
     OJson j = OJson::array();
-    for (const GageAxis& a : axes)
-        j.push_back(OJson{{"gage", a.id},
-                          {"type", GageName(a)},
-                          {"nodes", a.nodes},
-                          {"interpolation", a.linear ? "linear" : "nearest"}});
+    for (const GageAxis& a : axes) j.push_back(GageAxisJson(a));
     return j;
 }
 
@@ -235,7 +202,7 @@ std::string CurveChart(const TunedParameter& p, size_t k, const std::vector<Oper
     for (const OperatingPoint& o : ops) {
         for (size_t e = 0; e < o.value.size() && e < elements; ++e)
             chart.Marker(o.gages[k], static_cast<double>(o.value[e]), kOpColour,
-                         StepsText(o.steps) + ": " + GageName(a) + " = " + Num(o.gages[k]) + ", value " +
+                         StepsText(o.steps) + ": " + GageAxisName(a) + " = " + Num(o.gages[k]) + ", value " +
                              std::to_string(o.value[e]),
                          StepsAttribute(o.steps));
     }
@@ -284,8 +251,8 @@ std::string HeatChart(const TunedParameter& p, const std::vector<OperatingPoint>
             chart.Marker(x, y, "#ffffff", "node (" + Num(y) + ", " + Num(x) + ")", "", 2.2);
     for (const OperatingPoint& o : ops)
         chart.Marker(o.gages[1], o.gages[0], kOpColour,
-                     StepsText(o.steps) + ": " + GageName(outer) + " = " + Num(o.gages[0]) + ", " +
-                         GageName(inner) + " = " + Num(o.gages[1]) + ", value " + ValueText(o.value),
+                     StepsText(o.steps) + ": " + GageAxisName(outer) + " = " + Num(o.gages[0]) + ", " +
+                         GageAxisName(inner) + " = " + Num(o.gages[1]) + ", value " + ValueText(o.value),
                      StepsAttribute(o.steps));
     data["samples"] = OJson{{"inner", std::vector<double>(xe.begin(), xe.end())},
                             {"outer", std::vector<double>(ye.begin(), ye.end())},
@@ -309,8 +276,8 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
             for (double e : ends) {
                 next.push_back(corners[c]);
                 next.back()[k] = static_cast<float>(e);
-                next_names.push_back(names[c] + (names[c].empty() ? "" : ", ") + GageName(p.axes[k]) + " " +
-                                     Num(e));
+                next_names.push_back(names[c] + (names[c].empty() ? "" : ", ") + GageAxisName(p.axes[k]) +
+                                     " " + Num(e));
             }
         }
         corners = next;
@@ -370,8 +337,7 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
 
 std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames) {
     const char* kernel = KernelName(p.block);
-    const std::string name = (kernel != nullptr ? std::string(kernel) : "block " + std::to_string(p.block)) +
-                             " parameter " + std::to_string(p.param_id);
+    const std::string name = ParameterLabel(p.block, p.param_id);
     const std::vector<OperatingPoint> ops = OperatingPoints(p, frames);
     OJson data = OJson::object();
     data["kernel"] = kernel != nullptr ? OJson(kernel) : OJson(p.block);
@@ -394,10 +360,10 @@ std::string ParameterFigure(const TunedParameter& p, const std::vector<const Fra
               "domain (dashed).";
     } else if (one_input) {
         svg = CurveChart(p, p.axes.size() == 1 ? 0 : 1, ops, data);
-        how = "Over " + GageName(p.axes.back()) + "; grey lines are the nodes.";
+        how = "Over " + GageAxisName(p.axes.back()) + "; grey lines are the nodes.";
     } else {
         svg = HeatChart(p, ops, data);
-        how = "Over " + GageName(p.axes[0]) + " (down) and " + GageName(p.axes[1]) +
+        how = "Over " + GageAxisName(p.axes[0]) + " (down) and " + GageAxisName(p.axes[1]) +
               " (across); white dots are "
               "the nodes.";
     }
@@ -427,7 +393,7 @@ std::string GageSummary(const zel_parameters& params, const FrameInputs& in) {
     const GageRecord record(in);
     for (const TunedParameter& p : TunedParameters(params, in.use_ind, in.tuning_index)) {
         const std::vector<float> g = FrameGages(p, record.rt);
-        for (size_t k = 0; k < p.axes.size(); ++k) seen[p.axes[k].type] = {GageName(p.axes[k]), g[k]};
+        for (size_t k = 0; k < p.axes.size(); ++k) seen[p.axes[k].type] = {GageAxisName(p.axes[k]), g[k]};
     }
     std::string s;
     for (const auto& e : seen) s += (s.empty() ? "" : ", ") + e.second.first + " = " + Num(e.second.second);
@@ -448,7 +414,7 @@ std::string TuningSection(const zel_parameters& params, const std::vector<FrameI
         // The gage values each step produced.
         std::map<int, std::string> types;
         for (const TunedParameter& p : list)
-            for (const GageAxis& a : p.axes) types[a.type] = GageName(a);
+            for (const GageAxis& a : p.axes) types[a.type] = GageAxisName(a);
         html += "<table><tr><th>step</th>";
         for (const auto& t : types) html += "<th>" + Escape(t.second) + "</th>";
         html += "</tr>";
@@ -469,9 +435,8 @@ std::string TuningSection(const zel_parameters& params, const std::vector<FrameI
         for (const TunedParameter& p : list) {
             if (p.block != block) {
                 if (block != -1) html += "</div>\n";
-                const char* kernel = KernelName(p.block);
-                html += "<h3>" + Escape(kernel != nullptr ? kernel : "block " + std::to_string(p.block)) +
-                        " (block " + std::to_string(p.block) + ")</h3>\n<div class=\"charts\">\n";
+                html += "<h3>" + Escape(KernelLabel(p.block)) + " (block " + std::to_string(p.block) +
+                        ")</h3>\n<div class=\"charts\">\n";
                 block = p.block;
             }
             html += ParameterFigure(p, g.second);

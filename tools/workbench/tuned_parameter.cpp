@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tuned_parameter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/velmozel_impl.h"
+#include "tuning_json.h"
 
 namespace velmozel::workbench {
 
 namespace {
-
-bool SignedType(int t) {
-    return t == 4 || t == 6 || t == 9 || t == 10 || t == 11;
-}
 
 int64_t ReadStored(const unsigned char* out, size_t i, int width, bool is_signed) {
     const unsigned char* p = out + i * static_cast<size_t>(width);
@@ -87,9 +85,10 @@ bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_in
                         TunedParameter& out) {
     ISP const* isp = nullptr;
     InterpMachine const* machines = nullptr;
-    RecordParam const* param = VelmoZelBlock::GetParam(static_cast<xo_ume_frame_use>(use_ind), tuning_index,
-                                                       static_cast<Blocks>(block), params.cpffs, param_id,
-                                                       params.machines, &isp, &machines);
+    const auto use = static_cast<xo_ume_frame_use>(use_ind);
+    RecordParam const* param =
+        VelmoZelBlock::GetParam(use, tuning_index, static_cast<Blocks>(block), params.cpffs, param_id,
+                                params.machines, &isp, &machines);
     if (param == nullptr || isp == nullptr) return false;
     out = TunedParameter{};
     out.block = block;
@@ -98,6 +97,19 @@ bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_in
     out.domain_id = param->domain_id;
     out.elements = InterpMachine::ElementCount(param->shape_rank, param->shape.get());
     out.axes = AxesOf(isp, param->domain_id);
+    // The section is the record's own or, when the lookup fell back, record 0's.
+    const bool own = tuning_index > 0 && static_cast<size_t>(tuning_index) < params.cpffs.size() &&
+                     VelmoZelBlock::GetISP(use, params.cpffs[static_cast<size_t>(tuning_index)]) == isp;
+    out.tuning_record = own ? tuning_index : 0;
+    for (int32_t r = 0; r < isp->record_count; ++r) {
+        const ISPRecord& record = isp->records[r];
+        if (!record.params || param < record.params.get() ||
+            param >= record.params.get() + record.param_count)
+            continue;
+        out.record_pos = r;
+        out.param_pos = static_cast<int>(param - record.params.get());
+        break;
+    }
     out.isp = isp;
     out.param = param;
     out.machines = machines;
@@ -107,23 +119,35 @@ bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_in
 std::vector<TunedParameter> TunedParameters(const zel_parameters& params, int use_ind, int tuning_index) {
     std::vector<TunedParameter> list;
     if (params.cpffs.empty()) return list;
-    // A tuning index without a record reads record 0, as the blocks' lookup does.
-    const size_t index = tuning_index >= 0 && static_cast<size_t>(tuning_index) < params.cpffs.size()
-                             ? static_cast<size_t>(tuning_index)
-                             : 0;
-    const ISP* isp = VelmoZelBlock::GetISP(static_cast<xo_ume_frame_use>(use_ind), params.cpffs[index]);
-    if (isp == nullptr || !isp->records) return list;
-    const int32_t records = isp->record_count;
-    for (int32_t r = 0; r < records; ++r) {
-        const ISPRecord& record = isp->records[r];
-        const int32_t count = record.param_count;
-        for (int32_t i = 0; i < count && record.params; ++i) {
-            TunedParameter p;
-            if (FindTunedParameter(params, use_ind, tuning_index, record.block_id, record.params[i].param_id,
-                                   p))
-                list.push_back(p);
+    // The blocks look a parameter up in the record's section first, then in record 0's.
+    std::vector<size_t> records = {0};
+    if (tuning_index > 0 && static_cast<size_t>(tuning_index) < params.cpffs.size())
+        records.insert(records.begin(), static_cast<size_t>(tuning_index));
+    for (size_t index : records) {
+        const ISP* isp = VelmoZelBlock::GetISP(static_cast<xo_ume_frame_use>(use_ind), params.cpffs[index]);
+        if (isp == nullptr || !isp->records) continue;
+        for (int32_t r = 0; r < isp->record_count; ++r) {
+            const ISPRecord& record = isp->records[r];
+            for (int32_t i = 0; i < record.param_count && record.params; ++i) {
+                const int block = record.block_id;
+                const int id = record.params[i].param_id;
+                const bool listed = std::any_of(list.begin(), list.end(), [&](const TunedParameter& p) {
+                    return p.block == block && p.param_id == id;
+                });
+                TunedParameter p;
+                if (!listed && FindTunedParameter(params, use_ind, tuning_index, block, id, p))
+                    list.push_back(p);
+            }
         }
     }
+    // A kernel's parameters together, kernels in the order they first appear.
+    std::vector<int> blocks;
+    for (const TunedParameter& p : list)
+        if (std::find(blocks.begin(), blocks.end(), p.block) == blocks.end()) blocks.push_back(p.block);
+    std::stable_sort(list.begin(), list.end(), [&](const TunedParameter& a, const TunedParameter& b) {
+        return std::find(blocks.begin(), blocks.end(), a.block) <
+               std::find(blocks.begin(), blocks.end(), b.block);
+    });
     return list;
 }
 
@@ -149,8 +173,93 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
     return true;
 }
 
+namespace {
+
+const char* RoleName(TunedRole role) {
+    switch (role) {
+        case TunedRole::kValue:
+            return "value";
+        case TunedRole::kUnitX:
+            return "unit_x";
+        case TunedRole::kUnitSlopes:
+            return "unit_slopes";
+        case TunedRole::kUnitIntercepts:
+            return "unit_intercepts";
+    }
+    return "?";
+}
+
+const char* PipesName(TunedPipes pipes) {
+    switch (pipes) {
+        case TunedPipes::kEvery:
+            return "every";
+        case TunedPipes::kB0:
+            return "b0";
+        case TunedPipes::kC0:
+            return "c0";
+        case TunedPipes::kVideoHdr:
+            return "video_hdr";
+    }
+    return "?";
+}
+
+}  // namespace
+
+nlohmann::ordered_json TunedReadJson(const TunedParamSpec& r) {
+    using OJson = nlohmann::ordered_json;
+    const ElementType& type = ElementTypeOf(r.type);
+    OJson row;
+    row["kernel"] = TunedReaderName(r.reader);
+    row["block"] = static_cast<int>(r.block);
+    row["block_name"] = TunedBlockName(r.block);
+    row["param"] = r.param_id;
+    row["type"] = static_cast<int>(r.type);
+    row["type_label"] = type.label;
+    row["width"] = type.width;
+    row["signed"] = type.is_signed;
+    row["elements"] = r.elements;
+    row["destination_elements"] = TunedDestinationElements(r);
+    row["role"] = RoleName(r.role);
+    row["pipes"] = PipesName(r.pipes);
+    row["field"] = r.field;
+    row["recomputed_from"] = r.recomputed_from != nullptr ? OJson(r.recomputed_from) : OJson(nullptr);
+    return row;
+}
+
+std::string KernelLabel(int block) {
+    const char* name = KernelName(block);
+    return name != nullptr ? name : "block " + std::to_string(block);
+}
+
+std::string ParameterLabel(int block, int param_id) {
+    return KernelLabel(block) + " parameter " + std::to_string(param_id);
+}
+
+std::string ParameterTitle(int block, int param_id) {
+    const char* name = KernelName(block);
+    return (name != nullptr ? std::string(name) + " (block " : "block (") + std::to_string(block) +
+           ") parameter " + std::to_string(param_id);
+}
+
+std::string GageAxisName(const GageAxis& a) {
+    const char* name = GageTypeName(a.type);
+    return name != nullptr ? name : "gage " + std::to_string(a.id);
+}
+
+nlohmann::ordered_json GageAxisJson(const GageAxis& a) {
+    using OJson = nlohmann::ordered_json;
+    const char* name = GageTypeName(a.type);
+    return OJson{{"gage", a.id},
+                 {"type", name != nullptr ? OJson(name)
+                          : a.type < 0    ? OJson(nullptr)
+                                          : OJson(a.type)},
+                 {"nodes", a.nodes},
+                 {"interpolation", a.linear ? "linear" : "nearest"}};
+}
+
 int64_t StoredElement(const unsigned char* stored, size_t i, int out_type) {
-    return ReadStored(stored, i, InterpolateStoreWidth(static_cast<Type>(out_type)), SignedType(out_type));
+    const ElementType& type = ElementTypeOf(out_type);
+    return ReadStored(stored, i, type.store_width, type.is_signed);
 }
 
 }  // namespace velmozel::workbench

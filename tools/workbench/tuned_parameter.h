@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "interp/velmozel_block.h"
+#include "kernels/tuned_params.h"
 
 class VelmoZelImpl;
 
@@ -46,6 +48,12 @@ struct TunedParameter {
     int domain_id = 0;
     long long elements = 0;      // per node
     std::vector<GageAxis> axes;  // outer gage first; empty when the domain is missing
+    // Where the engine found it: the tuning record (its position among the CPF records, which differs from
+    // the asked tuning_index when the lookup fell back on record 0), and the positions of its kernel record
+    // in the section and of the parameter in that record.
+    int tuning_record = 0;
+    int record_pos = 0;
+    int param_pos = 0;
     // What the blocks evaluate through.
     ISP const* isp = nullptr;
     RecordParam const* param = nullptr;
@@ -57,7 +65,8 @@ struct TunedParameter {
 bool FindTunedParameter(const zel_parameters& params, int use_ind, int tuning_index, int block, int param_id,
                         TunedParameter& out);
 
-// Every parameter of the section of `use_ind` in tuning record `tuning_index`, in record order.
+// Every parameter a block finds for frame-use index `use_ind` and tuning record `tuning_index`: those of the
+// record's section, in record order, then those of record 0 that it lacks (the blocks fall back on them).
 std::vector<TunedParameter> TunedParameters(const zel_parameters& params, int use_ind, int tuning_index);
 
 // The gage values of the parameter's domain for a frame, outer gage first (kMaxDomainGages values).
@@ -67,6 +76,24 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 // back as integers. False when the engine cannot evaluate it (it then keeps the default).
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
+
+// How the front ends name what they show.
+// "bnr", or "block 99" for a block no kernel reads.
+std::string KernelLabel(int block);
+// "bnr parameter 4": a parameter in a chart or a list.
+std::string ParameterLabel(int block, int param_id);
+// "bnr (block 17) parameter 4": a parameter in a message.
+std::string ParameterTitle(int block, int param_id);
+// The name of an axis's gage type ("total_gain"), or "gage 3" (its id) for a type without a name.
+std::string GageAxisName(const GageAxis& a);
+// An axis as JSON: {"gage": id, "type": its type's name, or its number for a type without a name (null for a
+// gage the section lacks), "nodes": [...], "interpolation": "linear" or "nearest"}.
+nlohmann::ordered_json GageAxisJson(const GageAxis& a);
+
+// A row of the table of what the kernels read, as `tuning reads` prints it: the reading kernel, the block (id
+// and name), the parameter, the type it is evaluated as (code, label, width, signedness), the elements of the
+// destination, the role in a configuration unit, the pipe versions, the field and what recomputes it.
+nlohmann::ordered_json TunedReadJson(const TunedParamSpec& read);
 
 // Element `i` of what the interpolation stored as elements of `out_type`, read back as an integer.
 int64_t StoredElement(const unsigned char* stored, size_t i, int out_type);

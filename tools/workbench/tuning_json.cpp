@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "interp/velmozel_block.h"
 #include "json_input.h"
 #include "kernels/kernel_table.h"
 #include "record_printer.h"
@@ -27,32 +28,40 @@ struct NamedValue {
     int value;
 };
 
-constexpr NamedValue kGageTypes[] = {
-    {"analog_gain", 0}, {"color_temperature", 1}, {"exposure_time", 3}, {"total_gain", 6}};
 constexpr NamedValue kNodeTypes[] = {{"s32", NodeType_s32}, {"f32", NodeType_f32}};
 constexpr NamedValue kInterpolations[] = {{"linear", INTERPOLATION_LINEAR},
                                           {"nearest", INTERPOLATION_NEAREST}};
-constexpr NamedValue kElementTypes[] = {
-    {"u32", Type_u32_0}, {"u8", Type_u8}, {"s16", Type_s16}, {"u16", Type_u16}, {"s8", Type_s8}};
 
-template <size_t N>
-const char* NameOf(const NamedValue (&table)[N], int value) {
+// The codes of a type table (kElementTypes, kGageTypes) that have a name, in code order.
+template <class Row, size_t N>
+std::vector<NamedValue> NamedRows(const Row (&rows)[N]) {
+    std::vector<NamedValue> named;
+    for (const Row& r : rows) {
+        if (r.name != nullptr) named.push_back(NamedValue{r.name, r.code});
+    }
+    return named;
+}
+const std::vector<NamedValue> kGageTypeNames = NamedRows(kGageTypes);
+const std::vector<NamedValue> kElementTypeNames = NamedRows(kElementTypes);
+
+template <class Table>
+const char* NameOf(const Table& table, int value) {
     for (const NamedValue& n : table) {
         if (n.value == value) return n.name;
     }
     return nullptr;
 }
 
-template <size_t N>
-std::string Names(const NamedValue (&table)[N]) {
+template <class Table>
+std::string Names(const Table& table) {
     std::string s;
     for (const NamedValue& n : table) s += (s.empty() ? "" : ", ") + std::string(n.name);
     return s;
 }
 
 // A name from the table, or the number itself.
-template <size_t N>
-int32_t ReadNamed(const Json& v, const std::string& path, const NamedValue (&table)[N], const char* what) {
+template <class Table>
+int32_t ReadNamed(const Json& v, const std::string& path, const Table& table, const char* what) {
     if (v.is_string()) {
         const std::string s = v.get<std::string>();
         for (const NamedValue& n : table) {
@@ -64,36 +73,10 @@ int32_t ReadNamed(const Json& v, const std::string& path, const NamedValue (&tab
     return ReadInt<int32_t>(v, path);
 }
 
-template <size_t N>
-OJson NamedOrNumber(const NamedValue (&table)[N], int value) {
+template <class Table>
+OJson NamedOrNumber(const Table& table, int value) {
     const char* name = NameOf(table, value);
     return name != nullptr ? OJson(name) : OJson(value);
-}
-
-// Range of the integers an element of stored type t holds.
-void ElementRange(int t, int64_t& lo, int64_t& hi, const char*& name) {
-    switch (t) {
-        case 3:
-        case 8:
-            lo = 0, hi = UINT8_MAX, name = "u8";
-            return;
-        case 4:
-        case 6:
-        case 9:
-            lo = INT16_MIN, hi = INT16_MAX, name = "s16";
-            return;
-        case 5:
-        case 7:
-            lo = 0, hi = UINT16_MAX, name = "u16";
-            return;
-        case 10:
-        case 11:
-            lo = INT8_MIN, hi = INT8_MAX, name = "s8";
-            return;
-        default:
-            lo = 0, hi = UINT32_MAX, name = "u32";
-            return;
-    }
 }
 
 // A float that may be NaN or infinite: a number, or "nan", "inf", "-inf".
@@ -316,7 +299,7 @@ class DescriptionReader {
         if (id == nullptr) Fail(path, "missing \"id\"");
         g.id = ReadInt<int32_t>(*id, o.PathOf("id"));
         if (const Json* t = o.Get("type"))
-            g.gage_type = ReadNamed(*t, o.PathOf("type"), kGageTypes, "gage type");
+            g.gage_type = ReadNamed(*t, o.PathOf("type"), kGageTypeNames, "gage type");
         if (const Json* t = o.Get("node_type"))
             g.node_type = ReadNamed(*t, o.PathOf("node_type"), kNodeTypes, "node type");
         if (const Json* t = o.Get("interpolation"))
@@ -412,7 +395,7 @@ class DescriptionReader {
         if (id == nullptr) Fail(path, "missing \"id\"");
         p.param_id = ReadInt<int32_t>(*id, o.PathOf("id"));
         if (const Json* t = o.Get("type"))
-            p.type = ReadNamed(*t, o.PathOf("type"), kElementTypes, "element type");
+            p.type = ReadNamed(*t, o.PathOf("type"), kElementTypeNames, "element type");
         if (const Json* t = o.Get("precision")) p.precision = ReadInt<int32_t>(*t, o.PathOf("precision"));
         const Json* domain = o.Get("domain");
         if (domain == nullptr) Fail(path, "missing \"domain\"");
@@ -434,15 +417,10 @@ class DescriptionReader {
             if (*p.shape_rank == static_cast<int32_t>(p.shape.size())) p.shape_rank.reset();
         }
         // A rank below 1 means one element per node: a shape, if any, is never read.
-        if (p.ShapeRank() >= 1 && p.shape.empty()) {
-            Warn(path, "shape_rank " + std::to_string(p.ShapeRank()) +
-                           " without a shape: the parameter is never evaluated");
-        } else if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) {
+        if (p.ShapeRank() >= 1 && !p.shape.empty() && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) {
             Fail(o.PathOf("shape_rank"), "shape_rank " + std::to_string(p.ShapeRank()) +
                                              " needs as many sizes; the shape has " +
                                              std::to_string(p.shape.size()));
-        } else if (ElementsPerNode(p) < 1) {
-            Warn(o.PathOf("shape"), "a size below 1 leaves no elements: the parameter is never evaluated");
         }
 
         const std::vector<size_t> dims = DataLayout(p, s);
@@ -454,14 +432,26 @@ class DescriptionReader {
 
         const Json* data = o.Get("data");
         if (data == nullptr) Fail(path, "missing \"data\" ([] for a parameter without data)");
-        int64_t lo = 0;
-        int64_t hi = 0;
-        const char* type_name = "";
-        ElementRange(p.type, lo, hi, type_name);
-        ReadData(*data, o.PathOf("data"), dims, 0, lo, hi, type_name, p.data);
-        if (p.data.empty()) {
-            Warn(o.PathOf("data"), "a parameter without data is never evaluated");
-        } else if (p.data.size() < total) {
+        const ElementType& type = ElementTypeOf(p.type);
+        ReadData(*data, o.PathOf("data"), dims, 0, type.lo, type.hi, type.label, p.data);
+        // Whether the engine can evaluate it, by the engine's own verdict on a parameter's fields.
+        switch (VelmoZelBlock::DataFault(!p.data.empty(), p.ShapeRank(),
+                                         p.shape.empty() ? nullptr : p.shape.data())) {
+            case ParamFault::kNoData:
+                Warn(o.PathOf("data"), "a parameter without data is never evaluated");
+                break;
+            case ParamFault::kNoShape:
+                Warn(path, "shape_rank " + std::to_string(p.ShapeRank()) +
+                               " without a shape: the parameter is never evaluated");
+                break;
+            case ParamFault::kNoElements:
+                Warn(o.PathOf("shape"),
+                     "a size below 1 leaves no elements: the parameter is never evaluated");
+                break;
+            default:
+                break;  // the section's domains are judged above
+        }
+        if (!p.data.empty() && p.data.size() < total) {
             std::string layout;
             for (size_t i = 0; i < dims.size(); ++i)
                 layout += (i == 0 ? "" : " x ") + std::to_string(dims[i]);
@@ -560,7 +550,7 @@ OJson MagicJson(const std::string& magic) {
 OJson GageJson(const tuning::Gage& g) {
     OJson j = OJson::object();
     j["id"] = g.id;
-    j["type"] = NamedOrNumber(kGageTypes, g.gage_type);
+    j["type"] = NamedOrNumber(kGageTypeNames, g.gage_type);
     j["node_type"] = NamedOrNumber(kNodeTypes, g.node_type);
     OJson nodes = OJson::array();
     for (double n : g.nodes)
@@ -616,7 +606,7 @@ OJson SectionJson(const tuning::Section& s) {
         for (const tuning::Param& p : b.params) {
             OJson pj = OJson::object();
             pj["id"] = p.param_id;
-            pj["type"] = NamedOrNumber(kElementTypes, p.type);
+            pj["type"] = NamedOrNumber(kElementTypeNames, p.type);
             pj["precision"] = p.precision;
             pj["domain"] = p.domain_id;
             pj["shape"] = p.shape;
@@ -779,16 +769,34 @@ std::string KernelNames() {
     return s;
 }
 
+bool ParseKernel(const std::string& text, int& block, std::string& error) {
+    block = KernelId(text);
+    if (block >= 0) return true;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
+        error = "unknown kernel \"" + text + "\" (known: " + KernelNames() + ", or a block id)";
+        return false;
+    }
+    block = static_cast<int>(v);
+    return true;
+}
+
 const char* GageTypeName(int gage_type) {
-    return NameOf(kGageTypes, gage_type);
+    GageType const* row = GageTypeOf(gage_type);
+    return row != nullptr ? row->name : nullptr;
 }
 
 const char* ElementTypeName(int type) {
-    return NameOf(kElementTypes, type);
+    return NameOf(kElementTypeNames, type);
+}
+
+std::string ElementTypeNames() {
+    return Names(kElementTypeNames);
 }
 
 bool ParseElementType(const std::string& text, int& type) {
-    for (const NamedValue& n : kElementTypes) {
+    for (const NamedValue& n : kElementTypeNames) {
         if (text == n.name) {
             type = n.value;
             return true;

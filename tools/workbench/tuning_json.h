@@ -22,10 +22,11 @@
 //     ]
 //   }
 //
-// Names stand for numbers where a number has a meaning: gage types ("analog_gain" 0, "color_temperature" 1,
-// "exposure_time" 3, "total_gain" 6), node types ("s32" 0, "f32" 1), interpolation ("linear" 0, "nearest" 1),
-// kernels (the `Blocks` ids: "dpc" 3 ... "vhdr" 40) and element types ("u32" 0, "u8" 3, "s16" 4, "u16" 5,
-// "s8" 10); every field also takes the number itself. `use` gives, per frame-use index, the position of its
+// Names stand for numbers where a number has a meaning: gage types and element types by the names of their
+// tables (kGageTypes in tuning/cpf.h: "total_gain" 6, ...; kElementTypes in interp/void_buffer.h: "u8" 3,
+// ...), node types ("s32" 0, "f32" 1), interpolation ("linear" 0, "nearest" 1) and kernels (the `Blocks`
+// ids: "dpc" 3 ... "vhdr" 40); every field also takes the number itself, and a code without a name is
+// written as its number. `use` gives, per frame-use index, the position of its
 // section in `sections`, or null for none. A parameter's data lists its nodes outer gage first: flat, or
 // nested by gage and node (`show` nests it).
 
@@ -56,11 +57,16 @@ const char* KernelName(int block_id);
 int KernelId(const std::string& name);
 // "dpc, lin, ...": every kernel name, for messages.
 std::string KernelNames();
+// The block id of a kernel given by name ("bnr") or block id ("17"). False, with `error` set ("unknown kernel
+// \"bnx\" (known: ..., or a block id)"), for anything else.
+bool ParseKernel(const std::string& text, int& block, std::string& error);
 // An element type given by name ("u8") or number ("6"); false for anything else.
 bool ParseElementType(const std::string& text, int& type);
+// "u32, u8, ...": every element type name, for messages.
+std::string ElementTypeNames();
 // The name of a gage type ("total_gain" for 6), or null.
 const char* GageTypeName(int gage_type);
-// The name of an element type ("u8" for 3), or null.
+// The name of an element type in a description ("u8" for 3), or null for a code written as its number.
 const char* ElementTypeName(int type);
 
 }  // namespace velmozel::workbench

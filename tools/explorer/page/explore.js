@@ -4,24 +4,11 @@
 // control made meanwhile are sent together once it returns.
 'use strict';
 
-const SLIDERS = {
-  'exposure-controls': [
-    { key: 'analog_gain', label: 'analog gain', min: 1, max: 64, step: 0.05 },
-    { key: 'digital_gain', label: 'digital gain', min: 1, max: 16, step: 0.05 },
-    { key: 'exposure_time', label: 'exposure time', min: 0, max: 100000, step: 100 },
-    { key: 'color_temperature', label: 'colour temperature (K)', min: 2000, max: 10000, step: 50 },
-  ],
-  'manual-controls': ['brightness', 'contrast', 'hue', 'saturation', 'sharpness'].map((name) => (
-    { key: 'manual_' + name, label: name, min: -128, max: 127, step: 1 })),
-};
 const EFFECTS = ['blue', 'green', 'skin_low', 'skin_medium', 'skin_high', 'sepia', 'black_white', 'negative',
   'saturate', 'invert', 'grayscale'];
-// What a control shows when the step has no record for it (it is sent only once moved).
-const DEFAULTS = { analog_gain: 1, digital_gain: 1, exposure_time: 0, color_temperature: 5000,
-  output_width: 1920, output_height: 1080 };
-
 const $ = (id) => document.getElementById(id);
 let steps = [];
+let controlInputs = [];  // every control as the server describes it (key, label, group, range, input)
 let touched = new Set();  // controls moved since the step was chosen
 let queue = Promise.resolve();
 let runQueued = false;
@@ -35,15 +22,25 @@ function el(tag, attributes, text) {
   return e;
 }
 
+// The inputs of every control, as the server describes them; the effects are check boxes of their own.
 function buildControls() {
-  for (const [fieldset, sliders] of Object.entries(SLIDERS)) {
-    for (const s of sliders) {
-      const label = el('label', {}, s.label + ' ');
-      const range = { type: 'range', min: s.min, max: s.max, step: s.step, 'data-key': s.key, 'aria-label': s.label };
-      const number = { type: 'number', step: 'any', 'data-key': s.key, 'aria-label': s.label };
-      label.append(el('input', range), el('input', number));
-      $(fieldset).append(label);
+  for (const c of controlInputs) {
+    if (c.group === 'effects') continue;
+    const label = el('label', {}, c.label + ' ');
+    if (c.options) {
+      const select = el('select', { 'data-key': c.key });
+      c.options.forEach((name, value) => select.append(el('option', { value }, name)));
+      label.append(select);
+    } else {
+      if (c.slider) {
+        label.append(el('input', { type: 'range', min: c.slider.min, max: c.slider.max, step: c.step,
+          'data-key': c.key, 'aria-label': c.label }));
+      }
+      const number = { type: 'number', 'data-key': c.key, 'aria-label': c.label };
+      Object.assign(number, c.slider ? { step: 'any' } : { min: c.min, max: c.max, step: c.step });
+      label.append(el('input', number));
     }
+    $(c.group + '-controls').append(label);
   }
   EFFECTS.forEach((name, bit) => {
     const label = el('label', {});
@@ -68,7 +65,7 @@ function loadStep(index) {
   const controls = steps[index].controls;
   document.querySelectorAll('[data-key]').forEach((c) => {
     const v = controls[c.dataset.key];
-    c.value = v === null ? DEFAULTS[c.dataset.key] : v;
+    c.value = v === null ? controlInputs.find((s) => s.key === c.dataset.key).shown : v;
   });
   document.querySelectorAll('[data-effect]').forEach((c) => {
     c.checked = (controls.effects >> Number(c.dataset.effect)) & 1;
@@ -278,8 +275,9 @@ async function save(overwrite) {
 }
 
 async function start() {
-  buildControls();
   const state = await (await fetch('/api/state')).json();
+  controlInputs = state.controls;
+  buildControls();
   steps = state.steps;
   $('tuning-file').textContent = state.tuning;
   $('summary').textContent = `Scene ${state.scene}, tuning ${state.tuning} (${state.format}), ${state.library} ` +

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "engine_driver.h"
 #include "record_printer.h"
 #include "test_files.h"
 #include "tuning_blob.h"
+#include "tuning_json.h"
 
 namespace velmozel::workbench {
 namespace {
@@ -209,6 +211,62 @@ TEST_F(ExplorerTest, RefusesMalformedRequests) {
     for (const char* body : bad_edits) EXPECT_EQ(explorer->Edit(body).status, 400) << body;
     EXPECT_EQ(explorer->Save("[]").status, 400);
     EXPECT_EQ(explorer->Save(R"({"overwrite": "yes"})").status, 400);
+}
+
+// Tuning record 1 lacks anr parameter 0, which record 0 tunes over analog gain (30 at gain 1, 60 at 16).
+TEST(ExplorerFallback, ShowsAndEditsTheParameterTheEngineFallsBackOn) {
+    const std::string section_head =
+        R"({"gages": [{"id": 1, "type": "analog_gain", "node_type": "f32", "nodes": [1, 16]}],
+            "domains": [{"id": 1, "gages": [1]}], "records": [{"kernel": "anr", "params": )";
+    TestDir dir;
+    Spit(dir / "tuning.json", R"({"records": [{"kind": "cpf", "use": [0, 0], "sections": [)" + section_head +
+                                  R"([{"id": 0, "type": "s16", "domain": 1, "data": [30, 60]}]}]}]},
+             {"kind": "cpf", "use": [0, 0], "sections": [)" +
+                                  section_head +
+                                  R"([{"id": 1, "type": "s16", "domain": 1, "data": [7, 9]}]}]}]}]})");
+    TuningDocument tuning;
+    std::string error;
+    ASSERT_TRUE(tuning.Open(dir / "tuning.json", error)) << error;
+    // The example scene's first frame, at tuning_index 1 and analog gain 6.
+    Scene scene;
+    ASSERT_TRUE(LoadScene(kExamples + "scene.json", scene, error)) << error;
+    scene.steps.resize(1);
+    FrameState& state = scene.steps[0].pipes[0];
+    state.tuning_index = 1;
+    state.exposure->analog_gain = 6.0f;
+    Explorer explorer(scene, "scene.json", std::move(tuning));
+
+    const std::string op = R"({"tuning_index": 1, "analog_gain": 6})";
+    const std::string anr0 = R"({"block": 18, "param": 0})";
+    Json reply = Ask(explorer.Run(R"({"op": )" + op + R"(, "param": )" + anr0 + "}"));
+    std::set<int> listed;
+    for (const Json& p : reply["parameters"]) listed.insert(p["param"].get<int>());
+    EXPECT_EQ(listed, (std::set<int>{0, 1}));
+    const Json& table = reply["parameter"]["table"];
+    ASSERT_TRUE(table.is_object()) << reply["parameter"];
+    EXPECT_EQ(table["rows"][1]["values"], Json::parse("[60]"));
+    EXPECT_EQ(table["at_operating_point"], Json::parse("[40]"));
+    EXPECT_EQ(ChartData(reply["parameter"]["figure"])[0]["operating_points"][0]["value"],
+              Json::parse("[40]"));
+
+    // What the engine uses at that operating point.
+    const RuntimeRecord record(scene.steps[0].pipes[0]);
+    velmozel::tuning::Container container;
+    ASSERT_TRUE(ParseTuningDescription(Slurp(dir / "tuning.json"), container, error)) << error;
+    const std::vector<char> built = BuildTuningBlob(container, error);
+    const xo_binary_data blob{built.data(), static_cast<uint32_t>(built.size())};
+    auto driver = EngineDriver::Create(scene.engine, 1, &blob, {{&record.rt(), &record.rt()}}, error);
+    ASSERT_TRUE(driver) << error;
+    driver->Run({{&record.rt(), &record.rt()}});
+    ASSERT_NE(driver->Output(0).anr, nullptr);
+    EXPECT_EQ(driver->Output(0).anr->tuned_0, 40);
+
+    // An edit of the node at gain 16 changes what the engine uses.
+    reply = Ask(explorer.Edit(R"({"op": )" + op + R"(, "param": )" + anr0 +
+                              R"(, "set": {"index": 1, "value": 90}})"));
+    EXPECT_EQ(reply["parameter"]["table"]["at_operating_point"], Json::parse("[50]"));
+    ASSERT_EQ(reply["changes"].size(), 1u) << reply["changes"];
+    EXPECT_EQ(reply["changes"][0]["slot"], "anr");
 }
 
 TEST_F(ExplorerTest, StateNamesTheStepsAndThePageHoldsItsScript) {
