@@ -12,19 +12,22 @@
 # make docs  - the API reference of the public C++ headers (Doxygen) and of the Python module, in build/docs;
 #              an undocumented public name fails it
 # make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
+# make package - the Debian packages (libvelmozel1, libvelmozel-dev, velmozel-tools, python3-velmozel) in
+#              build-package/packages
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
+PACKAGE_BUILD ?= $(BUILD)-package
 JOBS       ?= $(shell nproc)
 VELMOZEL    = $(BUILD)/tools/velmozel/velmozel
 EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory bench docs full-tuning clean format
+	check-memory bench docs full-tuning package clean format
 
 all: build
 
@@ -101,8 +104,11 @@ full-tuning: build
 	$(VELMOZEL) tuning reads -o $(BUILD)/tuned_reads.json
 	/usr/bin/python3 scripts/full_tuning.py $(BUILD)/tuned_reads.json -o examples/full_tuning.json
 
+package: deps
+	JOBS=$(JOBS) scripts/build-packages.sh $(PACKAGE_BUILD)
+
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -12,12 +12,14 @@ the scene. Both come from the engine itself: `Tuning.eval` evaluates the paramet
 import argparse
 import json
 import os
+from typing import Any
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+import numpy.typing as npt  # noqa: E402
 
 import velmozel  # noqa: E402
 
@@ -25,10 +27,10 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 KERNEL, PARAM, NAME = "xnr3", 10, "xnr3 denoise_level"
 
 
-def operating_points(scene):
+def operating_points(scene: dict[str, Any]) -> npt.NDArray[np.float64]:
     """(analog gain, digital gain, colour temperature) of every frame the scene runs, in order."""
     gain, digital, cct = 1.0, 1.0, 6500
-    points = []
+    points: list[tuple[float, float, float]] = []
     for frame in scene["frames"]:
         exposure = frame.get("exposure") or {}
         gain = exposure.get("analog_gain", gain)
@@ -39,8 +41,8 @@ def operating_points(scene):
     return np.array(points, dtype=float)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main() -> None:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     parser.add_argument("-o", "--output", default="tuning_plots.png", help="the PNG to write")
     args = parser.parse_args()
 

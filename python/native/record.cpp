@@ -125,9 +125,11 @@ std::vector<const RecordLayout*> SlotLayouts(const py::object& names) {
 
 py::dict SlotDict(const std::vector<const RecordLayout*>& slots,
                   const std::vector<std::shared_ptr<Record>>& records) {
+    // Python sees the records of both libraries as one class, velmozel.Record, wrapping this module's copy.
+    const py::object wrap = py::module_::import("velmozel._record").attr("Record");
     py::dict d;
     for (size_t i = 0; i < slots.size(); ++i) {
-        d[py::str(slots[i]->slot)] = records[i] ? py::cast(records[i]) : py::none();
+        d[py::str(slots[i]->slot)] = records[i] ? wrap(py::cast(records[i])) : py::none();
     }
     return d;
 }

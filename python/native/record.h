@@ -43,7 +43,7 @@ std::vector<std::shared_ptr<Record>> CopySlots(const zel_output& out, const xo_c
 // name.
 std::vector<const velmozel::RecordLayout*> SlotLayouts(const pybind11::object& names);
 
-// {slot: Record or None} of copied slots.
+// {slot: velmozel.Record or None} of copied slots.
 pybind11::dict SlotDict(const std::vector<const velmozel::RecordLayout*>& slots,
                         const std::vector<std::shared_ptr<Record>>& records);
 

@@ -5,6 +5,7 @@ import copy
 import json
 import os
 import unittest
+from collections.abc import Mapping
 
 import numpy as np
 
@@ -71,6 +72,25 @@ class RunScene(unittest.TestCase):
         self.assertEqual(out["yuvp2"]["tcc.macc_table.entries"].shape, (16, 2, 2))
         with self.assertRaises(KeyError):
             shd["no_such_field"]
+
+    def test_records_of_both_libraries_are_one_read_only_mapping(self):
+        single = velmozel.Engine(pipe_version=1, library="single").run(slots=["rgbpp"])["rgbpp"]
+        vek = velmozel.Engine(pipe_version=1, library="vek").run(slots=["rgbpp"])["rgbpp"]
+        for record in (single, vek):
+            self.assertIs(type(record), velmozel.Record)
+            self.assertIsInstance(record, Mapping)
+        # Mapping's own methods work from the record's names, in table order.
+        self.assertEqual(list(single.keys()), list(single))
+        self.assertEqual(len(single.values()), len(single))
+        self.assertEqual(dict(single.items()).keys(), set(single))
+        self.assertEqual(single.get("no_such_field", "absent"), "absent")
+        self.assertNotIn(3, single)
+        # The same configuration from both libraries: equal records, whose bytes say so.
+        self.assertEqual(single, vek)
+        self.assertEqual(hash(single), hash(vek))
+        self.assertEqual(single.raw, vek.raw)
+        with self.assertRaises(TypeError):
+            single["ccm.matrix"] = 1
 
 
 class EngineFrames(unittest.TestCase):

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """The module's Tuning against `velmozel tuning build/show/check/eval`."""
 
+import dataclasses
 import json
 import os
 import unittest
@@ -61,39 +62,39 @@ class Eval(unittest.TestCase):
         ccts = np.array([2000.0, 2800.0, 4100.0, 5000.0, 6500.0, 9000.0])
         checked = 0
         for p in self.tuning.parameters():
-            grid = self.tuning.eval(p["kernel"], p["param"], gain=gains[:, None], cct=ccts[None, :])
-            self.assertEqual(grid.shape, (len(gains), len(ccts), p["elements"]))
+            grid = self.tuning.eval(p.kernel, p.param, gain=gains[:, None], cct=ccts[None, :])
+            self.assertEqual(grid.shape, (len(gains), len(ccts), p.elements))
             for j, cct in enumerate(ccts):
-                out = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"],
+                out = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param,
                            "--cct", int(cct), "--sweep", "gain=0.5:19.75:0.75")[1]
                 rows = sweep_rows(out)
                 self.assertEqual(len(rows), len(gains))
                 for i, g in enumerate(gains):
-                    self.assertEqual(list(grid[i, j]), rows[g], (p["kernel"], p["param"], g, cct))
+                    self.assertEqual(list(grid[i, j]), rows[g], (p.kernel, p.param, g, cct))
             checked += 1
         self.assertGreater(checked, 0)
 
     def test_inputs_broadcast_and_stay_absent_when_not_given(self):
         p = self.tuning.parameters()[0]
-        scalar = self.tuning.eval(p["kernel"], p["param"])
-        self.assertEqual(scalar.shape, (p["elements"],))
-        _, out, _ = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"])
+        scalar = self.tuning.eval(p.kernel, p.param)
+        self.assertEqual(scalar.shape, (p.elements,))
+        _, out, _ = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param)
         self.assertEqual(list(scalar), [int(v) for v in out.splitlines()[-1].split()])
         times = np.array([[1000], [20000], [40000]])
         digital = np.array([1.0, 2.0])
-        both = self.tuning.eval(p["kernel"], p["param"], exposure_time=times, digital_gain=digital, gain=2.0)
-        self.assertEqual(both.shape, (3, 2, p["elements"]))
+        both = self.tuning.eval(p.kernel, p.param, exposure_time=times, digital_gain=digital, gain=2.0)
+        self.assertEqual(both.shape, (3, 2, p.elements))
         for i, t in enumerate(times[:, 0]):
             for j, d in enumerate(digital):
-                out = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"], "--gain",
+                out = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param, "--gain",
                            2, "--exposure-time", t, "--digital-gain", d)[1]
                 self.assertEqual(list(both[i, j]), [int(v) for v in out.splitlines()[-1].split()])
 
     def test_as_type_and_frame_use_as_the_tool(self):
         p = self.tuning.parameters()[0]
         for as_type in ("u8", "s16"):
-            values = self.tuning.eval(p["kernel"], p["param"], gain=3.0, as_type=as_type, frame_use="preview")
-            out = tool("tuning", "eval", self.blob, "--kernel", p["kernel"], "--param", p["param"], "--gain", 3,
+            values = self.tuning.eval(p.kernel, p.param, gain=3.0, as_type=as_type, frame_use="preview")
+            out = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param, "--gain", 3,
                        "--as", as_type)[1]
             self.assertEqual(list(values), [int(v) for v in out.splitlines()[-1].split()])
 
@@ -124,7 +125,8 @@ class CheckAndParameters(unittest.TestCase):
         result = velmozel.Tuning.load(path, refuse=False).check()
         self.assertFalse(result.accepted)
         self.assertEqual(result.fault.scope, "container")
-        self.assertEqual(result.fault.where["record"], 0)
+        self.assertEqual(result.fault.where.record, 0)
+        self.assertIsInstance(result.fault.where, velmozel.Location)
         self.assertIn("record_size", result.fault.text)
         _, _, err = tool("tuning", "check", path, check=False)
         self.assertEqual(err.strip(), "%s: invalid tuning container: %s" % (path, result.fault.text))
@@ -134,12 +136,20 @@ class CheckAndParameters(unittest.TestCase):
         params = tuning.parameters()
         self.assertTrue(params)
         for p in params:
-            self.assertEqual(int(np.prod(p["shape"])) if p["shape"] else 1, p["elements"])
-            for g in p["gages"]:
-                self.assertEqual(sorted(g["nodes"]), g["nodes"])
-            out = tool("tuning", "eval", example_blob_path(), "--kernel", p["kernel"], "--param", p["param"])[1]
-            self.assertIn("domain %d" % p["domain"], out.splitlines()[0])
-        self.assertTrue(any(p["reads"] for p in params))
+            self.assertEqual(int(np.prod(p.shape)) if p.shape else 1, p.elements)
+            for g in p.gages:
+                self.assertEqual(sorted(g.nodes), g.nodes)
+            out = tool("tuning", "eval", example_blob_path(), "--kernel", p.kernel, "--param", p.param)[1]
+            self.assertIn("domain %d" % p.domain, out.splitlines()[0])
+        self.assertTrue(any(p.reads for p in params))
+        # The parameters are frozen dataclasses, as the checker's findings are.
+        p = next(p for p in params if p.reads and p.gages)
+        self.assertIsInstance(p, velmozel.Parameter)
+        self.assertIsInstance(p.gages[0], velmozel.GageAxis)
+        self.assertIsInstance(p.reads[0], velmozel.KernelRead)
+        self.assertEqual(dataclasses.replace(p, param=p.param), p)
+        with self.assertRaises(dataclasses.FrozenInstanceError):
+            p.param = 0
 
 
 class Errors(unittest.TestCase):
@@ -163,6 +173,7 @@ class Errors(unittest.TestCase):
             with self.assertRaises(velmozel.Error) as raised:
                 call()
             self.assertEqual(str(raised.exception), tool_error(command, *args), args)
+            self.assertIsInstance(raised.exception, ValueError)
 
 
 if __name__ == "__main__":

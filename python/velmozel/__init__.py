@@ -6,20 +6,24 @@
   (``eval``, vectorised over NumPy arrays of gage inputs).
 - ``Engine``: the engine of either library, run frame by frame on frames in the scene format.
 - ``run_scene``: a whole scene, step by step, as ``velmozel run`` plays it.
-- ``Record``: a kernel configuration record, its fields as NumPy arrays in their natural shape (the records of
-  ``library="vek"`` are of that library's own class, which behaves the same).
-- ``Error``: raised for input the engine cannot use, with the message of the command-line tool.
+- ``Record``: a kernel configuration record, a read-only mapping of its fields to numbers and NumPy arrays in
+  their natural shape (one class for the records of both libraries).
+- ``CheckResult``, ``Finding``, ``Location``: the checker's verdict; ``Parameter``, ``GageAxis``,
+  ``KernelRead``: the parameters the kernels find. All are frozen dataclasses.
+- ``Error``: raised for input the engine cannot use, with the message of the command-line tool (a
+  ``ValueError``).
+
+The package is typed (``py.typed``, stubs for the extension modules).
 
 Both engine libraries live in one process: each is a separate extension module that keeps its engine to
 itself (``library="single"`` or ``library="vek"``).
 """
 
 from ._error import Error
-from ._native import native as _native_module
-from .check import CheckResult, Finding
-from .engine import Engine, run_scene
+from ._record import Record
+from .check import CheckResult, Finding, GageAxis, KernelRead, Location, Parameter
+from .engine import Engine, Step, run_scene
 from .tuning import Tuning
 
-Record = _native_module("single").Record
-
-__all__ = ["CheckResult", "Engine", "Error", "Finding", "Record", "Tuning", "run_scene"]
+__all__ = ["CheckResult", "Engine", "Error", "Finding", "GageAxis", "KernelRead", "Location", "Parameter", "Record",
+           "Step", "Tuning", "run_scene"]

@@ -1,8 +1,28 @@
 # SPDX-License-Identifier: Apache-2.0
-"""The verdict of the tuning checker."""
+"""What the engine makes of a tuning: the checker's verdict and the parameters the kernels find.
+
+Both are frozen dataclasses built from the extension module's plain dicts.
+"""
+
+from __future__ import annotations
 
 from dataclasses import dataclass, field
-from typing import List, Optional
+from typing import Any, Optional
+
+
+@dataclass(frozen=True)
+class Location:
+    """Where a finding lies: the byte ``offset`` in the blob and the ``record``, ``tuning_index``,
+    ``section``, ``block``, ``param``, ``domain`` and ``gage`` concerned (-1 where one does not apply)."""
+
+    offset: int
+    record: int
+    tuning_index: int
+    section: int
+    block: int
+    param: int
+    domain: int
+    gage: int
 
 
 @dataclass(frozen=True)
@@ -11,15 +31,19 @@ class Finding:
 
     ``severity`` is "warning" (tuned values are taken out of use and keep their defaults) or "note"
     (information that takes nothing out of use); ``scope`` is how much the finding concerns ("container",
-    "record", "section", "domain", "block" or "parameter"); ``where`` gives the byte ``offset`` in the blob and
-    the ``record``, ``tuning_index``, ``section``, ``block``, ``param``, ``domain`` and ``gage`` concerned
-    (-1 where one does not apply); ``text`` is the line the tool prints.
+    "record", "section", "domain", "block" or "parameter"); ``where`` is its ``Location``; ``text`` is the line
+    the tool prints.
     """
 
     severity: str
     scope: str
-    where: dict
+    where: Location
     text: str
+
+    @classmethod
+    def from_native(cls, d: dict[str, Any]) -> Finding:
+        """The finding of the extension module's dict."""
+        return cls(d["severity"], d["scope"], Location(**d["where"]), d["text"])
 
 
 @dataclass(frozen=True)
@@ -29,24 +53,72 @@ class CheckResult:
 
     accepted: bool
     fault: Optional[Finding]
-    findings: List[Finding] = field(default_factory=list)
+    findings: list[Finding] = field(default_factory=list)
 
     @property
-    def warnings(self):
+    def warnings(self) -> list[Finding]:
         """The findings that take tuned values out of use."""
         return [f for f in self.findings if f.severity == "warning"]
 
     @property
-    def notes(self):
+    def notes(self) -> list[Finding]:
         """The findings that take nothing out of use."""
         return [f for f in self.findings if f.severity == "note"]
 
-    def __bool__(self):
+    def __bool__(self) -> bool:
         """True when the engine reads the tuning."""
         return self.accepted
 
     @classmethod
-    def from_native(cls, d):
+    def from_native(cls, d: dict[str, Any]) -> CheckResult:
         """The result of the extension module's dict."""
-        fault = Finding(**d["fault"]) if d["fault"] is not None else None
-        return cls(d["accepted"], fault, [Finding(**f) for f in d["findings"]])
+        fault = Finding.from_native(d["fault"]) if d["fault"] is not None else None
+        return cls(d["accepted"], fault, [Finding.from_native(f) for f in d["findings"]])
+
+
+@dataclass(frozen=True)
+class GageAxis:
+    """One axis of a parameter's grid, outer first: the gage ``id``, its ``type`` ("analog_gain", ...; None
+    for a gage the tuning does not define), its ``nodes`` in ascending order and its ``interpolation``
+    ("linear" or "nearest")."""
+
+    id: int
+    type: Optional[str]
+    nodes: list[float]
+    interpolation: str
+
+
+@dataclass(frozen=True)
+class KernelRead:
+    """A kernel's read of a parameter: the ``reader`` (kernel), the record ``field`` it fills, the element
+    ``type`` it evaluates as, the ``elements`` its destination holds, and the field it is
+    ``recomputed_from`` (None when the value is used as read)."""
+
+    reader: str
+    field: str
+    type: str
+    elements: int
+    recomputed_from: Optional[str]
+
+
+@dataclass(frozen=True)
+class Parameter:
+    """A parameter the engine finds in a tuning section: its ``kernel`` name and ``block`` id, ``param`` id,
+    element ``type``, ``shape`` and ``elements`` per node, its ``domain``, the ``gages`` of its grid (outer
+    first) and the kernel ``reads`` of it (empty when no kernel reads the parameter)."""
+
+    kernel: str
+    block: int
+    param: int
+    type: str
+    shape: tuple[int, ...]
+    elements: int
+    domain: int
+    gages: list[GageAxis]
+    reads: list[KernelRead]
+
+    @classmethod
+    def from_native(cls, d: dict[str, Any]) -> Parameter:
+        """The parameter of the extension module's dict."""
+        return cls(d["kernel"], d["block"], d["param"], d["type"], tuple(d["shape"]), d["elements"], d["domain"],
+                   [GageAxis(**g) for g in d["gages"]], [KernelRead(**r) for r in d["reads"]])

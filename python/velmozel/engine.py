@@ -1,15 +1,40 @@
 # SPDX-License-Identifier: Apache-2.0
 """The engine, run in-process on frames in the scene format."""
 
+from __future__ import annotations
+
 import json
 import os
+from collections.abc import Sequence
+from typing import TYPE_CHECKING, Any, NotRequired, Optional, TypedDict, Union
 
 from ._error import Error
 from ._native import native, plain
-from .tuning import tuning_bytes
+from ._record import Record
+from .tuning import TuningSource, tuning_bytes
+
+if TYPE_CHECKING:
+    from ._velmozel_single import Engine as NativeEngine
+
+Records = dict[str, Optional[Record]]
+"""The records of one pipe: ``{slot: Record or None}``."""
+
+Frame = dict[str, Any]
+"""A frame in the scene format: one entry of a scene's ``frames``."""
 
 
-def _frame_text(frame):
+class Step(TypedDict):
+    """One step of a scene as ``run_scene`` returns it."""
+
+    step: int
+    kind: str
+    scene_frame: int
+    frame_id: int
+    comment: NotRequired[str]
+    pipes: list[Records]
+
+
+def _frame_text(frame: Optional[Frame]) -> Optional[str]:
     """A frame dict as the JSON text the scene reader reads; None stays None."""
     if frame is None:
         return None
@@ -32,29 +57,31 @@ class Engine:
     parallel (the GIL is released while the engine works).
     """
 
-    def __init__(self, tuning=None, pipe_version=1, library="single", pipes=1, cmc=None):
+    def __init__(self, tuning: TuningSource = None, pipe_version: Union[int, Sequence[int], None] = 1,
+                 library: str = "single", pipes: int = 1, cmc: Optional[dict[str, Any]] = None) -> None:
         """Creates the engine's setup; the engine itself is created at the first call."""
         setup = dict(cmc or {})
         setup["pipe_version"] = pipe_version
         self._library = library
-        self._engine = native(library).Engine(tuning_bytes(tuning), json.dumps(setup, default=plain), int(pipes))
+        self._engine: NativeEngine = native(library).Engine(tuning_bytes(tuning), json.dumps(setup, default=plain), int(pipes))
 
     @property
-    def library(self):
+    def library(self) -> str:
         """"single" or "vek"."""
         return self._library
 
     @property
-    def pipes(self):
+    def pipes(self) -> int:
         """The number of pipes (1 or 2)."""
         return self._engine.pipes
 
     @property
-    def frame_id(self):
+    def frame_id(self) -> int:
         """The frame id of the last call."""
         return self._engine.frame_id
 
-    def run(self, frame=None, slots=None):
+    def run(self, frame: Optional[Frame] = None,
+            slots: Optional[Sequence[str]] = None) -> Union[Records, list[Records]]:
         """Runs one frame: ``frame`` is a dict in the scene format (one entry of a scene's ``frames``) and states
         only what changes from the frame before; None (or ``{}``) runs the same records again with the next
         frame id. NumPy arrays may stand for lists.
@@ -65,19 +92,22 @@ class Engine:
         """
         return self._engine.run(_frame_text(frame), slots)
 
-    def reset(self, frame=None, slots=None):
+    def reset(self, frame: Optional[Frame] = None,
+              slots: Optional[Sequence[str]] = None) -> Union[Records, list[Records]]:
         """Resets the engine (rebuilding what a reset rebuilds) with the records after ``frame``, as a scene's
         ``{"reset": true}`` step does. Returns what ``run`` returns."""
         frame = dict(frame or {})
         frame.setdefault("reset", True)
         return self._engine.reset(_frame_text(frame), slots)
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         """The library and pipes."""
         return "<velmozel.Engine %s, %d pipe%s>" % (self._library, self.pipes, "" if self.pipes == 1 else "s")
 
 
-def run_scene(scene, tuning=None, library=None, pipes=None, pipe_version=None, frames=None, slots=None):
+def run_scene(scene: Union[str, os.PathLike[str], dict[str, Any]], tuning: TuningSource = None,
+              library: Optional[str] = None, pipes: Optional[int] = None, pipe_version: Optional[int] = None,
+              frames: Optional[int] = None, slots: Optional[Sequence[str]] = None) -> list[Step]:
     """Runs a whole scene, as ``velmozel run --scene`` does: ``scene`` is a path to a scene file or the scene as
     a dict, ``tuning`` a ``velmozel.Tuning``, a container path or bytes (None: the built-in defaults).
 
@@ -92,6 +122,8 @@ def run_scene(scene, tuning=None, library=None, pipes=None, pipe_version=None, f
     else:
         text, path = "", os.fspath(scene)
     if library is None:
-        stated = pipes if pipes is not None else native("single").scene_pipes(text, path)
+        stated: int = pipes if pipes is not None else native("single").scene_pipes(text, path)
         library = "vek" if stated == 2 else "single"
-    return native(library).run_scene(text, path, tuning_bytes(tuning), pipes, pipe_version, frames, slots)
+    steps: list[Step] = native(library).run_scene(text, path, tuning_bytes(tuning), pipes, pipe_version, frames,
+                                                  slots)
+    return steps
