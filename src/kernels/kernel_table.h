@@ -11,8 +11,10 @@
 //   the colour block its colour-space kernel, the AE statistics read the colour-space record.
 //
 // The block chain, the dumps, the record layouts, the tuning checker and the tools read these rows. Adding a
-// kernel is its own .h/.cpp, its record in the public header and a row here (and its reads in the tuned-reads
-// table).
+// kernel is its own .h/.cpp, its record in the public header (with its Blocks id and slot, which the format
+// fixes), and a row here with its reads in the tuned-reads table. The row names what the record needs
+// elsewhere: its place in the configuration storage, its field list (engine/record_layouts.cpp) and its
+// dump entry (engine/dumps.h).
 
 #include <cstddef>
 #include <cstdint>
