@@ -141,7 +141,7 @@ constexpr int kTraceResolutionChange = 150;
 
 void BM_Trace(benchmark::State& state) {
     FrameState first = BenchFrameState(1920, 1080, kListedDefects, false);
-    FrameState larger = BenchFrameState(4096, 3072, kListedDefects, true, true);
+    FrameState larger = BenchFrameState(4096, 3072, kListedDefects, false);
     SingleEngine e(first, BenchTuning::kFull);
     RuntimeRecord other(larger);
     // The exposure and white balance of each frame, in records of this benchmark's own.
