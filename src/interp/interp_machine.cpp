@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "interp/conversions.h"
@@ -149,10 +150,24 @@ bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, voi
                                          long long e_count, float const* gage_values, Type out_type,
                                          void* out) const {
     if (e_count < 1 || data == nullptr) return false;
-    const int width = InterpolateStoreWidth(out_type);
-    // Each result is stored as the integer part of r + 0.5, low bits in the output width.
-    auto store = [&](double r, long long e) {
-        StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width, out, e);
+    // Each result is stored as the integer part of r + 0.5, low bits in the output width (StoreLowBits, with
+    // the width chosen once).
+    switch (InterpolateStoreWidth(out_type)) {
+        case 1:
+            return InterpolateInto<uint8_t>(brackets, type, data, e_count, gage_values, out);
+        case 2:
+            return InterpolateInto<uint16_t>(brackets, type, data, e_count, gage_values, out);
+        default:
+            return InterpolateInto<uint32_t>(brackets, type, data, e_count, gage_values, out);
+    }
+}
+
+template <class S>
+bool InterpMachine::InterpolateInto(Bracket const* brackets, Type type, void const* data, long long e_count,
+                                    float const* gage_values, void* out) const {
+    auto store = [out](double r, long long e) {
+        const S bits = static_cast<S>(static_cast<uint64_t>(velmozel::AddHalfTruncate<int64_t>(r)));
+        std::memcpy(static_cast<char*>(out) + e * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
     };
     // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
     auto blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
