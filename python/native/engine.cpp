@@ -177,6 +177,7 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
                 int64_t index = 0;
                 PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords&) {
                     steps.push_back({++index, c, Copy(*driver, slots)});
+                    return true;
                 });
             }
         }

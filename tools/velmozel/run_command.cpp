@@ -71,13 +71,21 @@ int RunCommand(const RunOptions& o) {
     Progress progress(plan.TotalFrames());
     int64_t frames_run = 0;
     int64_t index = 0;
+    bool dumped = true;
     PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords& rts) {
         if (c.kind != CallKind::kReset) {
-            if (!o.out_dir.empty()) WriteFrameDumps(*driver, rts, static_cast<int>(frames_run), dump_prefix);
+            // A dump that cannot be written ends the run: the dumps before it are whole.
+            if (!o.out_dir.empty() &&
+                !WriteFrameDumps(*driver, rts, static_cast<int>(frames_run), dump_prefix, error)) {
+                dumped = false;
+                return false;
+            }
             progress.Update(++frames_run);
         }
         output.Step(step_of(++index, c));
+        return true;
     });
+    if (!dumped) return Error(error);
     output.End();
     return 0;
 }

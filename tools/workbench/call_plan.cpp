@@ -43,7 +43,7 @@ int64_t CallPlan::TotalFrames() const {
 }
 
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
-               const std::function<void(const Call&, const CallRecords&)>& after) {
+               const std::function<bool(const Call&, const CallRecords&)>& after) {
     const SceneStep* built_for = nullptr;
     std::unique_ptr<RuntimeRecord> records[2];
     for (Call c = first;;) {
@@ -58,8 +58,7 @@ void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
         } else {
             driver.Run(rts);
         }
-        after(c, rts);
-        if (!plan.Next(c)) break;
+        if (!after(c, rts) || !plan.Next(c)) break;
     }
 }
 

@@ -53,8 +53,8 @@ using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
 
 // Makes the calls from `first` on through `driver` (Reset for a reset step, Run for a frame), each with its
 // step's runtime records (laid out once per step, the frame id set per call). `after` sees each call and the
-// records it ran with, after the call.
+// records it ran with, after the call; the calls stop when it returns false.
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
-               const std::function<void(const Call&, const CallRecords&)>& after);
+               const std::function<bool(const Call&, const CallRecords&)>& after);
 
 }  // namespace velmozel::workbench

@@ -121,8 +121,10 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
         r1.set_frame_id(first.frame_id);
         draw(0, first, CallKind::kCreate, {{&r0.rt(), &r1.rt()}});
     }
-    PlayCalls(plan, first, *driver,
-              [&](const Call& c, const CallRecords& rts) { draw(++index, c, c.kind, rts); });
+    PlayCalls(plan, first, *driver, [&](const Call& c, const CallRecords& rts) {
+        draw(++index, c, c.kind, rts);
+        return true;
+    });
 
     page.AddTuning(report::TuningSection(tuned, frames));
     html = page.Html();
