@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/logging.h"
 #include "velmozel/records.h"
 
 // Each record is copied into the image by the size of its entry.
@@ -580,8 +581,12 @@ int DumpRing::Next(uint32_t dump_id) {
 void DumpAfterRun(DumpRing& ring, DumpFailureLog& failures, uint32_t dump_id, int dump_every_frame,
                   ISPPipe* pipe, const OrlaZelRuntimeParams& rt, const zel_output& out,
                   const xo_cp_output& cp, const char* prefix) {
+    // Logged as an error: the dumps asked for are not written. Once per engine and kind, not every frame.
     auto report = [&failures](const std::optional<DumpError>& error) {
-        if (error) failures.FirstOf(error->failure);
+        if (!error || !failures.FirstOf(error->failure)) return;
+        if (velmozel::LogEnabled(velmozel::LogLevel::kError))
+            velmozel::Log(velmozel::LogLevel::kError, "dump",
+                          error->Message() + " (the earlier file is kept; this is said once per engine)");
     };
     const int id = static_cast<int>(dump_id);
     if (pipe != nullptr && dump_id != 0) {

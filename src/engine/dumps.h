@@ -94,7 +94,7 @@ VELMOZEL_API std::optional<DumpError> DumpZelOutPut(xo_ume_frame_use use, int tu
                                                     const zel_output& out, const xo_cp_output& cp,
                                                     ISPPipe::pipe_ver ver, const char* prefix, int id);
 
-// The kinds of dump failure an engine has reported: each kind once per engine, not at every frame.
+// The kinds of dump failure an engine has logged: each kind once per engine, not at every frame.
 class DumpFailureLog {
   public:
     // True when `kind` had not been reported: it is now.
@@ -126,7 +126,8 @@ class DumpRing {
 // - the per-frame dump, when `dump_every_frame` is not 0 and rt.frame_id >= 0: number frame_id truncated to
 // 32
 //   bits, id 0 for the runtime file and dump_id for the output files, pipe version 0 when there is no pipe.
-// A file that cannot be written is reported the first time its kind of failure occurs in `failures`.
+// A file that cannot be written is logged (category "dump", level error) the first time its kind of failure
+// occurs in `failures`.
 void DumpAfterRun(DumpRing& ring, DumpFailureLog& failures, uint32_t dump_id, int dump_every_frame,
                   ISPPipe* pipe, const OrlaZelRuntimeParams& rt, const zel_output& out,
                   const xo_cp_output& cp, const char* prefix);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "velmozel/log.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -523,7 +525,24 @@ class FileSizeLimit {
     void (*old_handler_)(int) = nullptr;
 };
 
+// Collects what the engine logs while it lives.
+class LogCapture {
+  public:
+    LogCapture() {
+        velmozel::SetLogHandler(&Take, this);
+        velmozel::SetLogLevel(velmozel::LogLevel::kError);
+    }
+    ~LogCapture() { velmozel::SetLogHandler(nullptr, nullptr); }
+    std::vector<std::string> lines;
+
+  private:
+    static void Take(velmozel::LogLevel, const char* category, const char* message, void* self) {
+        static_cast<LogCapture*>(self)->lines.push_back(std::string(category) + ": " + message);
+    }
+};
+
 TEST_F(DumpsTest, AFailedWriteLeavesThePreviousFileAndIsReportedOncePerKind) {
+    LogCapture log;
     DumpRing ring;
     DumpFailureLog failures;
     const FakeRecords f;
@@ -551,6 +570,10 @@ TEST_F(DumpsTest, AFailedWriteLeavesThePreviousFileAndIsReportedOncePerKind) {
     EXPECT_EQ(FileCount(), 3u);  // no temporary file is left
     EXPECT_TRUE(failures.Reported(DumpFailure::kWrite));
     EXPECT_EQ(failures.reports(), 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(
+        log.lines[0].find("dump: cannot write " + Path("_Zel_ispConfigOut5_0.bin") + ": File too large"), 0u)
+        << log.lines[0];
     ASSERT_TRUE(direct.has_value());
     EXPECT_EQ(direct->failure, DumpFailure::kWrite);
     EXPECT_EQ(direct->error, EFBIG);
@@ -564,6 +587,7 @@ TEST_F(DumpsTest, AFailedWriteLeavesThePreviousFileAndIsReportedOncePerKind) {
     EXPECT_TRUE(failures.Reported(DumpFailure::kReplace));
     EXPECT_FALSE(failures.Reported(DumpFailure::kCreate));
     EXPECT_EQ(failures.reports(), 2);
+    EXPECT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(FileCount(), 3u);
 }
 
