@@ -13,6 +13,7 @@
 
 #include "velmozel/effects.h"
 #include "velmozel/export.h"
+#include "velmozel/log.h"
 #include "velmozel/records.h"
 #include "velmozel/tuning_check.h"
 #include "velmozel/types.h"

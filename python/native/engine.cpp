@@ -165,6 +165,7 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
         } else {
             play.Play([&](int64_t index, const Call& c, const CallRecords&) {
                 steps.push_back({index, c, Copy(play.driver(), slots)});
+                return true;
             });
         }
     }

@@ -2,13 +2,19 @@
 #include "engine/dumps.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 
+#include "engine/logging.h"
 #include "engine/runtime_fields.h"
 #include "kernels/kernel_table.h"
 
@@ -22,21 +28,38 @@ std::string DumpFileName(const char* prefix, const char* kind, int index, int id
     return name + ".bin";
 }
 
-// A dump file. A symbolic link at the path is refused; a new file is readable and writable by the owner only.
+// Creates a file for writing under the name `path` + "." + 16 random hexadecimal digits, exclusively and
+// without following a symbolic link; -1 with errno set when it cannot. `temp` receives the name.
+int CreateTemporary(const std::string& path, std::string& temp) {
+    try {
+        std::random_device random;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const uint64_t r = (uint64_t{random()} << 32) | random();
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(r));
+            temp = path + suffix;
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST) return fd;
+        }
+    } catch (const std::exception&) {
+        errno = EIO;  // no source of random numbers
+        return -1;
+    }
+    return -1;
+}
+
+// A dump file, written under a temporary name and renamed over its own by Finish when complete. Writing stops
+// at the first failure; a file not finished, or failed, leaves no temporary file behind.
 // Small values are collected in a buffer; large arrays go straight from the caller's memory to the file.
 class DumpFile {
   public:
-    explicit DumpFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {}
-    ~DumpFile() {
-        if (fd_ < 0) return;
-        Flush();
-        ::close(fd_);
+    explicit DumpFile(std::string path) : path_(std::move(path)) {
+        fd_ = CreateTemporary(path_, temp_);
+        if (fd_ < 0) Fail(DumpFailure::kCreate);
     }
+    ~DumpFile() { Discard(); }
     DumpFile(const DumpFile&) = delete;
     DumpFile& operator=(const DumpFile&) = delete;
-
-    bool is_open() const { return fd_ >= 0; }
 
     void Put(const void* data, size_t n) {
         if (buffer_.size() + n > kBufferSize) Flush();
@@ -70,16 +93,37 @@ class DumpFile {
     // One write of the whole image (repeated only for the rest after a short write).
     void WriteAll(const void* data, size_t n) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
-        while (n > 0 && !failed_) {
+        while (n > 0 && !error_) {
             const ssize_t w = ::write(fd_, p, n);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
-                failed_ = true;
+                if (w == 0) errno = EIO;
+                Fail(DumpFailure::kWrite);
                 break;
             }
             p += w;
             n -= static_cast<size_t>(w);
         }
+    }
+
+    // Completes the file and renames it over its name; the failure, if any. A symbolic link at the name is
+    // not replaced.
+    std::optional<DumpError> Finish() {
+        Flush();
+        if (!error_) {
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0) Fail(DumpFailure::kWrite);
+        }
+        struct stat st {};
+        if (!error_ && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;
+            Fail(DumpFailure::kReplace);
+        }
+        if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) Fail(DumpFailure::kReplace);
+        if (!error_) temp_.clear();
+        Discard();
+        return error_;
     }
 
   private:
@@ -89,11 +133,31 @@ class DumpFile {
         WriteAll(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
+    // Records the first failure, with errno.
+    void Fail(DumpFailure failure) {
+        if (!error_) error_ = DumpError{failure, path_, errno};
+    }
+    // Closes and removes the temporary file, if still there.
+    void Discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+    }
 
-    int fd_;
-    bool failed_ = false;
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    std::optional<DumpError> error_;
     std::vector<uint8_t> buffer_;
 };
+
+// Writes a whole image as the file `path`.
+std::optional<DumpError> WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
+    DumpFile f(path);
+    f.WriteAll(image.data(), image.size());
+    return f.Finish();
+}
 
 // Copies `size` bytes of a record into the image and sets its presence byte; a null record leaves both 0.
 void PutRecord(uint8_t* image, const ZelDumpEntry& e, const void* record) {
@@ -299,16 +363,25 @@ void ReadInputs(DumpReader& r, RunTimeDump& d) {
 
 }  // namespace
 
-void DumpRunTimeParams(int index, const OrlaZelRuntimeParams& rt, const char* prefix, int id) {
-    if (prefix == nullptr) return;
-    DumpFile f(DumpFileName(prefix, "_Zel_RunTimeParams", index, id));
-    if (!f.is_open()) return;
-    WriteFramingAndInputs(f, rt);
+std::string DumpError::Message() const {
+    const char* what = failure == DumpFailure::kCreate  ? "cannot create a temporary file for "
+                       : failure == DumpFailure::kWrite ? "cannot write "
+                                                        : "cannot replace ";
+    return what + path + ": " + std::strerror(error);
 }
 
-void DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index, const zel_output& out,
-                   const xo_cp_output& cp, ISPPipe::pipe_ver ver, const char* prefix, int id) {
-    if (prefix == nullptr) return;
+std::optional<DumpError> DumpRunTimeParams(int index, const OrlaZelRuntimeParams& rt, const char* prefix,
+                                           int id) {
+    if (prefix == nullptr) return std::nullopt;
+    DumpFile f(DumpFileName(prefix, "_Zel_RunTimeParams", index, id));
+    WriteFramingAndInputs(f, rt);
+    return f.Finish();
+}
+
+std::optional<DumpError> DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index,
+                                       const zel_output& out, const xo_cp_output& cp, ISPPipe::pipe_ver ver,
+                                       const char* prefix, int id) {
+    if (prefix == nullptr) return std::nullopt;
 
     std::vector<uint8_t> image(kIspConfigDumpSize, 0);
     const int32_t use_value = use;
@@ -321,13 +394,16 @@ void DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index, const zel_
         if (row.pipes == TunedPipes::kC0 && ver == 0) continue;
         PutRecord(row.cp ? vhdr.data() : image.data(), row.dump, Published(row, out, cp));
     }
-    {
-        DumpFile f(DumpFileName(prefix, "_Zel_ispConfigOut", index, id));
-        if (f.is_open()) f.WriteAll(image.data(), image.size());
-    }
+    std::optional<DumpError> error = WriteImage(DumpFileName(prefix, "_Zel_ispConfigOut", index, id), image);
+    std::optional<DumpError> cp_error = WriteImage(DumpFileName(prefix, "_Zel_cpConfigOut", index, id), vhdr);
+    return error ? error : cp_error;
+}
 
-    DumpFile f(DumpFileName(prefix, "_Zel_cpConfigOut", index, id));
-    if (f.is_open()) f.WriteAll(vhdr.data(), vhdr.size());
+bool DumpFailureLog::FirstOf(DumpFailure kind) {
+    if (Reported(kind)) return false;
+    reported_ |= Bit(kind);
+    ++reports_;
+    return true;
 }
 
 int DumpRing::Next(uint32_t dump_id) {
@@ -340,20 +416,27 @@ int DumpRing::Next(uint32_t dump_id) {
     return static_cast<int>(index);
 }
 
-void DumpAfterRun(DumpRing& ring, uint32_t dump_id, int dump_every_frame, ISPPipe* pipe,
-                  const OrlaZelRuntimeParams& rt, const zel_output& out, const xo_cp_output& cp,
-                  const char* prefix) {
+void DumpAfterRun(DumpRing& ring, DumpFailureLog& failures, uint32_t dump_id, int dump_every_frame,
+                  ISPPipe* pipe, const OrlaZelRuntimeParams& rt, const zel_output& out,
+                  const xo_cp_output& cp, const char* prefix) {
+    // Logged as an error: the dumps asked for are not written. Once per engine and kind, not every frame.
+    auto report = [&failures](const std::optional<DumpError>& error) {
+        if (!error || !failures.FirstOf(error->failure)) return;
+        if (velmozel::LogEnabled(velmozel::LogLevel::kError))
+            velmozel::Log(velmozel::LogLevel::kError, "dump",
+                          error->Message() + " (the earlier file is kept; this is said once per engine)");
+    };
     const int id = static_cast<int>(dump_id);
     if (pipe != nullptr && dump_id != 0) {
         const int index = ring.Next(dump_id);
-        DumpRunTimeParams(index, rt, prefix, id);
-        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, out, cp, pipe->GetPipeVer(), prefix, id);
+        report(DumpRunTimeParams(index, rt, prefix, id));
+        report(DumpZelOutPut(rt.frame_use, rt.tuning_index, index, out, cp, pipe->GetPipeVer(), prefix, id));
     }
     if (dump_every_frame != 0 && rt.frame_id >= 0) {
         const int index = static_cast<int>(static_cast<uint32_t>(rt.frame_id));
         const ISPPipe::pipe_ver ver = pipe != nullptr ? pipe->GetPipeVer() : ISPPipe::pipe_ver_b0;
-        DumpRunTimeParams(index, rt, prefix, 0);
-        DumpZelOutPut(rt.frame_use, rt.tuning_index, index, out, cp, ver, prefix, id);
+        report(DumpRunTimeParams(index, rt, prefix, 0));
+        report(DumpZelOutPut(rt.frame_use, rt.tuning_index, index, out, cp, ver, prefix, id));
     }
 }
 

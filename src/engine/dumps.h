@@ -8,9 +8,11 @@
 //   prefix + "_Zel_ispConfigOut"  + index [+ "_" + id] + ".bin"   kernel configuration records, 288132 bytes
 //   prefix + "_Zel_cpConfigOut"   + index [+ "_" + id] + ".bin"   video-HDR record, 4272 bytes
 //
-// Files are opened without following a symbolic link at the path and created readable and writable by the
-// owner only. A file that cannot be opened is skipped; write errors are ignored; a dump never affects the
-// frame.
+// A dump file is whole or not there: it is written under a temporary name next to its own (its name followed
+// by "." and 16 random hexadecimal digits), created exclusively, without following a symbolic link, and
+// readable and writable by the owner only, and renamed over its name once complete. A symbolic link at the
+// name is left as it is. A file that cannot be written is left as it was before, its temporary file removed,
+// and the failure returned; a dump never affects the frame.
 //
 // Null arrays: a runtime array whose pointer is null is never read; it is dumped as empty, with the counts
 // that size it written as 0 (gamma_lut_size; the weight grid's width and height; the IR maps' width and
@@ -21,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "velmozel/export.h"
@@ -62,13 +66,48 @@ constexpr size_t kDumpTuningIndexOffset = 8;
 constexpr ZelDumpEntry kDumpVhdr{0, 4268, 4268};
 constexpr size_t kCpConfigDumpSize = 4272;
 
-// Writes the runtime dump of `rt`.
-VELMOZEL_API void DumpRunTimeParams(int index, const OrlaZelRuntimeParams& rt, const char* prefix, int id);
+// The step at which a dump file failed.
+enum class DumpFailure : uint8_t {
+    kCreate,   // creating the temporary file (no such directory, no permission, ...)
+    kWrite,    // writing or closing it (disk full, file size limit, ...)
+    kReplace,  // renaming it over the dump's name, or a symbolic link at the name
+};
+constexpr int kDumpFailureKinds = 3;
 
-// Writes the kernel-record image and the video-HDR image. The B0 YUV-P1 record is written only when `ver` is
-// 0, the C0 record only when it is not.
-VELMOZEL_API void DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index, const zel_output& out,
-                                const xo_cp_output& cp, ISPPipe::pipe_ver ver, const char* prefix, int id);
+// A dump file that could not be written.
+struct DumpError {
+    DumpFailure failure = DumpFailure::kCreate;
+    std::string path;  // the dump's name
+    int error = 0;     // errno
+    // "cannot write /tmp/ZelDump_Zel_ispConfigOut0.bin: No space left on device"
+    VELMOZEL_API std::string Message() const;
+};
+
+// Writes the runtime dump of `rt`; the failure, if any.
+VELMOZEL_API std::optional<DumpError> DumpRunTimeParams(int index, const OrlaZelRuntimeParams& rt,
+                                                        const char* prefix, int id);
+
+// Writes the kernel-record image and the video-HDR image; the first failure, if any (the second file is
+// written even when the first fails). The B0 YUV-P1 record is written only when `ver` is 0, the C0 record
+// only when it is not.
+VELMOZEL_API std::optional<DumpError> DumpZelOutPut(xo_ume_frame_use use, int tuning_index, int index,
+                                                    const zel_output& out, const xo_cp_output& cp,
+                                                    ISPPipe::pipe_ver ver, const char* prefix, int id);
+
+// The kinds of dump failure an engine has logged: each kind once per engine, not at every frame.
+class DumpFailureLog {
+  public:
+    // True when `kind` had not been reported: it is now.
+    bool FirstOf(DumpFailure kind);
+    bool Reported(DumpFailure kind) const { return (reported_ & Bit(kind)) != 0; }
+    // How many reports were made.
+    int reports() const { return reports_; }
+
+  private:
+    static unsigned Bit(DumpFailure kind) { return 1u << static_cast<unsigned>(kind); }
+    unsigned reported_ = 0;
+    int reports_ = 0;
+};
 
 // The ring counter of the ring dump. With bound N the numbers run 0, 1, ..., N, 0, 0, 1, ..., N, 0, 0, ...
 class DumpRing {
@@ -87,9 +126,11 @@ class DumpRing {
 // - the per-frame dump, when `dump_every_frame` is not 0 and rt.frame_id >= 0: number frame_id truncated to
 // 32
 //   bits, id 0 for the runtime file and dump_id for the output files, pipe version 0 when there is no pipe.
-void DumpAfterRun(DumpRing& ring, uint32_t dump_id, int dump_every_frame, ISPPipe* pipe,
-                  const OrlaZelRuntimeParams& rt, const zel_output& out, const xo_cp_output& cp,
-                  const char* prefix);
+// A file that cannot be written is logged (category "dump", level error) the first time its kind of failure
+// occurs in `failures`.
+void DumpAfterRun(DumpRing& ring, DumpFailureLog& failures, uint32_t dump_id, int dump_every_frame,
+                  ISPPipe* pipe, const OrlaZelRuntimeParams& rt, const zel_output& out,
+                  const xo_cp_output& cp, const char* prefix);
 
 // A runtime record read back from a runtime dump, together with the records and arrays its pointers refer to.
 // `rt.static_defects` is null, and the fields the dump does not hold (tone-map curve, linear_gamma,

@@ -250,8 +250,8 @@ void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
 }
 
 void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
-    DumpAfterRun(ring_, params_.dump_id, dump_every_frame_, params_.pipe, rt, output_, cp_output_,
-                 kZelDumpPrefix);
+    DumpAfterRun(ring_, dump_failures_, params_.dump_id, dump_every_frame_, params_.pipe, rt, output_,
+                 cp_output_, kZelDumpPrefix);
 }
 
 void VelmoZelImpl::OnMainConfigCopied() {

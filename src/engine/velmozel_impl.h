@@ -71,6 +71,7 @@ class VELMOZEL_API VelmoZelImpl {
     zel_output output_{};
     xo_cp_output cp_output_{};
     DumpRing ring_;
+    DumpFailureLog dump_failures_;  // kept across Reset: each kind is reported once per engine
     int32_t dump_every_frame_ = 0;
     char* tuning_copy_ = nullptr;
     // What the blocks evaluated of the tuning at the last frame (interp/tuned_evaluations.h).

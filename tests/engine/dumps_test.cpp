@@ -2,9 +2,12 @@
 #include "engine/dumps.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "velmozel/log.h"
 
 namespace {
 
@@ -420,6 +425,7 @@ TEST(DumpRing, NumbersWrapWithZeroTwice) {
 TEST_F(DumpsTest, RingDumpNeedsAPipeAndReusesItsNumbers) {
     VersionPipe pipe(ISPPipe::pipe_ver_c0);
     DumpRing ring;
+    DumpFailureLog failures;
     const zel_output out{};
     const xo_cp_output cp{};
     OrlaZelRuntimeParams rt = NullRecord();
@@ -427,7 +433,7 @@ TEST_F(DumpsTest, RingDumpNeedsAPipeAndReusesItsNumbers) {
     // Five frames with dump_id 1 are numbered 0, 1, 0, 0, 1: file 0 holds frame 3, file 1 frame 4.
     for (int frame = 0; frame < 5; ++frame) {
         rt.tuning_index = frame;
-        DumpAfterRun(ring, 1, 1, &pipe, rt, out, cp, prefix_.c_str());
+        DumpAfterRun(ring, failures, 1, 1, &pipe, rt, out, cp, prefix_.c_str());
     }
     EXPECT_EQ(FileCount(), 6u);
     EXPECT_EQ(Read("_Zel_ispConfigOut0.bin")[8], 3);
@@ -437,18 +443,19 @@ TEST_F(DumpsTest, RingDumpNeedsAPipeAndReusesItsNumbers) {
     // Without a pipe there is no ring dump.
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directory(dir_);
-    DumpAfterRun(ring, 1, 0, nullptr, rt, out, cp, prefix_.c_str());
+    DumpAfterRun(ring, failures, 1, 0, nullptr, rt, out, cp, prefix_.c_str());
     EXPECT_EQ(FileCount(), 0u);
 }
 
 TEST_F(DumpsTest, PerFrameDumpIsNamedByTheFrame) {
     DumpRing ring;
+    DumpFailureLog failures;
     const FakeRecords f;
     OrlaZelRuntimeParams rt = NullRecord();
     rt.frame_id = 42;
 
     // No pipe: version 0, so the B0 record is written.
-    DumpAfterRun(ring, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+    DumpAfterRun(ring, failures, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
     EXPECT_TRUE(Exists("_Zel_RunTimeParams42_0.bin"));
     EXPECT_TRUE(Exists("_Zel_cpConfigOut42_0.bin"));
     const Bytes image = Read("_Zel_ispConfigOut42_0.bin");
@@ -459,14 +466,14 @@ TEST_F(DumpsTest, PerFrameDumpIsNamedByTheFrame) {
 
     // The runtime file always carries "_0"; the output files carry the dump number.
     rt.frame_id = 0x100000007;  // truncated to 32 bits: 7
-    DumpAfterRun(ring, 3, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+    DumpAfterRun(ring, failures, 3, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
     EXPECT_TRUE(Exists("_Zel_RunTimeParams7_0.bin"));
     EXPECT_TRUE(Exists("_Zel_ispConfigOut7_3.bin"));
     EXPECT_TRUE(Exists("_Zel_cpConfigOut7_3.bin"));
 
     // A negative frame_id writes no per-frame dump.
     rt.frame_id = -1;
-    DumpAfterRun(ring, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+    DumpAfterRun(ring, failures, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
     EXPECT_EQ(FileCount(), 6u);
 }
 
@@ -496,6 +503,92 @@ TEST_F(DumpsTest, SymbolicLinkAtThePathIsRefusedAndNewFilesAreOwnerOnly) {
     DumpRunTimeParams(0, NullRecord(), missing.c_str(), 1);
     DumpZelOutPut(xo_ume_frame_use_preview, 0, 0, out, cp, ISPPipe::pipe_ver_b0, missing.c_str(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
+}
+
+// Files larger than `bytes` cannot be written while it lives (writes past it fail with EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+// Collects what the engine logs while it lives.
+class LogCapture {
+  public:
+    LogCapture() {
+        velmozel::SetLogHandler(&Take, this);
+        velmozel::SetLogLevel(velmozel::LogLevel::kError);
+    }
+    ~LogCapture() { velmozel::SetLogHandler(nullptr, nullptr); }
+    std::vector<std::string> lines;
+
+  private:
+    static void Take(velmozel::LogLevel, const char* category, const char* message, void* self) {
+        static_cast<LogCapture*>(self)->lines.push_back(std::string(category) + ": " + message);
+    }
+};
+
+TEST_F(DumpsTest, AFailedWriteLeavesThePreviousFileAndIsReportedOncePerKind) {
+    LogCapture log;
+    DumpRing ring;
+    DumpFailureLog failures;
+    const FakeRecords f;
+    OrlaZelRuntimeParams rt = NullRecord();
+    rt.frame_id = 5;
+    rt.tuning_index = 1;
+    DumpAfterRun(ring, failures, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+    const Bytes before = Read("_Zel_ispConfigOut5_0.bin");
+    ASSERT_EQ(before.size(), kIspConfigDumpSize);
+
+    // Three frames in which the kernel-record image fails after 100000 of its bytes; the smaller files are
+    // written. No test output may be written while the limit holds.
+    std::optional<DumpError> direct;
+    {
+        const FileSizeLimit limit(100000);
+        for (int frame = 0; frame < 3; ++frame) {
+            rt.tuning_index = 2 + frame;
+            DumpAfterRun(ring, failures, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+        }
+        direct = DumpZelOutPut(rt.frame_use, 9, 5, f.out, f.cp, ISPPipe::pipe_ver_b0, prefix_.c_str(), 0);
+    }
+    EXPECT_EQ(Read("_Zel_ispConfigOut5_0.bin"), before);
+    EXPECT_EQ(Read("_Zel_RunTimeParams5_0.bin")[4], 4);  // the last frame's tuning index
+    EXPECT_EQ(Read("_Zel_cpConfigOut5_0.bin").size(), kCpConfigDumpSize);
+    EXPECT_EQ(FileCount(), 3u);  // no temporary file is left
+    EXPECT_TRUE(failures.Reported(DumpFailure::kWrite));
+    EXPECT_EQ(failures.reports(), 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(
+        log.lines[0].find("dump: cannot write " + Path("_Zel_ispConfigOut5_0.bin") + ": File too large"), 0u)
+        << log.lines[0];
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(direct->failure, DumpFailure::kWrite);
+    EXPECT_EQ(direct->error, EFBIG);
+    EXPECT_EQ(direct->Message(), "cannot write " + Path("_Zel_ispConfigOut5_0.bin") + ": File too large");
+
+    // Another kind of failure is reported once too: a directory in the way of the image's name.
+    std::filesystem::remove(Path("_Zel_cpConfigOut5_0.bin"));
+    std::filesystem::create_directory(Path("_Zel_cpConfigOut5_0.bin"));
+    for (int frame = 0; frame < 2; ++frame)
+        DumpAfterRun(ring, failures, 0, 1, nullptr, rt, f.out, f.cp, prefix_.c_str());
+    EXPECT_TRUE(failures.Reported(DumpFailure::kReplace));
+    EXPECT_FALSE(failures.Reported(DumpFailure::kCreate));
+    EXPECT_EQ(failures.reports(), 2);
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(FileCount(), 3u);
 }
 
 }  // namespace

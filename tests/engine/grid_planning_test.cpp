@@ -281,6 +281,27 @@ TEST(GridPlanning, AnyFocusRectangleKeepsTheAfStartInsideItsBounds) {
     }
 }
 
+// A focus rectangle at the far corner pushes the AF grid's start past the middle of the frame; it is kept at
+// the even start just below half the frame, whether half the frame is odd or even.
+TEST(GridPlanning, AfStartPushedPastTheMiddleIsKeptJustBelowIt) {
+    struct Case {
+        uint16_t w, h;
+        int x, y;
+    };
+    const Case cases[] = {
+        {5142, 3846, 2570, 1922},  // halves 2571 and 1923: odd
+        {5144, 3848, 2570, 1922},  // halves 2572 and 1924: even
+    };
+    const xo_rectangle corner{8191, 8191, 8191, 8191};
+    for (const Case& c : cases) {
+        const stream_resolution res = Resolution(c.w, c.h);
+        const Plan p = PlanAsEngine(&res, &corner);
+        ASSERT_TRUE(p.af_awb_ok);
+        EXPECT_EQ(p.af.x, c.x) << c.w << "x" << c.h;
+        EXPECT_EQ(p.af.y, c.y) << c.w << "x" << c.h;
+    }
+}
+
 // The alternative planner derives the AWB grid from a provisional AF grid and centres the workaround AF grid.
 TEST(GridPlanning, AlternativePlannerDerivesAwbFromTheProvisionalAfGrid) {
     struct Case {

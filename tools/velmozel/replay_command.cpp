@@ -126,7 +126,8 @@ void PrintPipe(const PipeReplay& p) {
     std::printf("%s: ", DumpName(p).c_str());
     switch (p.outcome) {
         case PipeReplay::Outcome::kNotCompared:
-            std::printf("replayed; no kernel-record image to compare with\n");
+            std::printf(p.image_unreadable ? "replayed; its kernel-record image cannot be read (left out)\n"
+                                           : "replayed; no kernel-record image to compare with\n");
             break;
         case PipeReplay::Outcome::kReproduced:
             std::printf("all %d records match\n", p.matching);
@@ -163,7 +164,8 @@ void PrintEvent(const ReplayEvent& e) {
 }  // namespace
 
 int ReplayCommand(const ReplayOptions& o) {
-    // Read everything first: a dump or an input that cannot be used stops the replay before anything runs.
+    // Read everything first: an input that cannot be used, or dumps none of which can be read, stop the
+    // replay before anything runs; a dump file that cannot be read is named and left out.
     std::string error;
     Recording recording;
     if (!ReadRecording(o.prefix, o.id, recording, error)) return Error(error);
@@ -188,27 +190,35 @@ int ReplayCommand(const ReplayOptions& o) {
     }
 
     PrintHeader(o, recording, versions);
+    for (const UnreadableFile& u : recording.unreadable) std::printf("left out: %s\n", u.reason.c_str());
     ReplayResult result;
     if (!Replay(recording, sources, versions, o.tuning_path.empty() ? nullptr : &blob, result, error))
         return Error(error);
     for (const ReplayEvent& e : result.events) PrintEvent(e);
 
+    // The summary: the compared dumps by class, then the files left out as a class of their own.
+    const size_t unreadable = recording.unreadable.size();
+    const std::string left_out = unreadable == 0 ? ""
+                                                 : "; " + std::to_string(unreadable) + " file" +
+                                                       (unreadable == 1 ? "" : "s") + " unreadable, left out";
+    const bool all_reproduced = result.compared > 0 && result.reproduced == result.compared;
     if (result.compared == 0) {
-        std::printf("no dump has a kernel-record image to compare with\n");
-        return 0;
+        std::printf("no dump has a kernel-record image to compare with%s\n", left_out.c_str());
+    } else if (all_reproduced) {
+        std::printf("all %d compared dump%s reproduced exactly%s\n", result.compared,
+                    result.compared == 1 ? "" : "s", left_out.c_str());
+    } else {
+        std::printf(
+            "%d of %d compared dumps reproduced exactly; %d differ%s in records whose inputs the dumps "
+            "lack%s; "
+            "%d differ%s although every input was present%s\n",
+            result.reproduced, result.compared, result.lacking, result.lacking == 1 ? "s" : "",
+            result.lacking_inputs.empty() ? "" : (" (" + JoinNames(result.lacking_inputs) + ")").c_str(),
+            result.faulty, result.faulty == 1 ? "s" : "", left_out.c_str());
     }
-    if (result.reproduced == result.compared) {
-        std::printf("all %d compared dump%s reproduced exactly\n", result.compared,
-                    result.compared == 1 ? "" : "s");
-        return 0;
-    }
-    std::printf(
-        "%d of %d compared dumps reproduced exactly; %d differ%s in records whose inputs the dumps lack%s; "
-        "%d differ%s although every input was present\n",
-        result.reproduced, result.compared, result.lacking, result.lacking == 1 ? "s" : "",
-        result.lacking_inputs.empty() ? "" : (" (" + JoinNames(result.lacking_inputs) + ")").c_str(),
-        result.faulty, result.faulty == 1 ? "s" : "");
-    return result.faulty > 0 || o.strict ? 1 : 0;
+    if (result.faulty > 0) return 1;
+    const bool short_of_all = unreadable > 0 || (result.compared > 0 && !all_reproduced);
+    return o.strict && short_of_all ? 1 : 0;
 }
 
 }  // namespace velmozel_tool

@@ -56,14 +56,21 @@ int RunCommand(const RunOptions& o) {
     output.Begin(o.scene_path, o.tuning_path);
     Progress progress(play.TotalFrames());
     int64_t frames_run = 0;
+    bool dumped = true;
     play.Play([&](int64_t step, const Call& c, const CallRecords& rts) {
         if (c.kind == CallKind::kFrame) {
-            if (!o.out_dir.empty())
-                WriteFrameDumps(play.driver(), rts, static_cast<int>(frames_run), dump_prefix);
+            // A dump that cannot be written ends the run: the dumps before it are whole.
+            if (!o.out_dir.empty() &&
+                !WriteFrameDumps(play.driver(), rts, static_cast<int>(frames_run), dump_prefix, error)) {
+                dumped = false;
+                return false;
+            }
             progress.Update(++frames_run);
         }
         output.Step(RunStep{step, KindName(c.kind), c.step->source, c.frame_id, c.step->comment});
+        return true;
     });
+    if (!dumped) return Error(error);
     output.End();
     return 0;
 }

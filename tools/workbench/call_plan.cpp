@@ -43,7 +43,7 @@ int64_t CallPlan::TotalFrames() const {
 }
 
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
-               const std::function<void(const Call&, const CallRecords&)>& after) {
+               const std::function<bool(const Call&, const CallRecords&)>& after) {
     const SceneStep* built_for = nullptr;
     std::unique_ptr<RuntimeRecord> records[2];
     for (Call c = first;;) {
@@ -58,8 +58,7 @@ void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
         } else {
             driver.Run(rts);
         }
-        after(c, rts);
-        if (!plan.Next(c)) break;
+        if (!after(c, rts) || !plan.Next(c)) break;
     }
 }
 
@@ -77,16 +76,17 @@ bool ScenePlay::Start(const Scene& scene, int pipes, const xo_binary_data* tunin
     return driver_ != nullptr;
 }
 
-void ScenePlay::Play(const std::function<void(int64_t step, const Call&, const CallRecords&)>& each) {
+void ScenePlay::Play(const std::function<bool(int64_t step, const Call&, const CallRecords&)>& each) {
     {
         RuntimeRecord r0(first_.step->pipes[0]);
         RuntimeRecord r1(first_.step->pipes[1]);
         r0.set_frame_id(first_.frame_id);
         r1.set_frame_id(first_.frame_id);
-        each(0, Call{first_.step, CallKind::kCreate, first_.frame_id}, {{&r0.rt(), &r1.rt()}});
+        if (!each(0, Call{first_.step, CallKind::kCreate, first_.frame_id}, {{&r0.rt(), &r1.rt()}})) return;
     }
     int64_t step = 0;
-    PlayCalls(*plan_, first_, *driver_, [&](const Call& c, const CallRecords& rts) { each(++step, c, rts); });
+    PlayCalls(*plan_, first_, *driver_,
+              [&](const Call& c, const CallRecords& rts) { return each(++step, c, rts); });
 }
 
 }  // namespace velmozel::workbench

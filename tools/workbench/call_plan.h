@@ -55,9 +55,9 @@ using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
 
 // Makes the calls from `first` on through `driver` (Reset for a reset step, Run for a frame), each with its
 // step's runtime records (laid out once per step, the frame id set per call). `after` sees each call and the
-// records it ran with, after the call.
+// records it ran with, after the call; the calls stop when it returns false.
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
-               const std::function<void(const Call&, const CallRecords&)>& after);
+               const std::function<bool(const Call&, const CallRecords&)>& after);
 
 // A whole scene played through the engines, as `run`, `report` and the Python module play it: the engines are
 // created with the first call's records, as a camera stack creates them at stream start, then every call is
@@ -81,8 +81,9 @@ class ScenePlay {
     int64_t TotalFrames() const { return plan_->TotalFrames(); }
 
     // Makes the calls. `each` sees step 0, the creation (kind kCreate, with the first call's records), then
-    // every call, after it is made, with its step number and the records it ran with.
-    void Play(const std::function<void(int64_t step, const Call&, const CallRecords&)>& each);
+    // every call, after it is made, with its step number and the records it ran with. The play ends after a
+    // call for which `each` returns false.
+    void Play(const std::function<bool(int64_t step, const Call&, const CallRecords&)>& each);
 
   private:
     std::unique_ptr<CallPlan> plan_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "engine/record_layouts.h"
 #include "file_io.h"
@@ -83,24 +84,37 @@ bool ReadImage(const DumpFile& file, size_t size, const char* what, std::string&
     return false;
 }
 
-// Reads the runtime dump and the images of one file; false, with `error` set, when they cannot be used.
+// Reads the runtime dump and the images of one file. False when the runtime dump cannot be used; it, or an
+// image that cannot be read (which is then left out of `out`), is added to `unreadable`.
 bool ReadPipeDump(const DumpFile& f, const std::vector<DumpFile>& images,
-                  const std::vector<DumpFile>& cp_images, PipeDump& out, std::string& error) {
+                  const std::vector<DumpFile>& cp_images, PipeDump& out,
+                  std::vector<UnreadableFile>& unreadable) {
     std::string bytes;
-    if (!ReadFile(f.path, bytes, error)) return false;
+    std::string error;
     out.index = f.index;
     out.id = f.id;
     out.path = f.path;
-    out.dump = ParseRunTimeDump(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (ReadFile(f.path, bytes, error)) {
+        out.dump = ParseRunTimeDump(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (!out.dump) error = f.path + ": not a well-formed runtime dump (cut short, or not a runtime dump)";
+    }
     if (!out.dump) {
-        error = f.path + ": not a well-formed runtime dump";
+        unreadable.push_back({f.index, f.id, error});
         return false;
     }
     if (const DumpFile* img = FindImage(images, f.index, f.id)) {
-        if (!ReadImage(*img, kIspConfigDumpSize, "a kernel-record image", out.image, error)) return false;
+        if (!ReadImage(*img, kIspConfigDumpSize, "a kernel-record image", out.image, error)) {
+            out.image.clear();
+            out.image_unreadable = true;
+            unreadable.push_back({f.index, f.id, error});
+        }
     }
     if (const DumpFile* img = FindImage(cp_images, f.index, f.id)) {
-        if (!ReadImage(*img, kCpConfigDumpSize, "a video-HDR image", out.cp_image, error)) return false;
+        if (!ReadImage(*img, kCpConfigDumpSize, "a video-HDR image", out.cp_image, error)) {
+            out.cp_image.clear();
+            out.image_unreadable = true;
+            unreadable.push_back({f.index, f.id, error});
+        }
     }
     return true;
 }
@@ -201,10 +215,12 @@ bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Reco
     const std::vector<DumpFile> images = ListDumps(prefix, "_Zel_ispConfigOut");
     const std::vector<DumpFile> cp_images = ListDumps(prefix, "_Zel_cpConfigOut");
 
+    std::set<int> left_out;  // numbers with a runtime dump that cannot be read
     for (const DumpFile& f : runtimes) {
         if (f.id != out.pipe_ids[0]) continue;
         DumpSet set;
         set.index = f.index;
+        bool whole = true;
         for (int pipe_id : out.pipe_ids) {
             const auto file = std::find_if(runtimes.begin(), runtimes.end(), [&](const DumpFile& r) {
                 return r.index == f.index && r.id == pipe_id;
@@ -215,20 +231,30 @@ bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Reco
                 return false;
             }
             PipeDump p;
-            if (!ReadPipeDump(*file, images, cp_images, p, error)) return false;
+            whole = ReadPipeDump(*file, images, cp_images, p, out.unreadable) && whole;
             set.pipes.push_back(std::move(p));
         }
-        out.sets.push_back(std::move(set));
+        if (whole) {
+            out.sets.push_back(std::move(set));
+        } else {
+            left_out.insert(f.index);
+        }
     }
     if (out.pipes() == 2) {
         for (const DumpFile& f : runtimes) {
-            if (f.id == 2 && std::none_of(out.sets.begin(), out.sets.end(),
-                                          [&](const DumpSet& s) { return s.index == f.index; })) {
+            if (f.id == 2 && left_out.count(f.index) == 0 &&
+                std::none_of(out.sets.begin(), out.sets.end(),
+                             [&](const DumpSet& s) { return s.index == f.index; })) {
                 error = "dump " + std::to_string(f.index) +
                         " has no runtime dump of id 1: give --id to replay one pipe";
                 return false;
             }
         }
+    }
+    if (out.sets.empty()) {
+        error = "no runtime dump can be read:";
+        for (const UnreadableFile& u : out.unreadable) error += "\n  " + u.reason;
+        return false;
     }
 
     // What the images show of each pipe's version and of the library.

@@ -22,8 +22,18 @@ struct PipeDump {
     int id = 1;     // the dump id in the file name (no suffix means 1)
     std::string path;
     std::unique_ptr<RunTimeDump> dump;
-    std::string image;     // empty: no kernel-record image
-    std::string cp_image;  // empty: no video-HDR image
+    std::string image;              // empty: no kernel-record image, or one that cannot be read
+    std::string cp_image;           // empty: no video-HDR image, or one that cannot be read
+    bool image_unreadable = false;  // an image file is there but cannot be read (see Recording::unreadable)
+};
+
+// A dump file that cannot be read: left out of the replay. An unreadable runtime dump leaves its number out
+// (of both pipes, when two replay together); an unreadable image leaves its pipe dump replayed but not
+// compared.
+struct UnreadableFile {
+    int index = 0;
+    int id = 1;
+    std::string reason;  // "DIR/ZelDump_Zel_RunTimeParams2.bin: not a well-formed runtime dump"
 };
 
 // The dumps of one number: one per replayed pipe, in the order of `Recording::pipe_ids`.
@@ -42,17 +52,19 @@ struct RecordedVersion {
 struct Recording {
     // The ids replayed: one, or 1 and 2, which the multi-pipe facade gives its two engines.
     std::vector<int> pipe_ids;
-    std::vector<DumpSet> sets;              // in number order
-    std::vector<RecordedVersion> versions;  // one per replayed pipe
-    bool needs_vek = false;                 // two pipes, an RGB-IR or a video-HDR record
+    std::vector<DumpSet> sets;               // in number order
+    std::vector<UnreadableFile> unreadable;  // in number order
+    std::vector<RecordedVersion> versions;   // one per replayed pipe
+    bool needs_vek = false;                  // two pipes, an RGB-IR or a video-HDR record
 
     int pipes() const { return static_cast<int>(pipe_ids.size()); }
 };
 
 // Reads every runtime dump "<prefix>_Zel_RunTimeParams<n>[_<id>].bin" of the pipes to replay (dump id `id`,
-// else the only id present, else ids 1 and 2 together) and their images. Everything is read first: false,
-// with `error` set, when there is no dump, the dumps are of other ids and none is chosen, one of two pipes
-// lacks the dump of a number, or a file cannot be read or is malformed.
+// else the only id present, else ids 1 and 2 together) and their images. A file that cannot be read
+// (missing permission, cut short, of the wrong size, malformed) is listed in `unreadable` and left out.
+// False, with `error` set, when there is no dump, the dumps are of other ids and none is chosen, one of two
+// pipes lacks the dump of a number, or no runtime dump can be read.
 bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Recording& out,
                    std::string& error);
 

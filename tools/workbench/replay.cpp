@@ -234,6 +234,7 @@ bool Replay(const Recording& recording, const ReplaySources& sources,
             pipe.index = p.index;
             pipe.id = p.id;
             pipe.frame_id = p.dump->rt.frame_id;
+            pipe.image_unreadable = p.image_unreadable;
             if (a.step != nullptr) {
                 for (const std::string& name : DifferingInputs(p.dump->rt, r.scene[k]->rt())) {
                     if (said.insert(name).second) pipe.scene_differences.push_back(name);

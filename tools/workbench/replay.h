@@ -55,7 +55,8 @@ struct PipeReplay {
     // values are used.
     std::vector<std::string> scene_differences;
     Outcome outcome = Outcome::kNotCompared;
-    int matching = 0;  // records equal to the recorded ones
+    bool image_unreadable = false;  // an image is there but cannot be read (Recording::unreadable)
+    int matching = 0;               // records equal to the recorded ones
     std::vector<RecordDifference> differences;
 };
 

@@ -105,6 +105,7 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
             if (k == 0) frames.push_back(in);
         }
         page.AddStep(report::StepEntry{id, label}, section);
+        return true;
     });
 
     page.AddTuning(report::TuningSection(tuned, frames));

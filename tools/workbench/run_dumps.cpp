@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "engine/dumps.h"
 #include "engine_driver.h"
@@ -38,15 +39,21 @@ bool PrepareDumpDirectory(const std::string& dir, std::string& error) {
     return clean;
 }
 
-void WriteFrameDumps(const EngineDriver& driver, const CallRecords& rts, int frame,
-                     const std::string& prefix) {
+bool WriteFrameDumps(const EngineDriver& driver, const CallRecords& rts, int frame, const std::string& prefix,
+                     std::string& error) {
     for (int k = 0; k < driver.pipes(); ++k) {
         const OrlaZelRuntimeParams& rt = *rts[k];
         const auto ver = driver.pipe_version(k);
-        DumpRunTimeParams(frame, rt, prefix.c_str(), k + 1);
-        DumpZelOutPut(rt.frame_use, rt.tuning_index, frame, driver.Output(k), driver.CpOutput(k),
-                      static_cast<ISPPipe::pipe_ver>(ver ? *ver : 0), prefix.c_str(), k + 1);
+        std::optional<DumpError> failed = DumpRunTimeParams(frame, rt, prefix.c_str(), k + 1);
+        if (!failed)
+            failed = DumpZelOutPut(rt.frame_use, rt.tuning_index, frame, driver.Output(k), driver.CpOutput(k),
+                                   static_cast<ISPPipe::pipe_ver>(ver ? *ver : 0), prefix.c_str(), k + 1);
+        if (failed) {
+            error = failed->Message();
+            return false;
+        }
     }
+    return true;
 }
 
 }  // namespace velmozel::workbench

@@ -15,8 +15,9 @@ namespace velmozel::workbench {
 bool PrepareDumpDirectory(const std::string& dir, std::string& error);
 
 // Writes the runtime dump and the record images of frame number `frame` of every pipe of `driver`, which has
-// just run with `rts`, under `prefix` ("DIR/ZelDump").
-void WriteFrameDumps(const EngineDriver& driver, const CallRecords& rts, int frame,
-                     const std::string& prefix);
+// just run with `rts`, under `prefix` ("DIR/ZelDump"). Each file is whole or left out. False, with `error`
+// naming the first file that could not be written and why, when one could not.
+bool WriteFrameDumps(const EngineDriver& driver, const CallRecords& rts, int frame, const std::string& prefix,
+                     std::string& error);
 
 }  // namespace velmozel::workbench

@@ -117,11 +117,35 @@ expect_last_line "second pipe reproduced" "all 6 compared dumps reproduced exact
 expect_status "dump directory in use" 2 "already holds dump files" run --scene "$SCENE" --out rec
 [ -s out.txt ] && fail "run printed output before refusing the dump directory"
 
+# A capture cut short: a runtime dump cut short, a kernel-record image of the wrong size and a runtime dump
+# removed. The files that cannot be read are named and left out, the scene's frames run in place of the
+# missing dumps, the rest reproduces, and the unreadable files are a class of their own.
+expect_ok "record a capture to cut" run --scene "$SCENE" --tuning example.bin --out cut --format summary
+head -c 100 cut/ZelDump_Zel_RunTimeParams2.bin >part.bin && mv part.bin cut/ZelDump_Zel_RunTimeParams2.bin
+head -c 1000 cut/ZelDump_Zel_ispConfigOut4.bin >part.bin && mv part.bin cut/ZelDump_Zel_ispConfigOut4.bin
+rm cut/ZelDump_Zel_RunTimeParams6.bin
+expect_ok "replay a capture cut short" replay cut/ZelDump --tuning example.bin --scene "$SCENE"
+expect_output "the dump cut short" \
+    "left out: cut/ZelDump_Zel_RunTimeParams2.bin: not a well-formed runtime dump (cut short, or not a runtime dump)"
+expect_output "the image of the wrong size" \
+    "left out: cut/ZelDump_Zel_ispConfigOut4.bin: a kernel-record image is 288132 bytes, not 1000"
+expect_output "the frame of the dump cut short" "1 frame from the scene, not dumped (frame_id 2)"
+expect_output "the frame of the removed dump" "1 frame from the scene, not dumped (frame_id 6)"
+expect_output "the dump without its image" "dump 4 (frame_id 4): replayed; its kernel-record image cannot be read"
+expect_last_line "the rest reproduced" "all 7 compared dumps reproduced exactly; 2 files unreadable, left out"
+expect_status "a capture cut short, strict" 1 "" replay cut/ZelDump --tuning example.bin --scene "$SCENE" --strict
+# Without the scene the gaps are calls the dumps do not show.
+expect_ok "replay a capture cut short without the scene" replay cut/ZelDump --tuning example.bin
+expect_output "a gap the dumps do not show" "frames the dumps do not show (frame_id 1 to 3)"
+expect_output "the unreadable files counted" "; 2 files unreadable, left out"
+
 # Dumps that cannot be used.
 expect_status "no dumps" 2 "no runtime dumps" replay nothing/ZelDump
-head -c 20 rec/ZelDump_Zel_RunTimeParams2.bin >cut.bin && mv cut.bin rec/ZelDump_Zel_RunTimeParams2.bin
-expect_status "a broken runtime dump" 2 "ZelDump_Zel_RunTimeParams2.bin: not a well-formed runtime dump" \
-    replay rec/ZelDump
+mkdir none
+cp cut/ZelDump_Zel_RunTimeParams2.bin none/
+expect_status "no readable runtime dump" 2 "none/ZelDump_Zel_RunTimeParams2.bin: not a well-formed runtime dump" \
+    replay none/ZelDump
+grep -qF "no runtime dump can be read" err.txt || fail "no readable runtime dump: not said"
 [ -s out.txt ] && fail "replay printed output before refusing the dumps"
 
 finish
