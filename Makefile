@@ -5,6 +5,8 @@
 #              valgrind run of the tool
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
+# make soak  - engines of both libraries on several threads, SOAK_FRAMES (default 1000000) random runtime
+#              records each: memory flat after warm-up, every record as on one thread (minutes; not in make test)
 # make bench - build the benchmark suite (Release) and run it for both libraries
 # make test-browser - install chromium if missing, build, render the example report in it headless and drive
 #              the explorer in it
@@ -27,7 +29,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory bench docs full-tuning package clean format
+	check-memory soak bench docs full-tuning package clean format
 
 all: build
 
@@ -79,6 +81,12 @@ fuzz-smoke: deps
 
 check-memory: build
 	scripts/check-memory.sh $(BUILD)
+
+SOAK_FRAMES ?= 1000000
+soak: configure
+	@ninja -C $(BUILD) -j $(JOBS) VelmoZel_soak VelmoZelVek_soak
+	$(BUILD)/tests/soak/VelmoZel_soak --frames $(SOAK_FRAMES)
+	$(BUILD)/tests/soak/VelmoZelVek_soak --frames $(SOAK_FRAMES)
 
 # SCREENSHOTS=docs also keeps the screenshots the README shows.
 test-browser: build

@@ -738,29 +738,34 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Memory after warm-up: the largest of the later samples against the first sample after warm-up.
+    // Memory after warm-up: the largest of the later samples against the larger of the first two after
+    // warm-up (checkpoints alternate between a reset engine and a new one, which hold different amounts).
     if (kSanitized || frames < check_memory_from) {
         std::printf("memory: not checked (%s)\n", kSanitized ? "sanitizer build" : "short run");
     } else {
-        const auto first = std::find_if(memory.begin(), memory.end(), [&](const MemorySample& s) {
+        auto it = std::find_if(memory.begin(), memory.end(), [&](const MemorySample& s) {
             return static_cast<double>(s.frames) >= warm_up * static_cast<double>(frames);
         });
-        double heap_max = first->heap_mib, rss_max = first->rss_mib;
-        for (auto it = first; it != memory.end(); ++it) {
+        MemorySample base = *it;
+        if (it + 1 != memory.end()) {
+            base.heap_mib = std::max(base.heap_mib, it[1].heap_mib);
+            base.rss_mib = std::max(base.rss_mib, it[1].rss_mib);
+        }
+        double heap_max = base.heap_mib, rss_max = base.rss_mib;
+        for (; it != memory.end(); ++it) {
             heap_max = std::max(heap_max, it->heap_mib);
             rss_max = std::max(rss_max, it->rss_mib);
         }
-        const bool heap_ok = heap_max - first->heap_mib <= heap_tolerance;
-        const bool rss_ok = rss_max - first->rss_mib <= rss_tolerance;
+        const bool heap_ok = heap_max - base.heap_mib <= heap_tolerance;
+        const bool rss_ok = rss_max - base.rss_mib <= rss_tolerance;
         std::printf("memory at start: heap %.1f MiB, RSS %.1f MiB\n", memory.front().heap_mib,
                     memory.front().rss_mib);
         std::printf(
             "memory after warm-up (%" PRId64
-            " frames per engine): heap %.1f MiB, RSS %.1f MiB; "
-            "largest after: heap %.1f MiB (+%.2f, at most +%.1f), RSS %.1f MiB (+%.2f, at most +%.1f)%s\n",
-            first->frames, first->heap_mib, first->rss_mib, heap_max, heap_max - first->heap_mib,
-            heap_tolerance, rss_max, rss_max - first->rss_mib, rss_tolerance,
-            heap_ok && rss_ok ? "" : "  GROWS");
+            " frames per engine): heap %.1f MiB, RSS %.1f MiB; largest after: heap %.1f MiB (+%.2f, at "
+            "most +%.1f), RSS %.1f MiB (+%.2f, at most +%.1f)%s\n",
+            base.frames, base.heap_mib, base.rss_mib, heap_max, heap_max - base.heap_mib, heap_tolerance,
+            rss_max, rss_max - base.rss_mib, rss_tolerance, heap_ok && rss_ok ? "" : "  GROWS");
         ok = ok && heap_ok && rss_ok;
     }
     std::printf("soak %s: %s\n", kLibrary, ok ? "passed" : "FAILED");
