@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # make run   - install what is missing, build, and run the example scene with the example tuning
-# make test  - install what is missing, build, run every test of both libraries, then again under sanitizers,
-#              the multi-thread test under the thread sanitizer, a short run of every fuzz target and a
-#              valgrind run of the tool
+# make test  - install what is missing, build, run every test of both libraries and the ABI check, then again
+#              under sanitizers, the multi-thread test under the thread sanitizer, a short run of every fuzz
+#              target and a valgrind run of the tool
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 # make soak  - engines of both libraries on several threads, SOAK_FRAMES (default 1000000) random runtime
@@ -16,6 +16,8 @@
 # make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
 # make package - the Debian packages (libvelmozel1, libvelmozel-dev, velmozel-tools, python3-velmozel) in
 #              build-package/packages
+# make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on an incompatible change
+# make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -29,7 +31,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory soak bench docs full-tuning package clean format
+	check-memory soak bench docs full-tuning package abi-check abi-update clean format
 
 all: build
 
@@ -57,7 +59,7 @@ explore: build
 	@[ -f $(EXPLORE_TUNING) ] || cp examples/tuning.json $(EXPLORE_TUNING)
 	$(VELMOZEL) explore --tuning $(EXPLORE_TUNING) --scene examples/scene.json $(if $(PORT),--port $(PORT))
 
-test: test-release test-asan test-tsan fuzz-smoke check-memory
+test: test-release abi-check test-asan test-tsan fuzz-smoke check-memory
 
 test-release: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -117,6 +119,12 @@ package: deps
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+abi-check: build
+	scripts/abi.sh check $(BUILD)
+
+abi-update: build
+	scripts/abi.sh update $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -6,6 +6,7 @@
 #include "defaults/zel_defaults.h"
 #include "engine/block_chain.h"
 #include "engine/dumps.h"
+#include "engine/engine_log.h"
 #include "engine/grid_planning.h"
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
@@ -49,7 +50,9 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
     InitOutputStruct();
 
     // 4. Tuning: a missing or unreadable blob leaves the engine on defaults.
-    if (tuning == nullptr || !ReadCpffFromUmeb(tuning)) params_.cpffs.clear();
+    const bool tuning_read = tuning != nullptr && ReadCpffFromUmeb(tuning);
+    if (!tuning_read) params_.cpffs.clear();
+    LogTuningVerdict(tuning, tuning_read);
 
     // 5. Identity of this engine.
     params_.dump_id = dump_id;
@@ -170,6 +173,7 @@ void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_
 #if VELMOZEL_VEK
     // The low-light tuning parser exists whatever the pipe version, also without tuning.
     ull2_ = new ULL2_CPFParser(tuning);
+    LogLowLightTable(*ull2_, tuning);
 #else
     (void)tuning;
 #endif
@@ -242,6 +246,7 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 }
 
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
+    LogReset(rt);
     PlanStatisticsGrids(rt);
     for (const auto& block : blocks_)
         block->Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);

@@ -68,6 +68,10 @@ const unsigned char* WalkRecords(const unsigned char* data, size_t end, uint16_t
 ULL2_CPFParser::ULL2_CPFParser(xo_binary_data const* blob) {
     const void* body = xo_cp_parse_cpf_record(blob, kUll2RecordIdValue);
     xo_cp_recognize_cpf_data_ull2(body);
+    if (body == nullptr && find_record(blob, kUll2RecordIdValue) != nullptr)
+        unusable =
+            "the container's magic is neither \"CPFF\" nor \"UMEB\", or its total_size is not the blob's "
+            "size";
 }
 
 ULL2_CPFParser::~ULL2_CPFParser() = default;
@@ -101,12 +105,18 @@ void const* ULL2_CPFParser::xo_cp_parse_cpf_record(xo_binary_data const* blob, u
 
 void ULL2_CPFParser::xo_cp_recognize_cpf_data_ull2(void const* body, size_t body_size) {
     const unsigned char* b = static_cast<const unsigned char*>(body);
+    unusable = nullptr;
     if (b != nullptr) {
         const unsigned char* header = b - kRecordHeaderSize;
         const uint32_t record_size = ReadU32(header + kRecordSizeOffset);
-        if (header[kFormatTagOffset] == kUll2RecordTag && record_size >= kRecordHeaderSize) {
+        if (header[kFormatTagOffset] != kUll2RecordTag) {
+            unusable = "its format tag is not 100";
+        } else if (record_size < kRecordHeaderSize) {
+            unusable = "its record_size is smaller than its 8-byte header";
+        } else {
             const size_t stated = record_size - kRecordHeaderSize;
-            if (LoadTable(b, stated < body_size ? stated : body_size)) return;
+            unusable = LoadTable(b, stated < body_size ? stated : body_size);
+            if (unusable == nullptr) return;
         }
     }
     Ull2Default();
@@ -133,8 +143,8 @@ const char* Ull2TableFault(const void* body_bytes, size_t body_size) {
     return nullptr;
 }
 
-bool ULL2_CPFParser::LoadTable(const unsigned char* body, size_t body_size) {
-    if (Ull2TableFault(body, body_size) != nullptr) return false;
+const char* ULL2_CPFParser::LoadTable(const unsigned char* body, size_t body_size) {
+    if (const char* fault = Ull2TableFault(body, body_size)) return fault;
     const uint16_t skip = ReadU16(body + kSkipOffset);
     const uint16_t count = ReadU16(body + kEntryCountOffset);
     const size_t start = kTableStart + kSkipUnit * skip;
@@ -143,12 +153,14 @@ bool ULL2_CPFParser::LoadTable(const unsigned char* body, size_t body_size) {
     header_word = ReadU16(body + kHeaderWordOffset);
     entry_count = count;
     entries = std::move(table);
-    return true;
+    default_table = false;
+    return nullptr;
 }
 
 void ULL2_CPFParser::Ull2Default() {
     header_word = 0;
     entry_count = 1;
+    default_table = true;
     entries.reset(new xo_cp_cpf_ull2_entry[1]);
     entries[0] = xo_cp_cpf_ull2_entry{0.0f, {0, 0, 0, 0, 128, 128}, {0, 0}};
 }

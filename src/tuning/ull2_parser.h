@@ -89,8 +89,12 @@ class VELMOZEL_API ULL2_CPFParser {
     uint16_t header_word = 0;
     uint16_t entry_count = 0;
     std::unique_ptr<xo_cp_cpf_ull2_entry[]> entries;
+    // True while the default table applies; then `unusable` says why the blob's ULL2 record was not read, or
+    // is null when the blob has no ULL2 record.
+    bool default_table = true;
+    const char* unusable = nullptr;
 
   private:
-    // Loads the table from a body of `body_size` readable bytes; false when the table is unusable.
-    bool LoadTable(const unsigned char* body, size_t body_size);
+    // Loads the table from a body of `body_size` readable bytes; null, or why the table is unusable.
+    const char* LoadTable(const unsigned char* body, size_t body_size);
 };

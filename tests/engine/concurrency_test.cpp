@@ -12,6 +12,7 @@
 
 #include "engine/record_layouts.h"
 #include "support/gain_tuning.h"
+#include "support/log_recorder.h"
 #include "support/recording_pipe.h"
 #include "support/runtime_builder.h"
 #include "support/velmo_runtime.h"
@@ -108,6 +109,30 @@ TEST(Concurrency, EnginesOnSeveralThreadsPublishWhatTheyPublishAlone) {
         EXPECT_EQ(together[t], alone[t]) << "thread " << t;
     }
     EXPECT_NE(alone[0], alone[1]) << "the threads' frames should differ";
+}
+
+// The log handler is called from every engine's thread, at once: each engine's verdict and resets arrive.
+TEST(Concurrency, TheLogHandlerHearsEveryEnginesThread) {
+    const std::vector<char> blob = Tuning();
+    LogRecorder log(velmozel::LogLevel::kDebug);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { RunSession(t, blob); });
+    for (auto& thread : threads) thread.join();
+
+    int verdicts = 0;
+    int resets = 0;
+    for (const LogMessage& m : log.Take()) {
+        verdicts += m.category == "tuning" && m.text == "accepted without warnings" ? 1 : 0;
+        resets += m.category == "engine" && m.text.rfind("reset: ", 0) == 0 ? 1 : 0;
+    }
+#if VELMOZEL_VEK
+    const int engines_per_session = 2;
+#else
+    const int engines_per_session = 1;
+#endif
+    EXPECT_EQ(verdicts, kThreads * engines_per_session);
+    // A reset at construction and one in the middle of the session.
+    EXPECT_EQ(resets, kThreads * engines_per_session * 2);
 }
 
 }  // namespace
