@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "engine_driver.h"
+#include "log_route.h"
 #include "record.h"
 #include "tuning.h"
 
@@ -16,4 +17,5 @@ PYBIND11_MODULE(VELMOZEL_PYTHON_MODULE, m) {
     velmozel::python::BindRecord(m);
     velmozel::python::BindTuning(m);
     velmozel::python::BindEngine(m);
+    velmozel::python::RouteLogToPython(m);
 }

@@ -11,6 +11,8 @@ import numpy.typing as npt
 from .engine import Records, Step
 
 library: str
+# The engine's log goes to logging.getLogger("velmozel").
+log_to_python: bool
 
 class Record:
     """A record copied out of the engine; velmozel.Record wraps it."""
