@@ -3,12 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "bench_scene.h"
 #include "defaults/zel_defaults.h"
 #include "engine/block_chain.h"
@@ -21,6 +23,7 @@
 #include "kernels/yuv/yuvp1_b0.h"
 #include "kernels/yuv/yuvp1_c0.h"
 #include "kernels/yuv/yuvp2.h"
+#include "support/alloc_counter.h"
 #include "tuning/writer.h"
 
 namespace {
@@ -96,7 +99,6 @@ void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, RunOptions
         e.zel.Run(rt);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] = static_cast<double>(ParameterCopyAllocationsPerRun(ExamplePipeVersion()));
 }
 
 void BM_Reset(benchmark::State& state) {
@@ -119,6 +121,74 @@ void BM_Construct(benchmark::State& state, BenchTuning with) {
         benchmark::DoNotOptimize(&zel);
     }
     state.counters["allocs"] = AllocationsSince(before);
+}
+
+// An auto-exposure convergence as a camera plays it, 300 frames on the full tuning: 30 frames with a new gain
+// each, then a gain change every 10th frame, the colour temperature drifting all along, and at frame 150 a
+// change to 4096x3072 with its Reset. Every Run (and the Reset) is timed on its own; the counters give the
+// mean, the 99th percentile and the largest of the frame times of all iterations of this run.
+constexpr int kTraceFrames = 300;
+constexpr int kTraceResolutionChange = 150;
+
+void BM_Trace(benchmark::State& state) {
+    FrameState first = BenchFrameState(1920, 1080, kListedDefects, false);
+    FrameState larger = BenchFrameState(4096, 3072, kListedDefects, true, true);
+    SingleEngine e(first, BenchTuning::kFull);
+    RuntimeRecord other(larger);
+    // The exposure and white balance of each frame, in records of this benchmark's own.
+    exposure_params exposure = *first.exposure;
+    xo_ume_awb_results awb = *first.awb_results;
+    VelmoZelRuntimeParams sizes[2] = {ToVelmo(e.record.rt()), ToVelmo(other.rt())};
+    for (VelmoZelRuntimeParams& rt : sizes) {
+        rt.exposure = &exposure;
+        rt.awb_results = &awb;
+    }
+    auto gain_at = [](int frame) {
+        // Converging from 1 towards 6 in 30 steps, then a step every 10th frame.
+        const int step = frame < 30 ? frame : 30 + (frame - 30) / 10;
+        return 6.0f - 5.0f * std::exp(-0.1f * static_cast<float>(step));
+    };
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(kTraceFrames + 1) * 4096);
+    const size_t before = HeapAllocations();
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.zel.Reset(sizes[0]);
+        state.ResumeTiming();
+        for (int f = 0; f < kTraceFrames; ++f) {
+            VelmoZelRuntimeParams& rt = sizes[f < kTraceResolutionChange ? 0 : 1];
+            exposure.analog_gain = gain_at(f);
+            awb.color_temperature = static_cast<uint32_t>(4000 + 5 * f);
+            rt.frame_id = f;
+            const auto start = std::chrono::steady_clock::now();
+            if (f == kTraceResolutionChange) {
+                e.zel.Reset(rt);
+                const auto reset = std::chrono::steady_clock::now();
+                if (times.size() < times.capacity())
+                    times.push_back(std::chrono::duration<double>(reset - start).count());
+                e.zel.Run(rt);
+                if (times.size() < times.capacity())
+                    times.push_back(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - reset).count());
+                continue;
+            }
+            e.zel.Run(rt);
+            if (times.size() < times.capacity())
+                times.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(HeapAllocations() - before) /
+                           (static_cast<double>(state.iterations()) * (kTraceFrames + 1)));
+    if (times.empty()) return;
+    double sum = 0.0;
+    for (double t : times) sum += t;
+    std::sort(times.begin(), times.end());
+    state.counters["frames"] = static_cast<double>(times.size());
+    state.counters["mean_us"] = sum / static_cast<double>(times.size()) * 1e6;
+    state.counters["p99_us"] = times[(times.size() * 99) / 100] * 1e6;
+    state.counters["max_us"] = times.back() * 1e6;
 }
 
 #if VELMOZEL_VEK
@@ -146,8 +216,6 @@ void BM_VekRun(benchmark::State& state) {
         vek.Run(rts, 2);
     }
     state.counters["allocs"] = AllocationsSince(before);
-    state.counters["allowed"] =
-        2.0 * static_cast<double>(ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver_c0_vhdr));
 }
 #endif
 
@@ -239,11 +307,13 @@ void BM_Interpolate(benchmark::State& state, int param_id) {
     if (!m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
                        Type_u16_7, out))
         state.SkipWithError("the curve does not interpolate");
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         m.Interpolate(static_cast<Type>(p->type), p->data.get(), p->shape_rank, p->shape.get(), gages,
                       Type_u16_7, out);
         benchmark::DoNotOptimize(out);
     }
+    state.counters["allocs"] = AllocationsSince(before);
 }
 
 void BM_InterpolateCU(benchmark::State& state) {
@@ -294,6 +364,7 @@ void BM_ShadingResample(benchmark::State& state) {
     const float step_y =
         static_cast<float>(s.frame_params->cropped_height) / static_cast<float>(grids.grid_height - 1);
     std::vector<uint16_t> table(4015);
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         for (const auto& grid : grids.grid)
             VelmoZelShadingCorrection::ResampleGrid(
@@ -303,6 +374,7 @@ void BM_ShadingResample(benchmark::State& state) {
                 s.resolution->input_top, s.resolution->input_left);
         benchmark::DoNotOptimize(table.data());
     }
+    state.counters["allocs"] = AllocationsSince(before);
 }
 
 // The floor: one memcpy of the bytes a Run must write.
@@ -310,10 +382,12 @@ void BM_MemcpyFloor(benchmark::State& state) {
     const size_t bytes = RunFloorBytes();
     std::vector<char> src(bytes, 1);
     std::vector<char> dst(bytes, 0);
+    const size_t before = HeapAllocations();
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), bytes);
         benchmark::ClobberMemory();
     }
+    state.counters["allocs"] = AllocationsSince(before);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
@@ -361,39 +435,6 @@ size_t RunFloorBytes() {
         return PublishedAndCopiedBytes(e.pipe.last(), xo_cp_output{});
     }();
     return bytes;
-}
-
-size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version) {
-    BenchCmc cmc;
-    NullPipe pipe(version);
-    const xo_binary_data tuning = ExampleTuning();
-    RuntimeRecord record(BenchFrameState(1920, 1080, 0, false));
-    VelmoZelImpl engine(&pipe, cmc.cmc(), &tuning, record.rt(), 0, 0);
-
-    const size_t before = HeapAllocations();
-    {
-        zel_parameters copy = engine.Params();
-        benchmark::DoNotOptimize(&copy);
-    }
-    const size_t per_copy = HeapAllocations() - before;
-
-    // The chain this engine runs, created once more only to count its block calls: each group block
-    // (RGB post-processing, YUV-P1, YUV-P2) calls its three sub-blocks, each with its own copy.
-    Zel_Defaults defaults;
-    auto storage = std::make_unique<ConfigStorage>();
-    zel_output out{};
-    xo_cp_output cp{};
-    const BlockChainContext ctx{engine.Params(), record.rt(), defaults, *storage, out, cp};
-    std::vector<VelmoZelBlock*> chain = CreateBlockChain(ctx);
-    size_t calls = 0;
-    for (VelmoZelBlock* block : chain) {
-        const bool group =
-            dynamic_cast<VelmoZelRBGpp*>(block) != nullptr || dynamic_cast<VelmoZelYUV1*>(block) != nullptr ||
-            dynamic_cast<VelmoZelYUVP*>(block) != nullptr || dynamic_cast<VelmoZelYUV2*>(block) != nullptr;
-        calls += group ? 4 : 1;
-        delete block;
-    }
-    return per_copy * calls;
 }
 
 size_t EngineHeapBytes(BenchTuning with) {
@@ -493,6 +534,7 @@ void RegisterEngineBenchmarks() {
         }
     }
     benchmark::RegisterBenchmark("Reset/1920x1080", BM_Reset);
+    benchmark::RegisterBenchmark("Trace/FullTuning/1920x1080", BM_Trace);
     benchmark::RegisterBenchmark("Construct/NoTuning", BM_Construct, BenchTuning::kNone);
     benchmark::RegisterBenchmark("Construct/ExampleTuning", BM_Construct, BenchTuning::kExample);
     benchmark::RegisterBenchmark("Construct/FullTuning", BM_Construct, BenchTuning::kFull);

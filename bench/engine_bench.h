@@ -15,10 +15,6 @@ void RegisterEngineBenchmarks();
 // copies the blocks keep of them. The memory floor benchmark copies this many bytes.
 size_t RunFloorBytes();
 
-// Heap allocations one Run makes by copying the engine context once per block call, sub-blocks included (the
-// interface hands every block call its own zel_parameters).
-size_t ParameterCopyAllocationsPerRun(ISPPipe::pipe_ver version);
-
 // Heap bytes an engine holds once created and run once, without the copy of the tuning it keeps.
 size_t EngineHeapBytes(BenchTuning with);
 

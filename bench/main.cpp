@@ -48,6 +48,13 @@ class CapturingReporter : public benchmark::ConsoleReporter {
         return c == it->second.counters.end() ? -1.0 : c->second;
     }
 
+    // Every benchmark that ran.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& r : results_) names.push_back(r.first);
+        return names;
+    }
+
   private:
     struct Result {
         std::vector<double> seconds;
@@ -56,17 +63,25 @@ class CapturingReporter : public benchmark::ConsoleReporter {
     std::map<std::string, Result> results_;
 };
 
-void PrintLine(const char* what, const std::string& measured, const char* goal, bool known, bool met) {
-    std::printf("  %-52s %-24s %-10s %s\n", what, measured.c_str(), goal,
+void PrintLine(const char* what, const std::string& measured, const char* goal, bool known, bool met,
+               const std::string& note = "") {
+    std::printf("  %-52s %-24s %-10s %-8s %s\n", what, measured.c_str(), goal,
                 !known ? "not run"
                 : met  ? "met"
-                       : "MISSED");
+                       : "MISSED",
+                note.c_str());
 }
 
 std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
     char text[128];
     std::snprintf(text, sizeof(text), format, a, b, c);
     return text;
+}
+
+// Heap allocations per call of a benchmark, as "allocs 0" beside its goal; empty when it did not count them.
+std::string Allocations(const CapturingReporter& r, const std::string& name) {
+    const double allocs = r.Counter(name, "allocs");
+    return allocs < 0.0 ? "" : Format("allocs %.3g", allocs);
 }
 
 void PrintRatio(const CapturingReporter& r, const char* what, const std::string& num, const std::string& den,
@@ -76,7 +91,7 @@ void PrintRatio(const CapturingReporter& r, const char* what, const std::string&
     const bool known = a > 0.0 && b > 0.0;
     const double ratio = known ? a / b : 0.0;
     PrintLine(what, known ? Format("%.2fx (%.1f / %.1f us)", ratio, a * 1e6, b * 1e6) : "-", goal, known,
-              ratio <= limit);
+              ratio <= limit, Allocations(r, num));
 }
 
 // A ratio printed for information.
@@ -140,6 +155,21 @@ void PrintCostModel(const CapturingReporter& r, const char* library) {
                 (grids - kept_x) / entries * 1e9, entries, (grids - kept_x) * 1e6);
 }
 
+// The frame times of the auto-exposure trace.
+void PrintTrace(const CapturingReporter& r) {
+    const std::string name = "Trace/FullTuning/1920x1080";
+    const double mean = r.Counter(name, "mean_us");
+    if (mean < 0.0) return;
+    std::printf(
+        "\nAuto-exposure trace, full tuning (300 frames, one resolution change with its Reset; every call "
+        "timed alone):\n");
+    std::printf(
+        "  %.0f calls: mean %.1f us, 99th percentile %.1f us, largest %.1f us; heap allocations per call "
+        "%.3g\n",
+        r.Counter(name, "frames"), mean, r.Counter(name, "p99_us"), r.Counter(name, "max_us"),
+        r.Counter(name, "allocs"));
+}
+
 void PrintSummary(const CapturingReporter& r) {
 #if VELMOZEL_VEK
     const char* library = "libVelmoZelVek";
@@ -156,18 +186,31 @@ void PrintSummary(const CapturingReporter& r) {
                "<= 3x");
     PrintRatio(r, "  new grids every frame: Run 4096x3072 / 1920x1080", "RunNewGrids/4096x3072",
                "RunNewGrids/1920x1080", 1.2, "<= 1.2x");
+    PrintRatio(r, "New gain every frame: Run 1920x1080 / floor", "RunNewGains/1920x1080", "MemcpyFloor", 1.8,
+               "<= 1.8x");
+    PrintRatio(r, "  full tuning: Run 1920x1080 / floor", "RunNewGains/FullTuning/1920x1080", "MemcpyFloor",
+               2.5, "<= 2.5x");
     PrintRatio(r, "Rebuild of 1000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/1000",
                "RunDefectRebuild/1920x1080/1000", 2.0, "<= 2x");
     PrintRatio(r, "Rebuild of 10000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/10000",
                "RunDefectRebuild/1920x1080/10000", 2.0, "<= 2x");
     PrintLimit(r, "Construct with the full tuning", "Construct/FullTuning", 2e-3, "<= 2 ms");
 
-    const double allocs = r.Counter("Run/1920x1080", "allocs");
-    const double allowed = r.Counter("Run/1920x1080", "allowed");
-    const bool known = allocs >= 0.0 && allowed >= 0.0;
-    PrintLine("Heap allocations per Run beyond the context copies",
-              known ? Format("%.0f (%.0f - %.0f)", allocs - allowed, allocs, allowed) : "-", "0", known,
-              allocs <= allowed);
+    // Every frame benchmark: Run in every frame shape, Reset, the trace and two pipes.
+    double worst = -1.0;
+    std::string worst_name;
+    for (const std::string& name : r.Names()) {
+        const bool frame = name.rfind("Run", 0) == 0 || name.rfind("Reset", 0) == 0 ||
+                           name.rfind("Trace", 0) == 0 || name.rfind("VekRun", 0) == 0;
+        const double allocs = r.Counter(name, "allocs");
+        if (frame && allocs > worst) {
+            worst = allocs;
+            worst_name = name;
+        }
+    }
+    PrintLine("Heap allocations per Run or Reset, most of any frame benchmark",
+              worst >= 0.0 ? Format("%.3g", worst) + " (" + worst_name + ")" : "-", "0", worst >= 0.0,
+              worst == 0.0);
     PrintMemory("Engine memory without the tuning copy, example tuning", BenchTuning::kExample);
     PrintMemory("  full tuning", BenchTuning::kFull);
     std::printf(
@@ -180,9 +223,8 @@ void PrintSummary(const CapturingReporter& r) {
                    "RunNewGrids/FullTuning/1920x1080", "MemcpyFloor");
     PrintInfoRatio(r, "Full tuning, new grids every frame: Run 4096x3072 / 1920x1080",
                    "RunNewGrids/FullTuning/4096x3072", "RunNewGrids/FullTuning/1920x1080");
-    PrintInfoRatio(r, "Full tuning, new gains every frame: Run 1920x1080 / floor",
-                   "RunNewGains/FullTuning/1920x1080", "MemcpyFloor");
     PrintCostModel(r, library);
+    PrintTrace(r);
 }
 
 }  // namespace

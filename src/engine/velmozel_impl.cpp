@@ -12,6 +12,7 @@
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
 #include "kernels/bayer/shading.h"
+#include "kernels/tuned_params.h"
 #include "tuning/container.h"
 #include "tuning/ull2_parser.h"
 
@@ -76,6 +77,24 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
             }
         }
     }
+
+    // Room for what the blocks evaluate of the tuning, reserved now so that no frame allocates: every read
+    // the kernels make, for either frame use.
+    size_t count = 0;
+    const TunedParamSpec* table = TunedParams(count);
+    size_t reads = 0;
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        // The three parts of a configuration unit are one read.
+        if (table[i].role == TunedRole::kValue || table[i].role == TunedRole::kUnitX) ++reads;
+        bytes += TunedDestinationBytes(table[i]);
+    }
+    evaluations_.Reserve(2 * reads, 2 * bytes);
+    // And for the brackets of every domain, one per interpolation machine.
+    size_t domains = 0;
+    for (const auto machines : params_.domain_counts.cells)
+        if (machines > 0) domains += static_cast<size_t>(machines);
+    evaluations_.ReserveDomains(domains);
 
     // 7. Zero-filled configuration storage.
     std::memset(static_cast<void*>(&storage_), 0, sizeof(storage_));
@@ -213,11 +232,12 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     PlanStatisticsGrids(rt);
     RunUll2Step(rt);
-    // Every block receives its own copy of the context (the parameter is taken by value). Tuned parameters
+    // Every block receives its own fresh copy of the context, in storage the engine keeps. Tuned parameters
     // whose gage values are those of their last evaluation take the values it gave.
     {
         TunedEvaluations::Scope kept(evaluations_);
-        for (VelmoZelBlock* block : blocks_) block->Configure(params_, rt, *defaults_, &output_, &cp_output_);
+        for (VelmoZelBlock* block : blocks_)
+            block->Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
     }
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
@@ -229,7 +249,8 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
     LogReset(rt);
     PlanStatisticsGrids(rt);
-    for (VelmoZelBlock* block : blocks_) block->Reset(params_, rt, *defaults_, &output_, &cp_output_);
+    for (VelmoZelBlock* block : blocks_)
+        block->Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
     ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
 }

@@ -10,6 +10,7 @@
 #include "engine/config_storage.h"
 #include "engine/dumps.h"
 #include "interp/tuned_evaluations.h"
+#include "interp/velmozel_block.h"
 #include "velmozel/types.h"
 
 class VelmoZelBlock;
@@ -60,6 +61,8 @@ class VELMOZEL_API VelmoZelImpl {
     void FreeTuning();
 
     zel_parameters params_;
+    // The copy of params_ each block call receives.
+    ContextCopy call_context_;
     ConfigStorage storage_;
     [[maybe_unused]] ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
     Zel_Defaults* defaults_ = nullptr;

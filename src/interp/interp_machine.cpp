@@ -147,7 +147,17 @@ InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
 bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int const* shape,
                                 float* gage_values, Type out_type, void* out) const {
     const long long e_count = ElementCount(shape_rank, shape);
-    if (e_count < 1 || data == nullptr || !IsGridValid()) return false;
+    if (e_count < 1 || data == nullptr || !IsGridValid() || !IsInterpolatedAxisCount(axis_count))
+        return false;
+    Bracket brackets[2];
+    for (int k = 0; k < axis_count; ++k) brackets[k] = BracketAxis(k, gage_values[k]);
+    return InterpolateBracketed(brackets, type, data, e_count, gage_values, out_type, out);
+}
+
+bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, void const* data,
+                                         long long e_count, float const* gage_values, Type out_type,
+                                         void* out) const {
+    if (e_count < 1 || data == nullptr) return false;
     const int width = InterpolateStoreWidth(out_type);
     // Each result is stored as the integer part of r + 0.5, low bits in the output width.
     auto store = [&](double r, long long e) {
@@ -164,7 +174,7 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
         using T = decltype(zero);
         auto element = [data](long long i) { return static_cast<double>(ReadElement<T>(data, i)); };
         if (axis_count == 1) {
-            const Bracket b = BracketAxis(0, gage_values[0]);
+            const Bracket& b = brackets[0];
             for (long long e = 0; e < e_count; ++e) {
                 const double y_lo = element(e_count * b.lo + e);
                 const double y_hi = element(e_count * b.hi + e);
@@ -173,8 +183,8 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
             return true;
         }
         if (axis_count == 2) {
-            const Bracket b0 = BracketAxis(0, gage_values[0]);
-            const Bracket b1 = BracketAxis(1, gage_values[1]);
+            const Bracket& b0 = brackets[0];
+            const Bracket& b1 = brackets[1];
             const long long n1 = gages[axes[1]].node_count;
             auto corner = [&](int i, int j, long long e) { return element(e_count * (i * n1 + j) + e); };
             for (long long e = 0; e < e_count; ++e) {

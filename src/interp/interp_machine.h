@@ -102,15 +102,9 @@ class VELMOZEL_API InterpMachine {
     float CalcWeightedAvrage(Type t, void* lo, void* hi, float w, int i) const;
     void* GetBufferPntr(int i, Type t, void* base, int stride) const;
 
-    int axis_count;
-    ISPGage const* gages;
-    int axes[kMaxDomainGages];
-
-  private:
-    // Node position of node i of axis k, read by that gage's own NodeType.
-    float NodePosition(int k, int i) const;
     // One axis bracketed at a gage value (findLUboundIndex): the nodes around it, their positions and the
-    // axis's interpolation type. The same for every element of a parameter.
+    // axis's interpolation type. The same for every element of a parameter, and for every parameter over the
+    // domain at that gage value.
     struct Bracket {
         int lo;
         int hi;
@@ -118,5 +112,19 @@ class VELMOZEL_API InterpMachine {
         double x_hi;
         bool nearest;
     };
+    // Axis k (below axis_count) bracketed at gage value x.
     Bracket BracketAxis(int k, float x) const;
+    // The interpolation of Interpolate with the axes already bracketed at the gage values: `brackets` holds
+    // one per axis, from BracketAxis at gage_values. For a valid grid of 1 or 2 axes and a parameter of
+    // e_count >= 1 elements at non-null `data`; anything else returns false, writing nothing.
+    bool InterpolateBracketed(Bracket const* brackets, Type type, void const* data, long long e_count,
+                              float const* gage_values, Type out_type, void* out) const;
+
+    int axis_count;
+    ISPGage const* gages;
+    int axes[kMaxDomainGages];
+
+  private:
+    // Node position of node i of axis k, read by that gage's own NodeType.
+    float NodePosition(int k, int i) const;
 };

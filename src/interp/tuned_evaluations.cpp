@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "interp/tuned_evaluations.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,21 +49,77 @@ int32_t TunedEvaluations::TuningIndexKey(std::vector<CPFF*> const& cpffs, int tu
     return tuning_index >= 0 && static_cast<size_t>(tuning_index) < cpffs.size() ? tuning_index : -1;
 }
 
+void TunedEvaluations::Reserve(size_t reads, size_t bytes) {
+    Forget();
+    reads_.reserve(reads);
+    bytes_.reserve(bytes);
+    // A frame may make the same read twice (two kernels reading one parameter alike).
+    order_.reserve(2 * reads);
+    size_t slots = 1;
+    while (slots < 2 * reads) slots *= 2;
+    index_.assign(slots, -1);
+}
+
+void TunedEvaluations::ReserveDomains(size_t domains) {
+    domains_.clear();
+    domains_.reserve(domains);
+}
+
+uint32_t TunedEvaluations::DomainOf(InterpMachine const* machine) {
+    for (size_t i = 0; i < domains_.size(); ++i)
+        if (domains_[i].machine == machine) return static_cast<uint32_t>(i);
+    if (domains_.size() == domains_.capacity()) return kNoDomain;
+    Domain d;
+    d.machine = machine;
+    domains_.push_back(d);
+    return static_cast<uint32_t>(domains_.size() - 1);
+}
+
+void TunedEvaluations::Forget() {
+    reads_.clear();
+    bytes_.clear();
+    std::fill(index_.begin(), index_.end(), -1);
+    order_.clear();
+    next_ = 0;
+}
+
 template <class Locate>
-TunedEvaluations::Read& TunedEvaluations::Find(const Key& key, Locate locate) {
-    if (next_ < order_.size() && order_[next_]->key == key) return *order_[next_++];
-    std::unique_ptr<Read>& slot = reads_[key];
-    if (!slot) {
-        slot.reset(new Read);
-        slot->key = key;
-        locate(*slot);
+TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
+    if (next_ < order_.size() && reads_[order_[next_]].key == key) return &reads_[order_[next_++]];
+    // Room of a default size for evaluations used without Reserve.
+    if (index_.empty()) {
+        Reserve(512, 64 * 1024);
+        if (domains_.capacity() == 0) ReserveDomains(256);
     }
+
+    const size_t mask = index_.size() - 1;
+    size_t slot = KeyHash()(key) & mask;
+    while (index_[slot] >= 0 && !(reads_[static_cast<size_t>(index_[slot])].key == key))
+        slot = (slot + 1) & mask;
+    if (index_[slot] < 0) {
+        Read read;
+        read.key = key;
+        locate(read);
+        const size_t bytes = read.sizes[0] + read.sizes[1] + read.sizes[2];
+        if (bytes > bytes_.capacity()) return nullptr;
+        if (reads_.size() == reads_.capacity() || bytes > bytes_.capacity() - bytes_.size()) {
+            Forget();
+            slot = KeyHash()(key) & mask;
+        }
+        for (int i = 0; i < 3; ++i) {
+            read.offsets[i] = bytes_.size();
+            bytes_.resize(bytes_.size() + read.sizes[i]);
+        }
+        index_[slot] = static_cast<int32_t>(reads_.size());
+        reads_.push_back(read);
+    }
+    const uint32_t at = static_cast<uint32_t>(index_[slot]);
     if (next_ < order_.size())
-        order_[next_] = slot.get();
-    else
-        order_.push_back(slot.get());
+        order_[next_] = at;
+    else if (order_.size() < order_.capacity())
+        order_.push_back(at);
     ++next_;
-    return *slot;
+    return &reads_[at];
 }
 
 template <class F>
@@ -72,8 +129,9 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     read.gages.Values(rt, gage_values);
     // Compared bit for bit: a NaN gage value matches the same NaN, and 0.0 does not match -0.0.
     if (read.evaluated && std::memcmp(read.gage_values, gage_values, sizeof(gage_values)) == 0) {
-        for (int i = 0; i < 3; ++i)
-            if (!read.bytes[i].empty()) std::memcpy(outs[i], read.bytes[i].data(), read.bytes[i].size());
+        if (read.result)
+            for (int i = 0; i < 3; ++i)
+                if (read.sizes[i] > 0) std::memcpy(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
         return read.result;
     }
     const bool ok = evaluate(gage_values);
@@ -81,13 +139,9 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     std::memcpy(read.gage_values, gage_values, sizeof(gage_values));
     read.result = ok;
     // A failed evaluation writes nothing.
-    for (int i = 0; i < 3; ++i) {
-        const unsigned char* p = static_cast<const unsigned char*>(outs[i]);
-        if (ok && read.sizes[i] > 0)
-            read.bytes[i].assign(p, p + read.sizes[i]);
-        else
-            read.bytes[i].clear();
-    }
+    if (ok)
+        for (int i = 0; i < 3; ++i)
+            if (read.sizes[i] > 0) std::memcpy(&bytes_[read.offsets[i]], outs[i], read.sizes[i]);
     return ok;
 }
 
@@ -101,7 +155,7 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
                   TuningIndexKey(cpffs, rt.tuning_index),
                   {out_type, 0, 0},
                   static_cast<int64_t>(out_bytes)};
-    Read& read = Find(key, [&](Read& r) {
+    Read* kept = Find(key, [&](Read& r) {
         r.param = VelmoZelBlock::GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block,
                                           cpffs, param_id, machines, &r.isp, &r.machines);
         if (r.param == nullptr) return;
@@ -111,12 +165,41 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         const long long elements = InterpMachine::ElementCount(r.param->shape_rank, r.param->shape.get());
         if (elements > 0)
             r.sizes[0] = static_cast<size_t>(elements) * static_cast<size_t>(InterpolateStoreWidth(out_type));
+        // A parameter larger than its destination never evaluates: there is nothing to keep.
+        if (r.sizes[0] > out_bytes) r.sizes[0] = 0;
+        r.machine = VelmoZelBlock::DomainMachine(r.isp, r.param, r.machines, out_type, out_bytes);
+        if (r.machine != nullptr) r.domain = DomainOf(r.machine);
     });
+    if (kept == nullptr) {
+        ISP const* isp = nullptr;
+        InterpMachine const* param_machines = nullptr;
+        RecordParam const* param =
+            VelmoZelBlock::GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,
+                                    param_id, machines, &isp, &param_machines);
+        return param != nullptr &&
+               VelmoZelBlock::CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
+    }
+    Read& read = *kept;
     if (!read.found) return false;
     void* const outs[3] = {out, nullptr, nullptr};
     return Evaluate(read, rt, outs, [&](float* gage_values) {
-        return VelmoZelBlock::CalcDomain(read.isp, read.param, read.machines, gage_values, out_type, out,
-                                         out_bytes);
+        if (read.domain == kNoDomain)
+            return VelmoZelBlock::CalcDomain(read.isp, read.param, read.machines, gage_values, out_type, out,
+                                             out_bytes);
+        // CalcDomain with its checks made once, when the read was located, and the axes bracketed once per
+        // domain and gage values.
+        if (out == nullptr) return false;
+        Domain& d = domains_[read.domain];
+        if (!d.bracketed || std::memcmp(d.gage_values, gage_values, sizeof(d.gage_values)) != 0) {
+            for (int k = 0; k < read.machine->axis_count; ++k)
+                d.brackets[k] = read.machine->BracketAxis(k, gage_values[k]);
+            std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
+            d.bracketed = true;
+        }
+        const RecordParam& p = *read.param;
+        return read.machine->InterpolateBracketed(d.brackets, static_cast<Type>(p.type), p.data.get(),
+                                                  InterpMachine::ElementCount(p.shape_rank, p.shape.get()),
+                                                  gage_values, out_type, out);
     });
 }
 
@@ -126,7 +209,7 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
                             void* oa, void* ob, int x_count) {
     const Key key{block,  {id_x, id_a, id_b}, use_ind, TuningIndexKey(cpffs, rt.tuning_index), {tx, ta, tb},
                   x_count};
-    Read& read = Find(key, [&](Read& r) {
+    Read* kept = Find(key, [&](Read& r) {
         if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines,
                                         &r.param, &r.slopes, &r.intercepts, &r.isp, &r.machines))
             return;
@@ -134,13 +217,17 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
         // A unit of n points writes n breakpoints, and n - 1 slopes and intercepts.
         const long long n = InterpMachine::ElementCount(r.param->shape_rank, r.param->shape.get());
-        if (n > 0) {
+        if (n > 0 && n <= x_count) {
             const size_t points = static_cast<size_t>(n);
             r.sizes[0] = points * static_cast<size_t>(TypeWidth(tx));
             r.sizes[1] = (points - 1) * static_cast<size_t>(TypeWidth(ta));
             r.sizes[2] = (points - 1) * static_cast<size_t>(TypeWidth(tb));
         }
     });
+    if (kept == nullptr)
+        return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
+                                x_count);
+    Read& read = *kept;
     if (!read.found) return false;
     void* const outs[3] = {ox, oa, ob};
     return Evaluate(read, rt, outs, [&](float* gage_values) {

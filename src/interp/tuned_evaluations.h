@@ -19,8 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "interp/interp_machine.h"
@@ -33,6 +31,15 @@ class TunedEvaluations {
     TunedEvaluations() = default;
     TunedEvaluations(const TunedEvaluations&) = delete;
     TunedEvaluations& operator=(const TunedEvaluations&) = delete;
+
+    // Room for `reads` reads whose evaluations write `bytes` bytes in all, reserved now so that keeping them
+    // allocates nothing. A frame that needs more room forgets every kept read and keeps its own anew (in the
+    // same room); a read that alone needs more is evaluated every time. Without a call, the first read
+    // reserves a room of a default size.
+    void Reserve(size_t reads, size_t bytes);
+    // Room for the brackets of `domains` domains (interpolation machines), shared by every parameter over
+    // the domain. Without a call, room of a default size is reserved with the reads.
+    void ReserveDomains(size_t domains);
 
     // While a scope lives, reads on its thread use `evaluations`, which must belong to the tuning the reads
     // are given. Scopes nest; the innermost one counts.
@@ -61,7 +68,8 @@ class TunedEvaluations {
               OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind, Array2DInterpMachine const& machines,
               Type tx, Type ta, Type tb, void* ox, void* oa, void* ob, int x_count);
 
-    // Reads kept (one per distinct read seen), for tests and memory accounting.
+    // Reads kept (one per distinct read seen since the room was last emptied), for tests and memory
+    // accounting.
     size_t size() const { return reads_.size(); }
 
   private:
@@ -80,8 +88,21 @@ class TunedEvaluations {
         size_t operator()(const Key& k) const;
     };
 
+    // The axes of one domain bracketed at the gage values it was last evaluated at: every parameter over the
+    // domain evaluated at the same gage values takes them instead of bracketing again.
+    struct Domain {
+        InterpMachine const* machine = nullptr;
+        bool bracketed = false;
+        float gage_values[kMaxDomainGages] = {};
+        InterpMachine::Bracket brackets[2] = {};
+    };
+    static constexpr uint32_t kNoDomain = 0xffffffffu;
+    // The domain kept for `machine`, added when there is room; kNoDomain when there is none.
+    uint32_t DomainOf(InterpMachine const* machine);
+
     // One read: where its parameter is, the gages of its domain, the bytes an evaluation writes to each
-    // destination, and its last evaluation (the gage values, whether it succeeded, the bytes it wrote).
+    // destination (kept at `offsets` in bytes_), and its last evaluation (the gage values, whether it
+    // succeeded).
     struct Read {
         Key key;
         bool found = false;  // the tuning has the parameter (all three of a unit, in one section)
@@ -91,17 +112,22 @@ class TunedEvaluations {
         RecordParam const* intercepts = nullptr;
         InterpMachine const* machines = nullptr;
         DomainGages gages;
+        // A value's domain: its machine (null when it never evaluates) and the domain kept for it.
+        InterpMachine const* machine = nullptr;
+        uint32_t domain = kNoDomain;
         size_t sizes[3] = {0, 0, 0};
+        size_t offsets[3] = {0, 0, 0};
 
         bool evaluated = false;
         float gage_values[kMaxDomainGages] = {};
         bool result = false;
-        std::vector<unsigned char> bytes[3];
     };
 
-    // The read of `key`, found or added; `locate` fills a new one.
+    // The read of `key`, found or added (`locate` fills a new one); null when it cannot be kept.
     template <class Locate>
-    Read& Find(const Key& key, Locate locate);
+    Read* Find(const Key& key, Locate locate);
+    // Forgets every kept read; the room stays reserved.
+    void Forget();
     // Writes the kept bytes when the frame's gage values are those of the last evaluation; else evaluates
     // with `evaluate(gage_values)` and keeps what it wrote.
     template <class F>
@@ -109,9 +135,16 @@ class TunedEvaluations {
 
     static int32_t TuningIndexKey(std::vector<CPFF*> const& cpffs, int tuning_index);
 
-    std::unordered_map<Key, std::unique_ptr<Read>, KeyHash> reads_;
+    // The kept reads, their bytes, and an open-addressing index of the reads by key (a power of two of slots,
+    // -1 for an empty one); all three reserved by Reserve and never grown beyond.
+    std::vector<Read> reads_;
+    std::vector<unsigned char> bytes_;
+    std::vector<int32_t> index_;
     // The reads of the last frame in the order they were made; a frame reads in the same order as the one
     // before it unless its tuning index or frame use changed, so the next read is looked for here first.
-    std::vector<Read*> order_;
+    std::vector<uint32_t> order_;
     size_t next_ = 0;
+    // The domains of the kept reads, by machine; reserved by ReserveDomains and kept when reads are
+    // forgotten.
+    std::vector<Domain> domains_;
 };

@@ -179,17 +179,26 @@ bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpM
     return CalcDomain(isp, param, machines, gage_values, out_type, out, out_bytes);
 }
 
-bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
-                               float* gage_values, Type out_type, void* out, size_t out_bytes) {
-    if (out == nullptr || !IsEvaluable(isp, param, machines)) return false;
+InterpMachine const* VelmoZelBlock::DomainMachine(ISP const* isp, RecordParam const* param,
+                                                  InterpMachine const* machines, Type out_type,
+                                                  size_t out_bytes) {
+    if (!IsEvaluable(isp, param, machines)) return nullptr;
     // A parameter with more elements than the destination holds is treated as missing.
     const long long elements = ElementsOf(param);
     const size_t width = static_cast<size_t>(InterpolateStoreWidth(out_type));
-    if (elements < 1 || static_cast<unsigned long long>(elements) > out_bytes / width) return false;
+    if (elements < 1 || static_cast<unsigned long long>(elements) > out_bytes / width) return nullptr;
     InterpMachine const& machine = machines[GetDomainID(isp, param->domain_id)];
-    if (!machine.IsGridValid()) return false;
-    return machine.Interpolate(static_cast<Type>(param->type), param->data.get(), param->shape_rank,
-                               param->shape.get(), gage_values, out_type, out);
+    if (!machine.IsGridValid() || !IsInterpolatedAxisCount(machine.axis_count)) return nullptr;
+    return &machine;
+}
+
+bool VelmoZelBlock::CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
+                               float* gage_values, Type out_type, void* out, size_t out_bytes) {
+    if (out == nullptr) return false;
+    InterpMachine const* machine = DomainMachine(isp, param, machines, out_type, out_bytes);
+    return machine != nullptr &&
+           machine->Interpolate(static_cast<Type>(param->type), param->data.get(), param->shape_rank,
+                                param->shape.get(), gage_values, out_type, out);
 }
 
 bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,

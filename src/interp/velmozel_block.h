@@ -13,6 +13,20 @@
 
 class Zel_Defaults;
 
+// Storage for the copy of the engine context that each block call receives. Every call gets a fresh copy,
+// copy-assigned into the same object: its vectors keep the capacity the first copy gave them, so after the
+// first call no copy allocates.
+class ContextCopy {
+  public:
+    const zel_parameters& Fresh(const zel_parameters& context) {
+        copy_ = context;
+        return copy_;
+    }
+
+  private:
+    zel_parameters copy_;
+};
+
 // The gages of one domain of a section, as GetCurrentGage finds them: per axis (outer first, at most three)
 // the first gage with the axis's id, or null when the section has none. Looked up once, it gives the gage
 // values of any frame.
@@ -29,9 +43,9 @@ struct DomainGages {
 class VELMOZEL_API VelmoZelBlock {
   public:
     virtual ~VelmoZelBlock();
-    virtual void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+    virtual void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                            zel_output* out, xo_cp_output* cp) = 0;
-    virtual void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+    virtual void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        zel_output* out, xo_cp_output* cp) = 0;
 
     // 1 for frame use 1, else 0.
@@ -62,6 +76,10 @@ class VELMOZEL_API VelmoZelBlock {
                            OrlaZelRuntimeParams const& rt, Type out_type, void* out, size_t out_bytes);
     static bool CalcDomain(ISP const* isp, RecordParam const* param, InterpMachine const* machines,
                            float* gage_values, Type out_type, void* out, size_t out_bytes);
+    // The machine CalcDomain interpolates `param` with, or null when CalcDomain gives false whatever the
+    // gage values (every check of CalcDomain but the destination pointer).
+    static InterpMachine const* DomainMachine(ISP const* isp, RecordParam const* param,
+                                              InterpMachine const* machines, Type out_type, size_t out_bytes);
 
     // Evaluates one configuration unit (x points, slopes, intercepts) of `block` for this frame. The outputs
     // hold `x_count` x values and `x_count - 1` slopes and intercepts. A unit of n <= x_count points writes

@@ -67,8 +67,8 @@ VelmoZelANR::VelmoZelANR(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Def
 
 VelmoZelANR::~VelmoZelANR() = default;
 
-void VelmoZelANR::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                        xo_cp_output*) {
+void VelmoZelANR::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                        zel_output* out, xo_cp_output*) {
     CalcStaticANRConfig(defaults);
     if (rt.resolution != nullptr) {
         CalcCroppingParameters(rt);
@@ -79,7 +79,7 @@ void VelmoZelANR::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& d
     CopyAnrConfig();
 }
 
-void VelmoZelANR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelANR::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output*) {
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
     if (rt.resolution != nullptr) {

@@ -16,9 +16,9 @@ class VELMOZEL_API VelmoZelANR : public VelmoZelBlock {
                 xo_css_m7_anr_kernel_config* cfg, zel_output* out);
     ~VelmoZelANR() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Everything but the centre from the defaults, then the beta scaling.

@@ -84,7 +84,7 @@ bool VelmoZelBNR::CalcStaticBnrConfig(Zel_Defaults& defaults, xo_css_m7_bnr_kern
     return true;
 }
 
-void VelmoZelBNR::Reset(zel_parameters /*params*/, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelBNR::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                         zel_output* out, xo_cp_output* /*cp*/) {
     if (cfg_ == nullptr) {
         out->bnr = nullptr;
@@ -101,7 +101,7 @@ void VelmoZelBNR::Reset(zel_parameters /*params*/, OrlaZelRuntimeParams rt, Zel_
     CopyBnrConfig();
 }
 
-void VelmoZelBNR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelBNR::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output* /*cp*/) {
     if (cfg_ == nullptr) {
         out->bnr = nullptr;

@@ -16,9 +16,9 @@ class VELMOZEL_API VelmoZelBNR : public VelmoZelBlock {
                 xo_css_m7_bnr_kernel_config* cfg, zel_output* out);
     ~VelmoZelBNR() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // The static part of Reset (defaults, fixed curve, cleared gains) into `cfg`. Always true.

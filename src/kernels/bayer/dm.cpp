@@ -24,14 +24,14 @@ VelmoZelDM::VelmoZelDM(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defau
 
 VelmoZelDM::~VelmoZelDM() = default;
 
-void VelmoZelDM::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+void VelmoZelDM::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
                        xo_cp_output*) {
     if (cfg_ != nullptr) CalcStaticDMConfig(defaults, *cfg_);
     CopyDMConfig();
     out->dm = cfg_;
 }
 
-void VelmoZelDM::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelDM::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                            zel_output* out, xo_cp_output*) {
     if (cfg_ != nullptr)
         CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));

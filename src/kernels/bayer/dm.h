@@ -15,9 +15,9 @@ class VELMOZEL_API VelmoZelDM : public VelmoZelBlock {
                xo_css_m7_dm_kernel_config* cfg, zel_output* out);
     ~VelmoZelDM() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // fixed_0 = 1, the seven tuned bytes from the default record (whose byte 0 is not used).

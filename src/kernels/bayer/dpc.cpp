@@ -19,6 +19,11 @@ void DefectPositionIndex::Clear(int width, int height) {
     row_begin_.clear();
 }
 
+void DefectPositionIndex::Reserve(size_t positions, size_t rows) {
+    keys_.reserve(positions);
+    row_begin_.reserve(rows + 1);
+}
+
 void DefectPositionIndex::Mark(int x, int y) {
     keys_.push_back(Key(x, y));
 }
@@ -46,16 +51,18 @@ uint8_t DefectPositionIndex::At(int x, int y) const {
 VelmoZelDPC::VelmoZelDPC(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          xo_css_m7_dpc_kernel_config* cfg, zel_output* out)
     : cfg_(cfg), copy_() {
+    rebuild_.map.Reserve(2 * kTableSize, kReservedRows);
+    rebuild_.list.reserve(2 * kTableSize);
     Reset(params, rt, defaults, out, nullptr);
 }
 
 VelmoZelDPC::~VelmoZelDPC() = default;
 
-void VelmoZelDPC::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                        xo_cp_output*) {
+void VelmoZelDPC::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                        zel_output* out, xo_cp_output*) {
     CalcStaticDPCConfig(defaults, *cfg_);
     if (HasStaticDefects(rt) && rt.resolution != nullptr) {
-        SetSCDPCtable(rt, *cfg_);
+        SetSCDPCtable(rt, *cfg_, rebuild_);
     } else {
         SetZeroDPTable(*cfg_);
     }
@@ -63,7 +70,7 @@ void VelmoZelDPC::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& d
     CopyDPCConfig();
 }
 
-void VelmoZelDPC::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelDPC::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output*) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     // Without parameter 0 of the DPC tuning the kernel is disabled for this frame.
@@ -74,7 +81,7 @@ void VelmoZelDPC::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_
     if (!HasStaticDefects(rt) || rt.resolution == nullptr) {
         SetZeroDPTable(*cfg_);
     } else if (rt.static_defects->changed != 0) {
-        SetSCDPCtable(rt, *cfg_);
+        SetSCDPCtable(rt, *cfg_, rebuild_);
     }
     CopyDPCConfig();
     out->dpc = cfg_;
@@ -119,6 +126,12 @@ void VelmoZelDPC::SetZeroDPTable(xo_css_m7_dpc_kernel_config& cfg) {
 }
 
 void VelmoZelDPC::SetSCDPCtable(OrlaZelRuntimeParams rt, xo_css_m7_dpc_kernel_config& cfg) {
+    RebuildStorage storage;
+    SetSCDPCtable(rt, cfg, storage);
+}
+
+void VelmoZelDPC::SetSCDPCtable(OrlaZelRuntimeParams rt, xo_css_m7_dpc_kernel_config& cfg,
+                                RebuildStorage& storage) {
     // 1. Both tables empty.
     cfg.dpc_num_of_dp_gr = 0;
     cfg.dpc_num_of_dp_bg = 0;
@@ -133,14 +146,13 @@ void VelmoZelDPC::SetSCDPCtable(OrlaZelRuntimeParams rt, xo_css_m7_dpc_kernel_co
     const int height = rt.resolution->input_height;
     const int x0 = fp->crop_offset_x + rt.resolution->input_left;
     const int y0 = fp->crop_offset_y + rt.resolution->input_top;
-    DefectPositionIndex map;
-    map.Clear(width, height);
-    std::vector<dp_element> list;
+    storage.map.Clear(width, height);
+    storage.list.clear();
 
     // 4. to 7.
-    CreateDPMap(rt, y0, x0, map, list);
-    CalcNghbrInfo(map, list, width);
-    ConvertToHWFormat(list, cfg);
+    CreateDPMap(rt, y0, x0, storage.map, storage.list);
+    CalcNghbrInfo(storage.map, storage.list, width);
+    ConvertToHWFormat(storage.list, cfg);
 }
 
 void VelmoZelDPC::CreateDPMap(OrlaZelRuntimeParams rt, int y0, int x0, DefectPositionIndex& map,

@@ -15,8 +15,11 @@
 // searching it grow with the number of defects (plus one offset per image row), not with the image area.
 class VELMOZEL_API DefectPositionIndex {
   public:
-    // Forgets every position; `width` x `height` is the image window.
+    // Forgets every position; `width` x `height` is the image window. Keeps the capacity reserved.
     void Clear(int width, int height);
+    // Room for `positions` positions in a window of up to `rows` rows, so that building the index within
+    // these allocates nothing.
+    void Reserve(size_t positions, size_t rows);
     // Records a defect at image column x, row y (0 <= x < width, 0 <= y < height). Positions may repeat.
     void Mark(int x, int y);
     // Makes the recorded positions searchable; call once after the last Mark and before At.
@@ -50,9 +53,9 @@ class VELMOZEL_API VelmoZelDPC : public VelmoZelBlock {
                 xo_css_m7_dpc_kernel_config* cfg, zel_output* out);
     ~VelmoZelDPC() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CalcStaticDPCConfig(Zel_Defaults& defaults, xo_css_m7_dpc_kernel_config& cfg);
@@ -62,8 +65,20 @@ class VELMOZEL_API VelmoZelDPC : public VelmoZelBlock {
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
 
+    // The working lists of a rebuild, kept by the block so that a rebuild within their reserved room
+    // allocates nothing.
+    struct RebuildStorage {
+        DefectPositionIndex map;
+        std::vector<dp_element> list;
+    };
+    // The room a block reserves: every defect both tables can hold, in a window of up to this many rows.
+    static constexpr size_t kReservedRows = 8192;
+
     // Rebuilds both defect tables from the static defects of `rt`. Callable on its own (for example to time a
-    // rebuild); it reads only `rt` and writes only `cfg`.
+    // rebuild); it reads only `rt` and writes only `cfg`, and the working lists in `storage`.
+    static void SetSCDPCtable(OrlaZelRuntimeParams rt, xo_css_m7_dpc_kernel_config& cfg,
+                              RebuildStorage& storage);
+    // The same with working lists of its own.
     static void SetSCDPCtable(OrlaZelRuntimeParams rt, xo_css_m7_dpc_kernel_config& cfg);
     // Both counts and both tables to zero; the threshold is kept.
     static void SetZeroDPTable(xo_css_m7_dpc_kernel_config& cfg);
@@ -94,4 +109,5 @@ class VELMOZEL_API VelmoZelDPC : public VelmoZelBlock {
 
     xo_css_m7_dpc_kernel_config* cfg_;
     xo_css_m7_dpc_kernel_config copy_;
+    RebuildStorage rebuild_;
 };

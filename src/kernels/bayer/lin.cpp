@@ -33,8 +33,8 @@ VelmoZelLin::VelmoZelLin(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Def
 
 VelmoZelLin::~VelmoZelLin() = default;
 
-void VelmoZelLin::Reset(zel_parameters params, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
-                        xo_cp_output*) {
+void VelmoZelLin::Reset(const zel_parameters& params, OrlaZelRuntimeParams, Zel_Defaults& defaults,
+                        zel_output* out, xo_cp_output*) {
     if (cfg_ != nullptr) CalcStaticLinConfig(defaults, *cfg_);
     if (params.cmc != nullptr && params.cmc->cmc_saturation_level != nullptr) {
         const xo_ume_color_channels no_black_level{};
@@ -46,7 +46,7 @@ void VelmoZelLin::Reset(zel_parameters params, OrlaZelRuntimeParams, Zel_Default
     CopyLinConfig();
 }
 
-void VelmoZelLin::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelLin::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output*) {
     if (cfg_ != nullptr)
         CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));

@@ -15,7 +15,7 @@ VelmoZelOBG::VelmoZelOBG(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Def
 
 VelmoZelOBG::~VelmoZelOBG() = default;
 
-void VelmoZelOBG::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
+void VelmoZelOBG::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
                         xo_cp_output*) {
     const sensor_frame_params* fp = rt.frame_params;
     if (cfg_ != nullptr && fp != nullptr && fp->h_scaling_den != 0 && fp->v_scaling_den != 0) {
@@ -47,7 +47,7 @@ void VelmoZelOBG::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults&, 
     CopyOBGConfig();
 }
 
-void VelmoZelOBG::Configure(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
+void VelmoZelOBG::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
                             xo_cp_output*) {
     const sensor_frame_params* fp = rt.frame_params;
     const stream_resolution* res = rt.resolution;

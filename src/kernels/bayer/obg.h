@@ -19,10 +19,10 @@ class VELMOZEL_API VelmoZelOBG : public VelmoZelBlock {
     ~VelmoZelOBG() override;
 
     // Per frame: the grid follows the output resolution, every cell of channel k holds twice the black level.
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
     // On reset: the grid follows the scaled sensor crop and the cells are cleared.
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool IsDiffOBG();

@@ -50,8 +50,8 @@ Vek_Zel_RGBIR::Vek_Zel_RGBIR(zel_parameters params, OrlaZelRuntimeParams rt, Zel
 
 Vek_Zel_RGBIR::~Vek_Zel_RGBIR() = default;
 
-void Vek_Zel_RGBIR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
-                          xo_cp_output*) {
+void Vek_Zel_RGBIR::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults,
+                          zel_output* out, xo_cp_output*) {
     if (cfg_ != nullptr) defaults.GetRGBIR(cfg_);
     out->rgbir = cfg_;
 }
@@ -81,7 +81,7 @@ void Vek_Zel_RGBIR::ScaleIRWeightMap(const xo_ume_ir_weight_t* ir_weight) {
     Bilinear_Interpolation(ir_weight->map_0, cfg_->weight_map_0, w, h, cfg_->grid_width, cfg_->grid_height);
 }
 
-void Vek_Zel_RGBIR::Configure(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
+void Vek_Zel_RGBIR::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults&, zel_output* out,
                               xo_cp_output*) {
     // 1. Without usable maps the record is withdrawn for this frame.
     if (cfg_ == nullptr || !IsInputParamValid(rt)) {

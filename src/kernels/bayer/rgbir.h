@@ -33,10 +33,10 @@ class VELMOZEL_API Vek_Zel_RGBIR : public VelmoZelBlock {
 
     // Per frame: the infrared level, the grid size and the three resampled maps; without usable maps the
     // record is withdrawn for the frame (null rgbir) and keeps its contents.
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
     // The default record, published.
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // True when the frame has colour parameters with weight maps of at most 17 x 10 values (none of them

@@ -241,7 +241,7 @@ VelmoZelShadingCorrection::VelmoZelShadingCorrection(zel_parameters params, Orla
 
 VelmoZelShadingCorrection::~VelmoZelShadingCorrection() = default;
 
-void VelmoZelShadingCorrection::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
+void VelmoZelShadingCorrection::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults&,
                                       zel_output* out, xo_cp_output*) {
     // The tables are cleared, so the next frame with grids must compute them whatever its resolution.
     ForgetLastResolution();
@@ -250,8 +250,8 @@ void VelmoZelShadingCorrection::Reset(zel_parameters params, OrlaZelRuntimeParam
     CopyShadingCorrectionConfig();
 }
 
-void VelmoZelShadingCorrection::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults&,
-                                          zel_output* out, xo_cp_output*) {
+void VelmoZelShadingCorrection::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt,
+                                          Zel_Defaults&, zel_output* out, xo_cp_output*) {
     // A record written from outside (the multi-pipe facade copies the first pipe's record into the second's)
     // no longer holds the tables last_resolution describes: the facade then calls ForgetLastResolution
     // through VelmoZelImpl::OnMainConfigCopied.

@@ -22,9 +22,9 @@ class VELMOZEL_API VelmoZelShadingCorrection : public VelmoZelBlock {
                               xo_css_m7_shd_kernel_config* cfg, zel_output* out);
     ~VelmoZelShadingCorrection() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Unity-gain tables and, when the frame's crop, scaling and resolution are known, the geometry. False

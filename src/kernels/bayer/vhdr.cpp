@@ -34,13 +34,13 @@ Vek_Zel_VHDR::Vek_Zel_VHDR(zel_parameters params, OrlaZelRuntimeParams rt, Zel_D
 
 Vek_Zel_VHDR::~Vek_Zel_VHDR() = default;
 
-void Vek_Zel_VHDR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void Vek_Zel_VHDR::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                          xo_cp_output* cp) {
     if (cfg_ != nullptr) defaults.GetVHDR(cfg_);
     if (cp != nullptr) cp->vhdr = cfg_;
 }
 
-void Vek_Zel_VHDR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void Vek_Zel_VHDR::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output* cp) {
     if (cfg_ == nullptr) {
         if (cp != nullptr) cp->vhdr = nullptr;

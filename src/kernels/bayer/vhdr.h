@@ -23,10 +23,10 @@ class VELMOZEL_API Vek_Zel_VHDR : public VelmoZelBlock {
                  zel_output* out, xo_cp_output* cp);
     ~Vek_Zel_VHDR() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
     // The default record, set as the vhdr record of `cp`.
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Tuned parameters 0..9 of block 40, each falling back on the default record's field; always true.

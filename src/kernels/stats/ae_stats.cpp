@@ -57,7 +57,7 @@ bool VelmoZelAEStats::CalcStaticAEConfig(xo_css_m7_ae_kernel_config& cfg) {
     return true;
 }
 
-void VelmoZelAEStats::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& /*defaults*/,
+void VelmoZelAEStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& /*defaults*/,
                             zel_output* out, xo_cp_output* /*cp*/) {
     CalcStaticAEConfig(*cfg_);
     const stream_resolution* res = rt.resolution;
@@ -78,8 +78,8 @@ void VelmoZelAEStats::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_
     CopyAEConfig();
 }
 
-void VelmoZelAEStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& /*defaults*/,
-                                zel_output* out, xo_cp_output* /*cp*/) {
+void VelmoZelAEStats::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt,
+                                Zel_Defaults& /*defaults*/, zel_output* out, xo_cp_output* /*cp*/) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicWeights(params.cpffs, rt, use_ind, params.machines);
 

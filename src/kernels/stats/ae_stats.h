@@ -18,9 +18,9 @@ class VELMOZEL_API VelmoZelAEStats : public VelmoZelBlock {
                     xo_css_m7_ae_kernel_config* cfg, zel_output* out);
     ~VelmoZelAEStats() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Unit gains, identity matrix, every weight 1. Always true.

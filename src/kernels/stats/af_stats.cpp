@@ -43,7 +43,7 @@ bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_ke
     return true;
 }
 
-void VelmoZelAFStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
+void VelmoZelAFStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output* /*cp*/) {
     cfg_->enable = 1;
     CalcStaticAFConfig(defaults, *cfg_);
@@ -51,7 +51,7 @@ void VelmoZelAFStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, 
     CopyAFConfig();
 }
 
-void VelmoZelAFStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelAFStats::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                                 zel_output* out, xo_cp_output* /*cp*/) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     cfg_->enable = 1;

@@ -18,9 +18,9 @@ class VELMOZEL_API VelmoZelAFStats : public VelmoZelBlock {
                     xo_css_m7_af_kernel_config* cfg, zel_output* out);
     ~VelmoZelAFStats() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Filters and controls from the defaults, then both shifts; grid and enable untouched. Always true.

@@ -39,15 +39,15 @@ bool VelmoZelAWBFRStats::CalcStaticAWBFRparams(Zel_Defaults& defaults) {
     return true;
 }
 
-void VelmoZelAWBFRStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
-                               zel_output* out, xo_cp_output* /*cp*/) {
+void VelmoZelAWBFRStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams /*rt*/,
+                               Zel_Defaults& defaults, zel_output* out, xo_cp_output* /*cp*/) {
     CalcStaticAWBFRparams(defaults);
     out->awb_fr = params.awb_fr_grid_valid ? cfg_ : nullptr;
     CopyAWBFRConfig();
 }
 
-void VelmoZelAWBFRStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
-                                   zel_output* out, xo_cp_output* /*cp*/) {
+void VelmoZelAWBFRStats::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt,
+                                   Zel_Defaults& defaults, zel_output* out, xo_cp_output* /*cp*/) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicAWBFRparams(params.cpffs, params.machines, rt, defaults, use_ind);
     if (params.awb_fr_grid_valid) CopyAWBFRConfig();

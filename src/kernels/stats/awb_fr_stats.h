@@ -18,9 +18,9 @@ class VELMOZEL_API VelmoZelAWBFRStats : public VelmoZelBlock {
                        xo_css_m7_awb_fr_kernel_config* cfg, zel_output* out);
     ~VelmoZelAWBFRStats() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Coefficients and companion value from the defaults, shift over the full symmetric filter. Always true.

@@ -24,8 +24,8 @@ bool VelmoZelAWBStats::CalcStaticAWBConfig(Zel_Defaults& defaults, xo_css_m7_awb
     return true;
 }
 
-void VelmoZelAWBStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/, Zel_Defaults& defaults,
-                             zel_output* out, xo_cp_output* /*cp*/) {
+void VelmoZelAWBStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams /*rt*/,
+                             Zel_Defaults& defaults, zel_output* out, xo_cp_output* /*cp*/) {
     if (params.af_awb_grid_valid) {
         CalcStaticAWBConfig(defaults, *cfg_);
         out->awb = cfg_;
@@ -35,8 +35,8 @@ void VelmoZelAWBStats::Reset(zel_parameters params, OrlaZelRuntimeParams /*rt*/,
     CopyAWBConfig();
 }
 
-void VelmoZelAWBStats::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
-                                 zel_output* out, xo_cp_output* /*cp*/) {
+void VelmoZelAWBStats::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt,
+                                 Zel_Defaults& defaults, zel_output* out, xo_cp_output* /*cp*/) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicAWBConfig(params.cpffs, params.machines, defaults, rt, use_ind, *cfg_);
     if (params.af_awb_grid_valid) {

@@ -16,9 +16,9 @@ class VELMOZEL_API VelmoZelAWBStats : public VelmoZelBlock {
                      xo_css_m7_awb_kernel_config* cfg, zel_output* out);
     ~VelmoZelAWBStats() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Thresholds and mode from the defaults, enable set. Always true.

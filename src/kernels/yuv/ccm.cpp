@@ -20,7 +20,7 @@ constexpr int16_t kSepiaMatrix[9] = {
 
 VelmoZelCCM::VelmoZelCCM(ccm_public_config* cfg) : cfg_(cfg) {}
 
-void VelmoZelCCM::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+void VelmoZelCCM::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
                         xo_cp_output*) {
     if (cfg_ == nullptr) {
         out->rgbpp = nullptr;
@@ -30,8 +30,8 @@ void VelmoZelCCM::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defa
     saved_config_ = *cfg_;
 }
 
-void VelmoZelCCM::Configure(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                            xo_cp_output*) {
+void VelmoZelCCM::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                            zel_output* out, xo_cp_output*) {
     if (cfg_ == nullptr) {
         out->rgbpp = nullptr;
         return;

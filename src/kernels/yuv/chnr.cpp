@@ -13,14 +13,14 @@ using velmozel::RoundHalfAway;
 
 VelmoZelChromaNR::VelmoZelChromaNR(yuvp1_chnr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
-void VelmoZelChromaNR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void VelmoZelChromaNR::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                              xo_cp_output*) {
     CalcStaticCHNRConfig(defaults);
     CopyCNRConfig();
 }
 
-void VelmoZelChromaNR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
-                                 zel_output*, xo_cp_output*) {
+void VelmoZelChromaNR::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt,
+                                 Zel_Defaults& defaults, zel_output*, xo_cp_output*) {
     const xo_ume_frame_use use_ind = static_cast<xo_ume_frame_use>(CalcFrameUseInd(rt.frame_use));
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
 #if VELMOZEL_VEK

@@ -14,9 +14,9 @@ class VELMOZEL_API VelmoZelChromaNR : public VelmoZelBlock {
     // Stores the record pointer only; the owning YUV-P1 group resets the block.
     explicit VelmoZelChromaNR(yuvp1_chnr_public_config* cfg);
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CalcStaticCHNRConfig(Zel_Defaults& defaults);

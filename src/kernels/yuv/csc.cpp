@@ -34,7 +34,7 @@ void invert_gamma(csc_public_config& csc) {
 
 VelmoZelCSC::VelmoZelCSC(csc_public_config* csc, cds_public_config* cds) : csc_(csc), cds_(cds) {}
 
-void VelmoZelCSC::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+void VelmoZelCSC::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
                         xo_cp_output*) {
     if (csc_ == nullptr || cds_ == nullptr) {
         out->rgbpp = nullptr;
@@ -44,7 +44,7 @@ void VelmoZelCSC::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defa
     saved_config_ = SavedConfig{*csc_, *cds_};
 }
 
-void VelmoZelCSC::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelCSC::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output* out, xo_cp_output*) {
     if (csc_ == nullptr || cds_ == nullptr) {
         out->rgbpp = nullptr;

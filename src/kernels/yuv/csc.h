@@ -16,9 +16,9 @@ class VELMOZEL_API VelmoZelCSC : public VelmoZelBlock {
     VelmoZelCSC(csc_public_config* csc, cds_public_config* cds);
     ~VelmoZelCSC() override = default;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CalcStaticSCCSCParameters(Zel_Defaults& defaults, csc_public_config& csc, cds_public_config& cds);

@@ -120,8 +120,8 @@ void compute_brightness_contrast(int8_t brightness, int8_t contrast, const uint1
 
 VelmoZelgamma::VelmoZelgamma(gamma_corr_public_config* cfg) : cfg_(cfg) {}
 
-void VelmoZelgamma::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
-                          xo_cp_output*) {
+void VelmoZelgamma::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults,
+                          zel_output* out, xo_cp_output*) {
     if (cfg_ == nullptr) {
         out->rgbpp = nullptr;
         return;
@@ -131,7 +131,7 @@ void VelmoZelgamma::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& de
     saved_config_ = *cfg_;
 }
 
-void VelmoZelgamma::Configure(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelgamma::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                               zel_output* out, xo_cp_output*) {
     if (cfg_ == nullptr) {
         out->rgbpp = nullptr;

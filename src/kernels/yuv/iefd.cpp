@@ -129,7 +129,7 @@ uint8_t LimitStrength(int value) {
 
 VelmoZelIEFd::VelmoZelIEFd(yuvp1_iefd_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
-void VelmoZelIEFd::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output*,
+void VelmoZelIEFd::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output*,
                          xo_cp_output*) {
     CalcStaticIEFdConfig(defaults);
     CalcCroppingParameters(rt);
@@ -137,7 +137,7 @@ void VelmoZelIEFd::Reset(zel_parameters, OrlaZelRuntimeParams rt, Zel_Defaults& 
     CopyIEFDConfig();
 }
 
-void VelmoZelIEFd::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelIEFd::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output*, xo_cp_output*) {
     const xo_ume_frame_use use_ind = static_cast<xo_ume_frame_use>(CalcFrameUseInd(rt.frame_use));
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);

@@ -15,9 +15,9 @@ class VELMOZEL_API VelmoZelIEFd : public VelmoZelBlock {
     // Stores the record pointer only; the owning YUV-P1 group resets the block.
     explicit VelmoZelIEFd(yuvp1_iefd_public_config* cfg);
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CalcStaticIEFdConfig(Zel_Defaults& defaults);

@@ -25,20 +25,20 @@ VelmoZelRBGpp::~VelmoZelRBGpp() {
     csc_ = nullptr;
 }
 
-void VelmoZelRBGpp::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelRBGpp::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                               zel_output* out, xo_cp_output*) {
     out->rgbpp = cfg_;
-    ccm_->Configure(params, rt, defaults, out, nullptr);
-    gamma_->Configure(params, rt, defaults, out, nullptr);
-    csc_->Configure(params, rt, defaults, out, nullptr);
+    ccm_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    gamma_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    csc_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
 
-void VelmoZelRBGpp::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelRBGpp::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                           zel_output* out, xo_cp_output*) {
     out->rgbpp = cfg_;
-    ccm_->Reset(params, rt, defaults, out, nullptr);
+    ccm_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->rgbpp == nullptr) return;
-    gamma_->Reset(params, rt, defaults, out, nullptr);
+    gamma_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->rgbpp == nullptr) return;
-    csc_->Reset(params, rt, defaults, out, nullptr);
+    csc_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }

@@ -19,9 +19,9 @@ class VELMOZEL_API VelmoZelRBGpp : public VelmoZelBlock {
     VelmoZelRBGpp(const VelmoZelRBGpp&) = delete;
     VelmoZelRBGpp& operator=(const VelmoZelRBGpp&) = delete;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CheckNUpdateDiff_RGBPP() { return true; }
@@ -31,4 +31,6 @@ class VELMOZEL_API VelmoZelRBGpp : public VelmoZelBlock {
     VelmoZelgamma* gamma_;
     VelmoZelCSC* csc_;
     xo_css_m7_rgbpp_kernel_config* cfg_;
+    // Each sub-block call receives its own fresh copy of the context.
+    ContextCopy sub_context_;
 };

@@ -106,13 +106,13 @@ VelmoZelTCC::VelmoZelTCC(yuvp2_tcc_public_config* cfg) : cfg_(cfg), saved_config
 
 VelmoZelTCC::~VelmoZelTCC() = default;
 
-void VelmoZelTCC::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void VelmoZelTCC::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                         xo_cp_output*) {
     CalcStaticTCCConfig(defaults);
     CopyTCCConfig();
 }
 
-void VelmoZelTCC::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelTCC::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                             zel_output*, xo_cp_output*) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);

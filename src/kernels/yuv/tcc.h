@@ -27,9 +27,9 @@ class VELMOZEL_API VelmoZelTCC : public VelmoZelBlock {
     explicit VelmoZelTCC(yuvp2_tcc_public_config* cfg);
     ~VelmoZelTCC() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // The fixed tables, the default gain curve and matrices, blend shift 3 and weight 8.

@@ -71,7 +71,7 @@ VelmoZelTNR3::VelmoZelTNR3(zel_parameters params, OrlaZelRuntimeParams rt, Zel_D
 
 VelmoZelTNR3::~VelmoZelTNR3() = default;
 
-void VelmoZelTNR3::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+void VelmoZelTNR3::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
                          xo_cp_output*) {
     CalcStaticTNR3Config(defaults, *cfg_);
     CheckParamValidity();
@@ -79,7 +79,7 @@ void VelmoZelTNR3::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& def
     if (out->tnr3 != nullptr) CopyTNR3Config();
 }
 
-void VelmoZelTNR3::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelTNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
     CheckParamValidity();

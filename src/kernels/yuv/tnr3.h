@@ -22,9 +22,9 @@ class VELMOZEL_API VelmoZelTNR3 : public VelmoZelBlock {
                  xo_css_tnr3_kernel_config* cfg, zel_output* out);
     ~VelmoZelTNR3() override;
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     // Every word from the defaults.

@@ -30,14 +30,14 @@ VelmoZelXNR3::VelmoZelXNR3(zel_parameters params, OrlaZelRuntimeParams rt, Zel_D
 
 VelmoZelXNR3::~VelmoZelXNR3() = default;
 
-void VelmoZelXNR3::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
+void VelmoZelXNR3::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output* out,
                          xo_cp_output*) {
     CalcStaticXNRConfig(defaults);
     out->xnr3 = cfg_;
     CopyXNR3Config();
 }
 
-void VelmoZelXNR3::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelXNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
 #if VELMOZEL_VEK

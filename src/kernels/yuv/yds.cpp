@@ -9,13 +9,13 @@ VelmoZelYDownSample::VelmoZelYDownSample(yuvp1_yds_public_config* cfg)
 VelmoZelYDownSample::VelmoZelYDownSample(yuvp2_yds_public_config* cfg)
     : yds_mode_(2), cfg_p1_(nullptr), cfg_p2_(cfg), saved_config_p1_{}, saved_config_p2_{} {}
 
-void VelmoZelYDownSample::Configure(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
-                                    xo_cp_output*) {
+void VelmoZelYDownSample::Configure(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults,
+                                    zel_output*, xo_cp_output*) {
     CalcStaticYDSConfig(defaults);
 }
 
-void VelmoZelYDownSample::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
-                                xo_cp_output*) {
+void VelmoZelYDownSample::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults,
+                                zel_output*, xo_cp_output*) {
     CalcStaticYDSConfig(defaults);
     CopyDSConfig();
 }

@@ -13,9 +13,9 @@ class VELMOZEL_API VelmoZelYDownSample : public VelmoZelBlock {
     explicit VelmoZelYDownSample(yuvp1_yds_public_config* cfg);
     explicit VelmoZelYDownSample(yuvp2_yds_public_config* cfg);
 
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CalcStaticYDSConfig(Zel_Defaults& defaults);

@@ -8,13 +8,13 @@
 
 VelmoZelYEENR::VelmoZelYEENR(yuvp1_y_ee_nr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
-void VelmoZelYEENR::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void VelmoZelYEENR::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                           xo_cp_output*) {
     CalcStaticYEENRConfig(defaults);
     CopyYEENRConfig();
 }
 
-void VelmoZelYEENR::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYEENR::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                               zel_output*, xo_cp_output*) {
     const xo_ume_frame_use use_ind = static_cast<xo_ume_frame_use>(CalcFrameUseInd(rt.frame_use));
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);

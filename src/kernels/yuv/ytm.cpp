@@ -7,12 +7,12 @@ VelmoZelYTM::VelmoZelYTM(yuvp2_ytm_public_config* cfg) : cfg_(cfg), saved_config
 
 VelmoZelYTM::~VelmoZelYTM() = default;
 
-void VelmoZelYTM::Configure(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void VelmoZelYTM::Configure(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                             xo_cp_output*) {
     CalcStaticYTMConfig(defaults);
 }
 
-void VelmoZelYTM::Reset(zel_parameters, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
+void VelmoZelYTM::Reset(const zel_parameters&, OrlaZelRuntimeParams, Zel_Defaults& defaults, zel_output*,
                         xo_cp_output*) {
     CalcStaticYTMConfig(defaults);
     CopyYTMConfig();

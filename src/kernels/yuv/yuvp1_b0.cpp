@@ -24,21 +24,21 @@ VelmoZelYUV1::~VelmoZelYUV1() {
     yds_ = nullptr;
 }
 
-void VelmoZelYUV1::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUV1::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     out->yuvp1_b0 = cfg_;
-    chnr_->Configure(params, rt, defaults, out, nullptr);
-    yeenr_->Configure(params, rt, defaults, out, nullptr);
-    yds_->Configure(params, rt, defaults, out, nullptr);
+    chnr_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    yeenr_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    yds_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
 
-void VelmoZelYUV1::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUV1::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          zel_output* out, xo_cp_output*) {
     // A sub-block that withdrew the record ends the resets.
     out->yuvp1_b0 = cfg_;
-    chnr_->Reset(params, rt, defaults, out, nullptr);
+    chnr_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp1_b0 == nullptr) return;
-    yeenr_->Reset(params, rt, defaults, out, nullptr);
+    yeenr_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp1_b0 == nullptr) return;
-    yds_->Reset(params, rt, defaults, out, nullptr);
+    yds_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }

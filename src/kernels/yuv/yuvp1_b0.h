@@ -20,9 +20,9 @@ class VELMOZEL_API VelmoZelYUV1 : public VelmoZelBlock {
     VelmoZelYUV1& operator=(const VelmoZelYUV1&) = delete;
 
     // Publishes the record, then runs the sub-blocks in member order.
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CheckNUpdateDiff_YUV1() const { return true; }
@@ -32,4 +32,6 @@ class VELMOZEL_API VelmoZelYUV1 : public VelmoZelBlock {
     VelmoZelChromaNR* chnr_;
     VelmoZelYEENR* yeenr_;
     VelmoZelYDownSample* yds_;
+    // Each sub-block call receives its own fresh copy of the context.
+    ContextCopy sub_context_;
 };

@@ -23,23 +23,23 @@ VelmoZelYUVP::~VelmoZelYUVP() {
     iefd_ = nullptr;
 }
 
-void VelmoZelYUVP::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUVP::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     out->yuvp1_c0 = cfg_;
-    chnr_->Configure(params, rt, defaults, out, nullptr);
-    yds_->Configure(params, rt, defaults, out, nullptr);
-    iefd_->Configure(params, rt, defaults, out, nullptr);
+    chnr_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    yds_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    iefd_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
 
-void VelmoZelYUVP::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUVP::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          zel_output* out, xo_cp_output*) {
     // A sub-block that withdrew the record ends the resets.
     out->yuvp1_c0 = cfg_;
-    chnr_->Reset(params, rt, defaults, out, nullptr);
+    chnr_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp1_c0 == nullptr) return;
-    yds_->Reset(params, rt, defaults, out, nullptr);
+    yds_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp1_c0 == nullptr) return;
-    iefd_->Reset(params, rt, defaults, out, nullptr);
+    iefd_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
 
 bool VelmoZelYUVP::CalcYUVPDomain(const std::vector<CPFF*>& cpffs, const Array2DInterpMachine& machines,

@@ -23,9 +23,9 @@ class VELMOZEL_API VelmoZelYUVP : public VelmoZelBlock {
     VelmoZelYUVP& operator=(const VelmoZelYUVP&) = delete;
 
     // Publishes the record, then runs the sub-blocks in member order.
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CheckNUpdateDiff_YUVP() const { return true; }
@@ -40,4 +40,6 @@ class VELMOZEL_API VelmoZelYUVP : public VelmoZelBlock {
     VelmoZelChromaNR* chnr_;
     VelmoZelYDownSample* yds_;
     VelmoZelIEFd* iefd_;
+    // Each sub-block call receives its own fresh copy of the context.
+    ContextCopy sub_context_;
 };

@@ -24,20 +24,20 @@ VelmoZelYUV2::~VelmoZelYUV2() {
     tcc_ = nullptr;
 }
 
-void VelmoZelYUV2::Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUV2::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     out->yuvp2 = cfg_;
-    ytm_->Configure(params, rt, defaults, out, nullptr);
-    yds_->Configure(params, rt, defaults, out, nullptr);
-    tcc_->Configure(params, rt, defaults, out, nullptr);
+    ytm_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    yds_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    tcc_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }
 
-void VelmoZelYUV2::Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+void VelmoZelYUV2::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          zel_output* out, xo_cp_output*) {
     out->yuvp2 = cfg_;
-    ytm_->Reset(params, rt, defaults, out, nullptr);
+    ytm_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp2 == nullptr) return;
-    yds_->Reset(params, rt, defaults, out, nullptr);
+    yds_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
     if (out->yuvp2 == nullptr) return;
-    tcc_->Reset(params, rt, defaults, out, nullptr);
+    tcc_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
 }

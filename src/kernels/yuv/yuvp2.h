@@ -19,10 +19,10 @@ class VELMOZEL_API VelmoZelYUV2 : public VelmoZelBlock {
     VelmoZelYUV2& operator=(const VelmoZelYUV2&) = delete;
 
     // Publishes the record, then configures tone mapping, down-sampling and colour correction in that order.
-    void Configure(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
-                   xo_cp_output* cp) override;
+    void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
+                   zel_output* out, xo_cp_output* cp) override;
     // Publishes the record and resets the three parts in the same order, stopping when one withdrew it.
-    void Reset(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
+    void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
                xo_cp_output* cp) override;
 
     bool CheckNUpdateDiff_YUV2() const { return true; }
@@ -32,4 +32,6 @@ class VELMOZEL_API VelmoZelYUV2 : public VelmoZelBlock {
     VelmoZelYTM* ytm_;
     VelmoZelYDownSample* yds_;
     VelmoZelTCC* tcc_;
+    // Each sub-block call receives its own fresh copy of the context.
+    ContextCopy sub_context_;
 };

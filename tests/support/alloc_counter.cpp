@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 
 #include <malloc.h>
 
