@@ -11,6 +11,7 @@
 
 #include "bench_scene.h"
 #include "support/alloc_counter.h"
+#include "support/log_recorder.h"
 #include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 #if VELMOZEL_VEK
@@ -170,6 +171,25 @@ TEST(FrameAllocation, SinglePipeRunAndResetAllocateNothingAfterConstruction) {
             frames, [&](const OrlaZelRuntimeParams& rt) { zel.Run(ToVelmo(rt)); },
             [&](const OrlaZelRuntimeParams& rt) { zel.Reset(ToVelmo(rt)); });
     }
+}
+
+// With a handler set and every level on, Run still allocates nothing when it has nothing to log. (Reset logs
+// itself at debug level, so only Run is counted here.)
+TEST(FrameAllocation, RunWithLoggingOnAndNothingToLogAllocatesNothing) {
+    const Frames frames;
+    BenchCmc cmc;
+    NullPipe pipe(ISPPipe::pipe_ver_c0);
+    const xo_binary_data tuning = TuningBlob(BenchTuning::kFull);
+    VelmoZel zel(&pipe, cmc.cmc(), &tuning, ToVelmo(frames[kSame]), 0, 0);
+    LogRecorder log(velmozel::LogLevel::kDebug);
+    const std::vector<Step>& steps = Sequence();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].reset) continue;
+        const size_t before = HeapAllocations();
+        zel.Run(ToVelmo(frames[steps[i].shape]));
+        EXPECT_EQ(HeapAllocations() - before, 0u) << Describe(i, steps[i]);
+    }
+    EXPECT_TRUE(log.Take().empty());
 }
 
 #if VELMOZEL_VEK

@@ -12,6 +12,7 @@
 #include "run_command.h"
 #include "tuned_reads_command.h"
 #include "tuning_commands.h"
+#include "velmozel/log.h"
 
 using namespace velmozel_tool;
 
@@ -19,7 +20,21 @@ int main(int argc, char** argv) {
     SetCommandLine(argc, argv);
     CLI::App app{"velmozel - run the ISP parameter-configuration engine, and build and inspect its tuning"};
     app.require_subcommand(1);
+    app.fallthrough();
     int status = 0;
+
+    // The engine's log goes to standard error at the level VELMOZEL_LOG names (default: errors only, such as
+    // a refused tuning); -v, -vv and -q override it.
+    CLI::Option* verbose = app.add_flag_function(
+        "-v,--verbose",
+        [](int64_t count) {
+            velmozel::SetLogLevel(count > 1 ? velmozel::LogLevel::kDebug : velmozel::LogLevel::kInfo);
+        },
+        "log the engine's warnings and details of its tuning (-vv: also each reset)");
+    app.add_flag_function(
+           "-q,--quiet", [](int64_t) { velmozel::SetLogLevel(velmozel::LogLevel::kOff); },
+           "log nothing from the engine, not even a refused tuning")
+        ->excludes(verbose);
 
     // run
     RunOptions run;
