@@ -77,12 +77,12 @@ class TypeNames(unittest.TestCase):
             self.assertEqual(g["type"], name if name is not None else g["id"] - 10, g)
 
         listed = velmozel.Tuning.load(self.blob).parameters()
-        self.assertEqual(sorted(p["param"] for p in listed), list(ELEMENT_CODES))
+        self.assertEqual(sorted(p.param for p in listed), list(ELEMENT_CODES))
         for p in listed:
-            self.assertEqual(p["type"], element_type(p["param"])["label"], p)
-            for g in p["gages"]:
-                name, _ = self.gage_name(g["id"] - 10, g["id"])
-                self.assertEqual(g["type"], name if name is not None else str(g["id"] - 10), g)
+            self.assertEqual(p.type, element_type(p.param)["label"], p)
+            for g in p.gages:
+                name, _ = self.gage_name(g.id - 10, g.id)
+                self.assertEqual(g.type, name if name is not None else str(g.id - 10), g)
 
         html, charts = report_charts(self.blob, [{"exposure": {"analog_gain": 1.5}}], "types")
         self.assertEqual(sorted(c["param"] for c in charts), list(ELEMENT_CODES))
@@ -130,7 +130,7 @@ class RecordFallback(unittest.TestCase):
         self.assertEqual(int(used["tuned_0"]), 40)  # record 0's parameter at gain 6: 30 + (60 - 30) / 3
 
         self.assertEqual(list(self.tuning.eval("anr", 0, gain=gain, tuning_index=1)), [40])
-        listed = [(p["kernel"], p["param"]) for p in self.tuning.parameters(tuning_index=1)]
+        listed = [(p.kernel, p.param) for p in self.tuning.parameters(tuning_index=1)]
         self.assertEqual(listed, [("anr", 1), ("anr", 0)])
 
         _, charts = report_charts(self.blob, [frame], "fallback")
