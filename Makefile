@@ -12,7 +12,7 @@
 # make docs  - the API reference of the public C++ headers (Doxygen) and of the Python module, in build/docs;
 #              an undocumented public name fails it
 # make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
-# make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on an incompatible change
+# make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on anything but additions
 # make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
