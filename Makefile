@@ -16,7 +16,7 @@
 # make full-tuning - regenerate examples/full_tuning.json from the table of what every kernel reads
 # make package - the Debian packages (libvelmozel1, libvelmozel-dev, velmozel-tools, python3-velmozel) in
 #              build-package/packages
-# make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on an incompatible change
+# make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on anything but additions
 # make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

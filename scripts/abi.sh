@@ -3,13 +3,16 @@
 # The ABI of both shared libraries against the baseline recorded in abi/ (libabigail):
 #   scripts/abi.sh check  [BUILD]   fails when a library of BUILD (default: build) breaks the baseline
 #   scripts/abi.sh update [BUILD]   records the libraries of BUILD as the new baseline
-# The build must carry debug info (RelWithDebInfo or Debug). Only the public interface counts: the types the
+# The build must carry debug info (RelWithDebInfo or Debug). Only the public interface counts: every type the
 # headers in include/velmozel define, the classes they export with VELMOZEL_API and the free functions they
-# declare with VELMOZEL_API (all in namespace velmozel). The libraries export more for their own tools and
+# declare with VELMOZEL_API (all in namespace velmozel). The records reach a camera stack through its own
+# ISPPipe, not through a function of the libraries, so types count whether a public function reaches them or
+# not. The libraries export more for their own tools and
 # tests; that is not the interface and may change freely.
-# A check fails only on an incompatible change (abidiff's bit 8: a removed or changed function, a changed
-# record layout, ...). A compatible change (an added function, say) is reported and passes; record it with
-# `make abi-update` when it is meant.
+# A check passes when the interface only grew (added functions, variables or types: reported, and recorded
+# with `make abi-update` when meant). It fails on an incompatible change (abidiff's bit 8: a removed function,
+# say) and on every other change abidiff reports (bit 4 with anything removed or changed: a record's layout,
+# a function's signature), which abidiff leaves to a person to judge.
 set -euo pipefail
 
 mode="${1:-}"
@@ -54,7 +57,8 @@ status=0
 for lib in "${libraries[@]}"; do
   so="$build/lib$lib.so"
   [ -f "$so" ] || { echo "abi: $so not built" >&2; exit 2; }
-  abidw --headers-dir "$headers" --suppressions "$work/public.suppr" --drop-private-types --no-corpus-path \
+  abidw --headers-dir "$headers" --suppressions "$work/public.suppr" --drop-private-types --load-all-types \
+    --no-corpus-path \
     --no-comp-dir-path --no-show-locs --type-id-style hash --out-file "$work/lib$lib.abi" "$so"
   if [ "$mode" = update ]; then
     mkdir -p "$baseline"
@@ -63,8 +67,14 @@ for lib in "${libraries[@]}"; do
     continue
   fi
   rc=0
-  abidiff "$baseline/lib$lib.abi" "$work/lib$lib.abi" >"$work/lib$lib.diff" 2>&1 || rc=$?
-  if [ $((rc & 8)) -ne 0 ]; then
+  abidiff --non-reachable-types "$baseline/lib$lib.abi" "$work/lib$lib.abi" >"$work/lib$lib.diff" 2>&1 || rc=$?
+  only_added=no
+  if grep -q '^Functions changes summary: 0 Removed, 0 Changed' "$work/lib$lib.diff" &&
+    grep -q '^Variables changes summary: 0 Removed, 0 Changed' "$work/lib$lib.diff" &&
+    ! grep -Eq '^Unreachable types summary: ([1-9]|0 removed, [1-9])' "$work/lib$lib.diff"; then
+    only_added=yes
+  fi
+  if [ $((rc & 8)) -ne 0 ] || { [ $((rc & 4)) -ne 0 ] && [ $only_added = no ]; }; then
     echo "abi: lib$lib: INCOMPATIBLE change against abi/lib$lib.abi:" >&2
     sed 's/^/    /' "$work/lib$lib.diff" >&2
     status=1
