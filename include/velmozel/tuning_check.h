@@ -4,10 +4,10 @@
 /// @file
 /// Checking a tuning blob: whether the engine reads it, and what in it the engine cannot use.
 ///
-/// A container the engine refuses leaves it on its built-in defaults, and a parameter it cannot evaluate leaves
-/// that one field at its default. The engine logs that verdict when it is constructed (velmozel/log.h);
-/// CheckTuning tells a camera stack, a tuning tool or a tuning repository's CI the same, ahead of time and as
-/// data:
+/// A container the engine refuses leaves it on its built-in defaults, and a parameter it cannot evaluate
+/// leaves that one field at its default. The engine logs that verdict when it is constructed
+/// (velmozel/log.h); CheckTuning tells a camera stack, a tuning tool or a tuning repository's CI the same,
+/// ahead of time and as data:
 ///
 ///   velmozel::TuningCheckResult r = velmozel::CheckTuning(blob);
 ///   if (!r.accepted) log("tuning refused: %s", r.fault.text.c_str());   // engine on defaults
