@@ -73,7 +73,7 @@ constexpr bool kSanitized = false;
 
 enum class TuningKind { kNone, kExample, kFull };
 
-struct EngineSpec {
+struct EngineSetup {
     const char* name;
     TuningKind tuning;
     int pipe_version;
@@ -81,14 +81,14 @@ struct EngineSpec {
 };
 
 #if VELMOZEL_VEK
-constexpr EngineSpec kEngines[] = {
+constexpr EngineSetup kEngines[] = {
     {"example-tuning/pipe-v1", TuningKind::kExample, 1, 1},
     {"full-tuning/pipe-v2", TuningKind::kFull, 2, 1},
     {"two-pipes/example-tuning/pipe-v2", TuningKind::kExample, 2, 2},
     {"two-pipes/full-tuning/pipe-v1", TuningKind::kFull, 1, 2},
 };
 #else
-constexpr EngineSpec kEngines[] = {
+constexpr EngineSetup kEngines[] = {
     {"example-tuning/pipe-v0", TuningKind::kExample, 0, 1},
     {"example-tuning/pipe-v2", TuningKind::kExample, 2, 1},
     {"full-tuning/pipe-v1", TuningKind::kFull, 1, 1},
@@ -497,13 +497,13 @@ class SoakPipe : public ISPPipe {
 // An engine of either facade, with the pipes it hands over to.
 class Engine {
   public:
-    Engine(const EngineSpec& spec, const SharedInputs& in)
-        : spec_(spec),
-          pipes_{SoakPipe(Version(spec)), SoakPipe(Version(spec))},
+    Engine(const EngineSetup& setup, const SharedInputs& in)
+        : setup_(setup),
+          pipes_{SoakPipe(Version(setup)), SoakPipe(Version(setup))},
           cmc_(&in.characterisation.cmc) {
-        const std::vector<char>* blob = spec.tuning == TuningKind::kExample ? &in.example_tuning
-                                        : spec.tuning == TuningKind::kFull  ? &in.full_tuning
-                                                                            : nullptr;
+        const std::vector<char>* blob = setup.tuning == TuningKind::kExample ? &in.example_tuning
+                                        : setup.tuning == TuningKind::kFull  ? &in.full_tuning
+                                                                             : nullptr;
         if (blob != nullptr) tuning_ = xo_binary_data{blob->data(), static_cast<uint32_t>(blob->size())};
     }
 
@@ -512,7 +512,7 @@ class Engine {
         single_.reset();
 #if VELMOZEL_VEK
         multi_.reset();
-        if (spec_.pipes == 2) {
+        if (setup_.pipes == 2) {
             ISPPipe* pipes[2] = {&pipes_[0], &pipes_[1]};
             multi_ = std::make_unique<Vek_Zel>(pipes, 2, cmc_, tuning, first, 0, 0);
             return;
@@ -559,11 +559,11 @@ class Engine {
     }
 
   private:
-    static ISPPipe::pipe_ver Version(const EngineSpec& spec) {
-        return static_cast<ISPPipe::pipe_ver>(spec.pipe_version);
+    static ISPPipe::pipe_ver Version(const EngineSetup& setup) {
+        return static_cast<ISPPipe::pipe_ver>(setup.pipe_version);
     }
 
-    const EngineSpec& spec_;
+    const EngineSetup& setup_;
     SoakPipe pipes_[2];
     const xo_cmc_t* cmc_;
     xo_binary_data tuning_{};
@@ -612,9 +612,9 @@ class Rendezvous {
 
 RunResult RunEngine(size_t index, const SharedInputs& in, uint64_t seed, int64_t frames, int64_t every,
                     Rendezvous* rendezvous) {
-    const EngineSpec& spec = kEngines[index];
-    Sequence sequence(seed * 1000003u + index, spec.pipes, every);
-    Engine engine(spec, in);
+    const EngineSetup& setup = kEngines[index];
+    Sequence sequence(seed * 1000003u + index, setup.pipes, every);
+    Engine engine(setup, in);
     RunResult result;
     result.checkpoints.reserve(static_cast<size_t>(frames / every));
     const auto start = std::chrono::steady_clock::now();
