@@ -53,6 +53,16 @@ cat >"$work/public.suppr" <<SUPPR
   drop = yes
 SUPPR
 
+# The public types: those the headers define (not those they only declare). A change of any other type the
+# libraries carry (their own, the standard library's instantiations) is no change of the interface; a change
+# inside a public type is reported as a change of that type.
+types=$(grep -hoE '^\s*(struct|class|enum|union)( class)?( VELMOZEL_API)? [A-Za-z_][A-Za-z_0-9]*\s*[^;A-Za-z_0-9 ]' \
+  "$headers"/*.h | grep -oE '[A-Za-z_][A-Za-z_0-9]*\s*[^;A-Za-z_0-9 ]$' | grep -oE '^[A-Za-z_0-9]+' | sort -u)
+cat >"$work/types.suppr" <<SUPPR
+[suppress_type]
+  name_not_regexp = ^(velmozel::)?($(echo $types | tr ' ' '|'))(::.*)?\$
+SUPPR
+
 status=0
 for lib in "${libraries[@]}"; do
   so="$build/lib$lib.so"
@@ -67,7 +77,7 @@ for lib in "${libraries[@]}"; do
     continue
   fi
   rc=0
-  abidiff --non-reachable-types "$baseline/lib$lib.abi" "$work/lib$lib.abi" >"$work/lib$lib.diff" 2>&1 || rc=$?
+  abidiff --non-reachable-types --suppressions "$work/types.suppr" "$baseline/lib$lib.abi" "$work/lib$lib.abi" >"$work/lib$lib.diff" 2>&1 || rc=$?
   only_added=no
   if grep -q '^Functions changes summary: 0 Removed, 0 Changed' "$work/lib$lib.diff" &&
     grep -q '^Variables changes summary: 0 Removed, 0 Changed' "$work/lib$lib.diff" &&
