@@ -641,7 +641,11 @@ struct MemorySample {
     double rss_mib;   // resident set
 };
 
+// Called with every engine thread at rest. The C library keeps memory freed on a thread in that thread's
+// arena for later use; it is handed back first, so that the resident set shows what is held, not what the
+// allocator happens to keep.
 MemorySample Measure(int64_t frames) {
+    if (!kSanitized) malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
     long pages = 0, resident = 0;
     std::ifstream statm("/proc/self/statm");
