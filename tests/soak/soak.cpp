@@ -9,9 +9,12 @@
 // It fails when
 //  - the digest of every record an engine handed over differs from that of the same sequence replayed on
 //    one thread afterwards;
-//  - the heap in use or the resident set grows after warm-up beyond the tolerance printed (long runs only:
-//    checkpoints are taken with every engine at rest, at the first frame of the example scene, so what the
-//    engines hold is comparable from one checkpoint to the next);
+//  - the heap in use or the resident set grows after warm-up beyond the tolerance printed (long runs only).
+//    Checkpoints are taken with every engine at rest at the first frame of the example scene, alternately
+//    reset and made anew. A reset engine keeps the room its largest inputs since its creation needed (defect
+//    lists, windows), which differs from one checkpoint to the next; an engine made anew holds the same
+//    amount every time, so memory is compared at those checkpoints, where anything lost on the way (by the
+//    engines or by the process) adds up;
 // and, in the sanitizer builds, when a sanitizer finds anything. It prints frames per second.
 //
 //   build/tests/soak/VelmoZel_soak --frames 1000000      (make soak runs both libraries)
@@ -636,22 +639,23 @@ RunResult RunEngine(size_t index, const SharedInputs& in, uint64_t seed, int64_t
 // ---------------------------------------------------------------------------------------------------------
 
 struct MemorySample {
-    int64_t frames;   // per engine
-    double heap_mib;  // in use (allocated, not yet freed), all arenas
-    double rss_mib;   // resident set
+    int64_t frames;    // per engine
+    bool new_engines;  // every engine was made anew at this checkpoint (else reset, or the start)
+    double heap_mib;   // in use (allocated, not yet freed), all arenas
+    double rss_mib;    // resident set
 };
 
 // Called with every engine thread at rest. The C library keeps memory freed on a thread in that thread's
 // arena for later use; it is handed back first, so that the resident set shows what is held, not what the
 // allocator happens to keep.
-MemorySample Measure(int64_t frames) {
+MemorySample Measure(int64_t frames, bool new_engines) {
     if (!kSanitized) malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
     long pages = 0, resident = 0;
     std::ifstream statm("/proc/self/statm");
     statm >> pages >> resident;
     constexpr double kMiB = 1024.0 * 1024.0;
-    return MemorySample{frames, static_cast<double>(m.uordblks + m.hblkhd) / kMiB,
+    return MemorySample{frames, new_engines, static_cast<double>(m.uordblks + m.hblkhd) / kMiB,
                         static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB};
 }
 
@@ -679,6 +683,12 @@ int main(int argc, char** argv) {
     app.add_option("--check-memory-from", check_memory_from,
                    "frames per engine from which memory is checked");
     CLI11_PARSE(app, argc, argv);
+    // Blocks of 128 KiB and more (the soak's random grids and defect lists, an engine's tables) are mapped
+    // and unmapped each time. By default the C library raises that threshold whenever such a block is freed
+    // and serves the next ones from its arenas, where the blocks held between them scatter the freed room:
+    // the resident set then rises by about 13 MiB over 10^6 frames while the heap in use stays flat, which
+    // would hide a real growth behind the allocator's.
+    if (!kSanitized) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     const int64_t every = std::max<int64_t>(1, frames / checkpoints);
     const int64_t samples = frames / every;
@@ -691,7 +701,7 @@ int main(int argc, char** argv) {
     std::vector<RunResult> threaded(kEngineCount);
     std::vector<MemorySample> memory;
     memory.reserve(static_cast<size_t>(samples) + 1);
-    memory.push_back(Measure(0));
+    memory.push_back(Measure(0, false));
     const auto start = std::chrono::steady_clock::now();
     {
         std::vector<std::thread> threads;
@@ -701,7 +711,7 @@ int main(int argc, char** argv) {
         }
         for (int64_t c = 0; c < samples; ++c) {
             rendezvous.AwaitAll(c);
-            memory.push_back(Measure((c + 1) * every));
+            memory.push_back(Measure((c + 1) * every, c % 2 == 1));
             rendezvous.Release(c);
             if ((c + 1) % std::max<int64_t>(1, samples / 10) == 0) {
                 const double s =
@@ -742,34 +752,40 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Memory after warm-up: the largest of the later samples against the larger of the first two after
-    // warm-up (checkpoints alternate between a reset engine and a new one, which hold different amounts).
-    if (kSanitized || frames < check_memory_from) {
+    // Memory after warm-up: the largest of the later new-engine samples against the first of them.
+    auto after_warm_up = [&](const MemorySample& s) {
+        return s.new_engines && static_cast<double>(s.frames) >= warm_up * static_cast<double>(frames);
+    };
+    auto it = std::find_if(memory.begin(), memory.end(), after_warm_up);
+    if (kSanitized || frames < check_memory_from || it == memory.end()) {
         std::printf("memory: not checked (%s)\n", kSanitized ? "sanitizer build" : "short run");
     } else {
-        auto it = std::find_if(memory.begin(), memory.end(), [&](const MemorySample& s) {
-            return static_cast<double>(s.frames) >= warm_up * static_cast<double>(frames);
-        });
-        MemorySample base = *it;
-        if (it + 1 != memory.end()) {
-            base.heap_mib = std::max(base.heap_mib, it[1].heap_mib);
-            base.rss_mib = std::max(base.rss_mib, it[1].rss_mib);
-        }
+        const MemorySample base = *it;
         double heap_max = base.heap_mib, rss_max = base.rss_mib;
+        double reset_heap_min = 1e300, reset_heap_max = 0;
         for (; it != memory.end(); ++it) {
-            heap_max = std::max(heap_max, it->heap_mib);
-            rss_max = std::max(rss_max, it->rss_mib);
+            if (it->new_engines) {
+                heap_max = std::max(heap_max, it->heap_mib);
+                rss_max = std::max(rss_max, it->rss_mib);
+            } else {
+                reset_heap_min = std::min(reset_heap_min, it->heap_mib);
+                reset_heap_max = std::max(reset_heap_max, it->heap_mib);
+            }
         }
         const bool heap_ok = heap_max - base.heap_mib <= heap_tolerance;
         const bool rss_ok = rss_max - base.rss_mib <= rss_tolerance;
         std::printf("memory at start: heap %.1f MiB, RSS %.1f MiB\n", memory.front().heap_mib,
                     memory.front().rss_mib);
         std::printf(
-            "memory after warm-up (%" PRId64
+            "memory after warm-up, engines made anew (%" PRId64
             " frames per engine): heap %.1f MiB, RSS %.1f MiB; largest after: heap %.1f MiB (+%.2f, at "
             "most +%.1f), RSS %.1f MiB (+%.2f, at most +%.1f)%s\n",
             base.frames, base.heap_mib, base.rss_mib, heap_max, heap_max - base.heap_mib, heap_tolerance,
             rss_max, rss_max - base.rss_mib, rss_tolerance, heap_ok && rss_ok ? "" : "  GROWS");
+        if (reset_heap_max > 0) {
+            std::printf("  at the checkpoints with reset engines (not compared): heap %.1f to %.1f MiB\n",
+                        reset_heap_min, reset_heap_max);
+        }
         ok = ok && heap_ok && rss_ok;
     }
     std::printf("soak %s: %s\n", kLibrary, ok ? "passed" : "FAILED");
