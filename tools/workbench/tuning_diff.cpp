@@ -1205,6 +1205,9 @@ nlohmann::ordered_json TuningDiffJson(const TuningDiff& diff) {
 }
 
 std::string TuningDiffText(const TuningDiff& diff) {
+    // The first screen: at most this many lines per part; the details list the rest, and at most this many
+    // values or points per entry (the JSON holds every one).
+    constexpr size_t kScreen = 16;
     std::string out;
     const RecordsDiff& r = diff.records;
     if (diff.Same()) {
@@ -1213,36 +1216,51 @@ std::string TuningDiffText(const TuningDiff& diff) {
     } else {
         out += "tuning: " + Plural(diff.tuning.size(), "change") + " from " + diff.old_name + " to " +
                diff.new_name + " (" + diff.library + " library)\n";
-        for (const TuningChange& c : diff.tuning) out += "  " + c.text + "\n";
+        for (size_t i = 0; i < diff.tuning.size() && i < kScreen; ++i)
+            out += "  " + diff.tuning[i].text + "\n";
+        if (diff.tuning.size() > kScreen)
+            out += "  ... and " + std::to_string(diff.tuning.size() - kScreen) + " more (details below)\n";
     }
     out += "records: " + Plural(r.fields.size(), "field") + " moved over " +
            Plural(r.points.size(), "operating point") + " (" + r.source + ")\n";
-    for (const FieldMove& m : r.fields) out += "  " + MoveText(m, r) + "\n";
+    for (size_t i = 0; i < r.fields.size() && i < kScreen; ++i) out += "  " + MoveText(r.fields[i], r) + "\n";
+    if (r.fields.size() > kScreen)
+        out += "  ... and " + std::to_string(r.fields.size() - kScreen) + " more (details below)\n";
 
-    // The details: every changed value, and where each field moved.
+    // The details: every change with its values, and where each field moved.
     std::string details;
-    for (const TuningChange& c : diff.tuning) {
-        if (c.values.empty() && c.fields.empty()) continue;
+    for (size_t i = 0; i < diff.tuning.size(); ++i) {
+        const TuningChange& c = diff.tuning[i];
+        if (c.values.empty() && c.fields.empty() && i < kScreen) continue;
         details += "\n" + c.text + "\n";
         if (!c.fields.empty()) {
             details += "  read into";
             for (const std::string& f : c.fields) details += " " + f;
             details += "\n";
         }
-        for (const ValueChange& v : c.values) {
+        for (size_t k = 0; k < c.values.size() && k < kScreen; ++k) {
+            const ValueChange& v = c.values[k];
             details += "  [" + std::to_string(v.index) + "]";
-            for (size_t k = 0; k < v.nodes.size(); ++k)
-                details += (k == 0 ? " at " : ", ") + (k < c.axes.size() ? c.axes[k] : "gage") + " " +
-                           Number(v.nodes[k]);
+            for (size_t g = 0; g < v.nodes.size(); ++g)
+                details += (g == 0 ? " at " : ", ") + (g < c.axes.size() ? c.axes[g] : "gage") + " " +
+                           Number(v.nodes[g]);
             if (v.element != 0 || !v.nodes.empty()) details += ", element " + std::to_string(v.element);
             details += ": " + Number(v.old_value) + " -> " + Number(v.new_value) + "\n";
         }
+        if (c.values.size() > kScreen)
+            details +=
+                "  ... and " + std::to_string(c.values.size() - kScreen) + " more values (--format json)\n";
     }
     for (const FieldMove& m : r.fields) {
-        details += "\n" + FieldName(m) + " moved at:\n";
-        for (size_t i = 0; i < m.by_point.size() && i < r.points.size(); ++i)
-            if (m.by_point[i] != 0)
-                details += "  " + PointText(r.points[i], i) + ": by " + Number(m.by_point[i]) + "\n";
+        details += "\n" + FieldName(m) + " moved at " + Plural(m.points, "point") + ":\n";
+        size_t shown = 0;
+        for (size_t i = 0; i < m.by_point.size() && i < r.points.size() && shown < kScreen; ++i) {
+            if (m.by_point[i] == 0) continue;
+            details += "  " + PointText(r.points[i], i) + ": by " + Number(m.by_point[i]) + "\n";
+            ++shown;
+        }
+        if (m.points > shown)
+            details += "  ... and " + std::to_string(m.points - shown) + " more points (--format json)\n";
     }
     if (!details.empty()) out += "\ndetails:\n" + details.substr(1);
     return out;
