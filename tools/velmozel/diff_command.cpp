@@ -66,8 +66,7 @@ int DiffCommand(const DiffOptions& o) {
     TuningDiff diff;
     if (!DiffTuningsAndRecords(old_t, new_t, points, diff, error)) return finish(Error(error));
 
-    const std::string text =
-        o.format == "json" ? PrettyJson(TuningDiffJson(diff)) + "\n" : TuningDiffText(diff);
+    const std::string text = o.format == "json" ? PrettyJson(TuningDiffJson(diff)) : TuningDiffText(diff);
     if (o.out_path.empty()) {
         std::fputs(text.c_str(), stdout);
     } else if (!WriteFileAtomically(o.out_path, text, error)) {
