@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "diff_command.h"
 #include "engine_driver.h"
 #include "explore_command.h"
 #include "library_switch.h"
@@ -122,6 +123,31 @@ int main(int argc, char** argv) {
     eval_cmd->add_option("--sweep", eval.sweep,
                          "KEY=FROM:TO:STEP: a table across gain, digital-gain, cct or exposure-time");
     eval_cmd->callback([&]() { status = TuningEval(eval); });
+
+    DiffOptions diff;
+    CLI::App* diff_cmd = tuning_cmd->add_subcommand(
+        "diff",
+        "compare two tunings through the engine: what changed in the tuning, and which record fields it "
+        "moves over a set of operating points (exit 0 same tuning, 1 different, 2 unusable input)");
+    diff_cmd
+        ->add_option("files", diff.files,
+                     "OLD NEW: tuning containers or descriptions (/dev/null: no tuning); or the seven "
+                     "arguments of a git external diff driver")
+        ->required();
+    diff_cmd->add_option("--library", diff.library, "engine library both tunings run on (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    diff_cmd->add_option("--scene", diff.scene_path,
+                         "scene file: its frames are the operating points (with --grid: the grid's base)");
+    diff_cmd->add_option(
+        "--grid", diff.grid,
+        "KEY=FROM:TO:COUNT,...: COUNT evenly spaced points from FROM to TO for each of gain, digital-gain, "
+        "cct and exposure-time (e.g. gain=1:64:8,cct=2300:7500:6); every frame use and tuning index the "
+        "tunings hold is covered. Default without --scene: the nodes of the tunings' gages and the "
+        "midpoints between them");
+    diff_cmd->add_option("--format", diff.format, "text (default: a summary first, then details) or json")
+        ->check(CLI::IsMember({"text", "json", "html"}));
+    diff_cmd->add_option("-o,--output", diff.out_path, "write to this file instead of standard output");
+    diff_cmd->callback([&]() { status = DiffCommand(diff); });
 
     std::string reads_out;
     CLI::App* reads_cmd = tuning_cmd->add_subcommand(

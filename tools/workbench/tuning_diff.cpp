@@ -664,19 +664,37 @@ std::string AxisText(const GridAxis& a) {
 
 }  // namespace
 
+const char* DiffBaseSceneText() {
+    return R"({
+  "engine": {"pipe_version": 1, "color_order": 0, "saturation_levels": [1023, 1023, 1023, 1023]},
+  "frames": [{
+    "frame_params": {"cropped_width": 1920, "cropped_height": 1080,
+                     "h_scaling_num": 1, "h_scaling_den": 1, "v_scaling_num": 1, "v_scaling_den": 1},
+    "resolution": {"input_width": 1920, "input_height": 1080, "output_width": 1920, "output_height": 1080},
+    "exposure": {"exposure_time": 10000, "analog_gain": 1.0, "digital_gain": 1.0},
+    "awb_results": {"r_per_g": 0.52, "b_per_g": 0.61, "color_temperature": 5000},
+    "color_params": {"color_matrix": [[1.62, -0.45, -0.17], [-0.28, 1.51, -0.23], [0.02, -0.58, 1.56]],
+                     "black_level": [64, 64, 64, 64], "saturation_factor": 1.0, "effect_threshold": 0.5},
+    "ae_weight_grid": {"width": 16, "height": 12, "weights": 1},
+    "focus_rect": {"left": 800, "top": 400, "right": 1120, "bottom": 680}
+  }]
+})";
+}
+
 bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const DiffPoints& points,
-                         Scene& out, std::string& source, std::string& error) {
-    Scene builtin;
-    const Scene* scene = points.scene;
-    if (scene == nullptr) {
-        if (!ParseScene(DefaultSceneText(), builtin, error)) return false;
-        scene = &builtin;
-    }
+                         std::vector<Scene>& out, std::string& source, std::string& error) {
+    out.clear();
     if (points.scene != nullptr && points.grid.empty()) {
-        out = *points.scene;
+        out.push_back(*points.scene);
         source =
             "the frames of " + (points.scene_name.empty() ? std::string("the scene") : points.scene_name);
         return true;
+    }
+    Scene builtin;
+    const Scene* scene = points.scene;
+    if (scene == nullptr) {
+        if (!ParseScene(DiffBaseSceneText(), builtin, error)) return false;
+        scene = &builtin;
     }
     std::vector<GridAxis> axes;
     if (!points.grid.empty()) {
@@ -701,6 +719,14 @@ bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const
     }
     std::vector<int> uses = {xo_ume_frame_use_preview};
     if (own_still) uses.push_back(xo_ume_frame_use_still);
+    // The pipe versions: the scene's, or every form of the chain this library runs.
+    std::vector<int32_t> pipe_versions;
+    if (points.scene != nullptr) {
+        pipe_versions.push_back(scene->engine.pipe_version[0] ? *scene->engine.pipe_version[0] : 0);
+    } else {
+        pipe_versions = {ISPPipe::pipe_ver_b0, ISPPipe::pipe_ver_c0};
+        if (std::string(LibraryName()) == "vek") pipe_versions.push_back(ISPPipe::pipe_ver_c0_vhdr);
+    }
 
     const SceneStep* base = nullptr;
     for (const SceneStep& s : scene->steps) {
@@ -709,56 +735,64 @@ bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const
             break;
         }
     }
-    out = Scene{};
-    out.engine = scene->engine;
-    out.engine.dump_id = 0;
-    out.engine.dump_every_frame = 0;
     if (base == nullptr) {
         error = "the scene has no frame to lay the grid on";
         return false;
     }
     size_t total = uses.size() * static_cast<size_t>(tuning_indices);
     for (const GridAxis& a : axes) total *= a.values.size();
-    if (total > 1000000) {
-        error = "--grid: " + std::to_string(total) + " operating points; at most 1000000";
+    if (total * pipe_versions.size() > 1000000) {
+        error =
+            "--grid: " + std::to_string(total * pipe_versions.size()) + " operating points; at most 1000000";
         return false;
     }
     for (size_t k = 0; k < axes.size(); ++k) source += (k == 0 ? "" : " x ") + AxisText(axes[k]);
     if (axes.empty()) source += "one point";
     source += std::string(", frame use") + (uses.size() > 1 ? "s preview and still" : " preview") +
-              ", tuning_index 0" + (tuning_indices > 1 ? " .. " + std::to_string(tuning_indices - 1) : "");
+              ", tuning_index 0" + (tuning_indices > 1 ? " .. " + std::to_string(tuning_indices - 1) : "") +
+              ", pipe version" + (pipe_versions.size() > 1 ? "s " : " ");
+    for (size_t k = 0; k < pipe_versions.size(); ++k)
+        source += (k == 0 ? "" : ", ") + std::to_string(pipe_versions[k]);
 
-    for (size_t i = 0; i < total; ++i) {
-        SceneStep step = *base;
-        step.repeat = 1;
-        step.source = i;
-        step.comment.clear();
-        size_t rest = i;
-        for (FrameState& st : step.pipes) st.frame_id = static_cast<int64_t>(i);
-        for (size_t k = axes.size(); k-- > 0;) {
-            const double v = axes[k].values[rest % axes[k].values.size()];
-            rest /= axes[k].values.size();
-            GageInput input;
-            GageInputFromName(axes[k].key, input);
-            for (FrameState& st : step.pipes) {
-                GageInputs in;
-                if (st.exposure) in.exposure = *st.exposure;
-                if (st.awb_results) in.awb = *st.awb_results;
-                in.Set(input, v);
-                if (input == GageInput::kCct) {
-                    st.awb_results = in.awb;
-                } else {
-                    st.exposure = in.exposure;
+    for (int32_t pv : pipe_versions) {
+        Scene grid;
+        grid.engine = scene->engine;
+        grid.engine.pipe_version = {{pv, pv}};
+        grid.engine.dump_id = 0;
+        grid.engine.dump_every_frame = 0;
+        for (size_t i = 0; i < total; ++i) {
+            SceneStep step = *base;
+            step.repeat = 1;
+            step.source = i;
+            step.comment.clear();
+            size_t rest = i;
+            for (FrameState& st : step.pipes) st.frame_id = static_cast<int64_t>(i);
+            for (size_t k = axes.size(); k-- > 0;) {
+                const double v = axes[k].values[rest % axes[k].values.size()];
+                rest /= axes[k].values.size();
+                GageInput input;
+                GageInputFromName(axes[k].key, input);
+                for (FrameState& st : step.pipes) {
+                    GageInputs in;
+                    if (st.exposure) in.exposure = *st.exposure;
+                    if (st.awb_results) in.awb = *st.awb_results;
+                    in.Set(input, v);
+                    if (input == GageInput::kCct) {
+                        st.awb_results = in.awb;
+                    } else {
+                        st.exposure = in.exposure;
+                    }
                 }
             }
+            const int ti = static_cast<int>(rest % static_cast<size_t>(tuning_indices));
+            rest /= static_cast<size_t>(tuning_indices);
+            for (FrameState& st : step.pipes) {
+                st.tuning_index = ti;
+                st.frame_use = static_cast<xo_ume_frame_use>(uses[rest % uses.size()]);
+            }
+            grid.steps.push_back(std::move(step));
         }
-        const int ti = static_cast<int>(rest % static_cast<size_t>(tuning_indices));
-        rest /= static_cast<size_t>(tuning_indices);
-        for (FrameState& st : step.pipes) {
-            st.tuning_index = ti;
-            st.frame_use = static_cast<xo_ume_frame_use>(uses[rest % uses.size()]);
-        }
-        out.steps.push_back(std::move(step));
+        out.push_back(std::move(grid));
     }
     return true;
 }
@@ -819,16 +853,36 @@ OperatingPoint PointOf(size_t step, int64_t frame_id, int pipe_version, const Or
     return p;
 }
 
+// What a pipe holds: every record handed over so far, the latest of each slot (a call hands over only the
+// records that changed; a null slot keeps what the pipe had).
+struct HeldRecords {
+    std::vector<std::vector<unsigned char>> slots;  // in the order of the record layouts; empty: never handed
+
+    void Take(const zel_output& out, const xo_cp_output& cp) {
+        const auto& layouts = AllRecordLayouts();
+        slots.resize(layouts.size());
+        for (size_t l = 0; l < layouts.size(); ++l) {
+            const void* r = SlotRecord(out, cp, layouts[l]);
+            if (r == nullptr) continue;
+            const unsigned char* bytes = static_cast<const unsigned char*>(r);
+            slots[l].assign(bytes, bytes + layouts[l].size);
+        }
+    }
+    const void* Record(size_t l) const {
+        return l < slots.size() && !slots[l].empty() ? slots[l].data() : nullptr;
+    }
+};
+
 class RecordComparer {
   public:
     explicit RecordComparer(RecordsDiff& out) : out_(out) {}
 
-    void Compare(size_t point, int pipe, const EngineDriver& a, const EngineDriver& b) {
+    void Compare(size_t point, int pipe, const HeldRecords& a, const HeldRecords& b) {
         const auto& layouts = AllRecordLayouts();
         for (size_t l = 0; l < layouts.size(); ++l) {
             const RecordLayout& layout = layouts[l];
-            const void* ra = SlotRecord(a.Output(pipe), a.CpOutput(pipe), layout);
-            const void* rb = SlotRecord(b.Output(pipe), b.CpOutput(pipe), layout);
+            const void* ra = a.Record(l);
+            const void* rb = b.Record(l);
             if (ra == nullptr && rb == nullptr) continue;
             if (ra == nullptr || rb == nullptr) {
                 Move(point, pipe, l, layout, nullptr, 0, 0, ra != nullptr ? 1 : 0, rb != nullptr ? 1 : 0);
@@ -904,22 +958,16 @@ class RecordComparer {
 
 }  // namespace
 
-bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& scene, RecordsDiff& out,
-                 std::string& error) {
-    out.points.clear();
-    out.fields.clear();
-    // The points first, so that every move has its row of points.
-    {
-        CallPlan plan(scene, std::nullopt);
-        for (Call c; plan.Next(c);) {
-            if (c.kind != CallKind::kFrame) continue;
-            const RuntimeRecord r(c.step->pipes[0]);
-            OrlaZelRuntimeParams rt = r.rt();
-            out.points.push_back(PointOf(c.step->source, c.frame_id,
-                                         scene.engine.pipe_version[0] ? *scene.engine.pipe_version[0] : 0,
-                                         rt));
-        }
-    }
+namespace {
+
+int PipeVersionOf(const Scene& scene) {
+    return scene.engine.pipe_version[0] ? *scene.engine.pipe_version[0] : 0;
+}
+
+// Plays one scene through an engine per tuning, comparing what the pipes hold after every frame; the
+// frames are operating points `first_point` on.
+bool PlayBoth(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& scene, size_t first_point,
+              RecordComparer& compare, std::string& error) {
     CallPlan plan(scene, std::nullopt);
     Call first{};
     if (!plan.Next(first)) return true;
@@ -939,10 +987,16 @@ bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& 
             }
         }
     }
-    RecordComparer compare(out);
+    // What each pipe holds from the creation on.
+    std::vector<HeldRecords> held[2];
+    for (int k = 0; k < 2; ++k) {
+        held[k].resize(static_cast<size_t>(drivers[k]->pipes()));
+        for (int p = 0; p < drivers[k]->pipes(); ++p)
+            held[k][static_cast<size_t>(p)].Take(drivers[k]->Output(p), drivers[k]->CpOutput(p));
+    }
     const SceneStep* built_for = nullptr;
     std::unique_ptr<RuntimeRecord> records[2];
-    size_t point = 0;
+    size_t point = first_point;
     for (Call c = first;;) {
         if (built_for != c.step) {
             for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
@@ -950,21 +1004,52 @@ bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& 
         }
         for (auto& r : records) r->set_frame_id(c.frame_id);
         const CallRecords rts = {{&records[0]->rt(), &records[1]->rt()}};
-        for (auto& d : drivers) {
+        for (int k = 0; k < 2; ++k) {
             if (c.kind == CallKind::kReset) {
-                d->Reset(rts);
+                drivers[k]->Reset(rts);
             } else {
-                d->Run(rts);
+                drivers[k]->Run(rts);
             }
+            for (int p = 0; p < drivers[k]->pipes(); ++p)
+                held[k][static_cast<size_t>(p)].Take(drivers[k]->Output(p), drivers[k]->CpOutput(p));
         }
         if (c.kind == CallKind::kFrame) {
-            for (int p = 0; p < drivers[0]->pipes(); ++p) compare.Compare(point, p, *drivers[0], *drivers[1]);
+            for (int p = 0; p < drivers[0]->pipes(); ++p)
+                compare.Compare(point, p, held[0][static_cast<size_t>(p)], held[1][static_cast<size_t>(p)]);
             ++point;
         }
         if (!plan.Next(c)) break;
     }
+    return true;
+}
+
+}  // namespace
+
+bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const std::vector<Scene>& scenes,
+                 RecordsDiff& out, std::string& error) {
+    out.points.clear();
+    out.fields.clear();
+    // The points first, so that every move has its row of points.
+    std::vector<size_t> first_points;
+    for (const Scene& scene : scenes) {
+        first_points.push_back(out.points.size());
+        CallPlan plan(scene, std::nullopt);
+        for (Call c; plan.Next(c);) {
+            if (c.kind != CallKind::kFrame) continue;
+            const RuntimeRecord r(c.step->pipes[0]);
+            out.points.push_back(PointOf(c.step->source, c.frame_id, PipeVersionOf(scene), r.rt()));
+        }
+    }
+    RecordComparer compare(out);
+    for (size_t k = 0; k < scenes.size(); ++k)
+        if (!PlayBoth(old_t, new_t, scenes[k], first_points[k], compare, error)) return false;
     compare.Finish();
     return true;
+}
+
+bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& scene, RecordsDiff& out,
+                 std::string& error) {
+    return DiffRecords(old_t, new_t, std::vector<Scene>{scene}, out, error);
 }
 
 bool DiffRecordsAt(const DiffTuning& old_t, const DiffTuning& new_t, const EngineSetup& engine,
@@ -989,10 +1074,10 @@ bool DiffTuningsAndRecords(const DiffTuning& old_t, const DiffTuning& new_t, con
     out.old_name = old_t.name;
     out.new_name = new_t.name;
     out.tuning = DiffTunings(old_t, new_t);
-    Scene scene;
+    std::vector<Scene> scenes;
     std::string source;
-    if (!PlanOperatingPoints(old_t, new_t, points, scene, source, error)) return false;
-    if (!DiffRecords(old_t, new_t, scene, out.records, error)) return false;
+    if (!PlanOperatingPoints(old_t, new_t, points, scenes, source, error)) return false;
+    if (!DiffRecords(old_t, new_t, scenes, out.records, error)) return false;
     out.records.source = source;
     return true;
 }
@@ -1011,8 +1096,9 @@ nlohmann::ordered_json Value(double v) {
     return v;
 }
 
-std::string PointText(const OperatingPoint& p) {
-    std::string out = "point " + std::to_string(p.step) + " (";
+std::string PointText(const OperatingPoint& p, size_t index) {
+    std::string out =
+        "point " + std::to_string(index) + " (pipe version " + std::to_string(p.pipe_version) + ", ";
     out += std::string("frame use ") + std::to_string(p.frame_use) + ", tuning_index " +
            std::to_string(p.tuning_index);
     if (p.gain) out += ", gain " + Number(*p.gain);
@@ -1035,7 +1121,7 @@ std::string MoveText(const FieldMove& m, const RecordsDiff& r) {
                (m.new_value != 0 ? "present only with the new tuning" : "present only with the old");
     }
     out += ", largest " + Number(m.largest) + " at " +
-           (m.at < r.points.size() ? PointText(r.points[m.at]) : std::string("?")) + ": ";
+           (m.at < r.points.size() ? PointText(r.points[m.at], m.at) : std::string("?")) + ": ";
     out += "[" + std::to_string(m.element) + "] " + Number(m.old_value) + " -> " + Number(m.new_value);
     return out;
 }
@@ -1119,6 +1205,9 @@ nlohmann::ordered_json TuningDiffJson(const TuningDiff& diff) {
 }
 
 std::string TuningDiffText(const TuningDiff& diff) {
+    // The first screen: at most this many lines per part; the details list the rest, and at most this many
+    // values or points per entry (the JSON holds every one).
+    constexpr size_t kScreen = 16;
     std::string out;
     const RecordsDiff& r = diff.records;
     if (diff.Same()) {
@@ -1127,36 +1216,51 @@ std::string TuningDiffText(const TuningDiff& diff) {
     } else {
         out += "tuning: " + Plural(diff.tuning.size(), "change") + " from " + diff.old_name + " to " +
                diff.new_name + " (" + diff.library + " library)\n";
-        for (const TuningChange& c : diff.tuning) out += "  " + c.text + "\n";
+        for (size_t i = 0; i < diff.tuning.size() && i < kScreen; ++i)
+            out += "  " + diff.tuning[i].text + "\n";
+        if (diff.tuning.size() > kScreen)
+            out += "  ... and " + std::to_string(diff.tuning.size() - kScreen) + " more (details below)\n";
     }
     out += "records: " + Plural(r.fields.size(), "field") + " moved over " +
            Plural(r.points.size(), "operating point") + " (" + r.source + ")\n";
-    for (const FieldMove& m : r.fields) out += "  " + MoveText(m, r) + "\n";
+    for (size_t i = 0; i < r.fields.size() && i < kScreen; ++i) out += "  " + MoveText(r.fields[i], r) + "\n";
+    if (r.fields.size() > kScreen)
+        out += "  ... and " + std::to_string(r.fields.size() - kScreen) + " more (details below)\n";
 
-    // The details: every changed value, and where each field moved.
+    // The details: every change with its values, and where each field moved.
     std::string details;
-    for (const TuningChange& c : diff.tuning) {
-        if (c.values.empty() && c.fields.empty()) continue;
+    for (size_t i = 0; i < diff.tuning.size(); ++i) {
+        const TuningChange& c = diff.tuning[i];
+        if (c.values.empty() && c.fields.empty() && i < kScreen) continue;
         details += "\n" + c.text + "\n";
         if (!c.fields.empty()) {
             details += "  read into";
             for (const std::string& f : c.fields) details += " " + f;
             details += "\n";
         }
-        for (const ValueChange& v : c.values) {
+        for (size_t k = 0; k < c.values.size() && k < kScreen; ++k) {
+            const ValueChange& v = c.values[k];
             details += "  [" + std::to_string(v.index) + "]";
-            for (size_t k = 0; k < v.nodes.size(); ++k)
-                details += (k == 0 ? " at " : ", ") + (k < c.axes.size() ? c.axes[k] : "gage") + " " +
-                           Number(v.nodes[k]);
+            for (size_t g = 0; g < v.nodes.size(); ++g)
+                details += (g == 0 ? " at " : ", ") + (g < c.axes.size() ? c.axes[g] : "gage") + " " +
+                           Number(v.nodes[g]);
             if (v.element != 0 || !v.nodes.empty()) details += ", element " + std::to_string(v.element);
             details += ": " + Number(v.old_value) + " -> " + Number(v.new_value) + "\n";
         }
+        if (c.values.size() > kScreen)
+            details +=
+                "  ... and " + std::to_string(c.values.size() - kScreen) + " more values (--format json)\n";
     }
     for (const FieldMove& m : r.fields) {
-        details += "\n" + FieldName(m) + " moved at:\n";
-        for (size_t i = 0; i < m.by_point.size() && i < r.points.size(); ++i)
-            if (m.by_point[i] != 0)
-                details += "  " + PointText(r.points[i]) + ": by " + Number(m.by_point[i]) + "\n";
+        details += "\n" + FieldName(m) + " moved at " + Plural(m.points, "point") + ":\n";
+        size_t shown = 0;
+        for (size_t i = 0; i < m.by_point.size() && i < r.points.size() && shown < kScreen; ++i) {
+            if (m.by_point[i] == 0) continue;
+            details += "  " + PointText(r.points[i], i) + ": by " + Number(m.by_point[i]) + "\n";
+            ++shown;
+        }
+        if (m.points > shown)
+            details += "  ... and " + std::to_string(m.points - shown) + " more points (--format json)\n";
     }
     if (!details.empty()) out += "\ndetails:\n" + details.substr(1);
     return out;

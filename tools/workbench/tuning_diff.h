@@ -156,7 +156,8 @@ struct RecordsDiff {
 // The operating points to run both tunings over.
 struct DiffPoints {
     // The frames of this scene (when `grid` is empty), or the base of the grid: its engine setup and its
-    // first frame. Null: the built-in scene.
+    // first frame. Null: a frame with every runtime input the kernels read (DiffBaseSceneText), laid out on
+    // the pipe versions the tunings need.
     const Scene* scene = nullptr;
     std::string scene_name;  // for `source`
     // "gain=1:64:8,cct=2300:7500:6": KEY=FROM:TO:COUNT, COUNT points evenly spaced from FROM to TO, for the
@@ -166,19 +167,28 @@ struct DiffPoints {
     std::string grid;
 };
 
-// The scene of operating points `points` stands for, with `source` saying what it is. A grid covers the
-// frame uses (every frame use but 1, and 1 when a tuning has a section of its own for it) and the tuning
-// indices (every CPF record) the two tunings hold. False, with `error` set, for a grid that cannot be read.
-bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const DiffPoints& points,
-                         Scene& out, std::string& source, std::string& error);
+// The scene a grid is laid on without a scene of the caller's: one frame with every runtime input the
+// kernels read, on a characterised sensor, so that every kernel hands its record over.
+const char* DiffBaseSceneText();
 
-// Runs both tunings over the frames of `scene` and compares the records of every pipe after every frame.
-// False, with `error` set, when the engines cannot be made.
+// The scenes the operating points of `points` stand for (one per pipe version), with `source` saying what
+// they are. A grid covers the frame uses (every frame use but 1, and 1 when a tuning has a section of its
+// own for it) and the tuning indices (every CPF record) the two tunings hold, and without a scene of the
+// caller's the pipe versions: 0 and 1 (the two forms of the YUV-P1 group), and 2 (video HDR) on the Vek
+// library. False, with `error` set, for a grid that cannot be read.
+bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const DiffPoints& points,
+                         std::vector<Scene>& out, std::string& source, std::string& error);
+
+// Runs both tunings over the frames of `scenes`, one after the other (fresh engines for each), and compares
+// what every pipe holds (the latest record of every slot handed over) after every frame. False, with
+// `error` set, when the engines cannot be made.
+bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const std::vector<Scene>& scenes,
+                 RecordsDiff& out, std::string& error);
 bool DiffRecords(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& scene, RecordsDiff& out,
                  std::string& error);
 
 // The same at one operating point: a fresh engine per tuning created with `state` and run once, as the
-// explorer runs its operating point.
+// explorer runs its operating point (what the pipe holds: the records of the creation and of the run).
 bool DiffRecordsAt(const DiffTuning& old_t, const DiffTuning& new_t, const EngineSetup& engine,
                    const FrameState& state, RecordsDiff& out, std::string& error);
 

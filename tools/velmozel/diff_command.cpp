@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "diff_command.h"
+
+#include <cstdio>
+
+#include "engine_driver.h"
+#include "file_io.h"
+#include "library_switch.h"
+#include "scene.h"
+#include "tuning_diff.h"
+#include "tuning_json.h"
+
+namespace velmozel_tool {
+
+using namespace velmozel::workbench;
+
+namespace {
+
+int Error(const std::string& message) {
+    std::fprintf(stderr, "velmozel tuning diff: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int DiffCommand(const DiffOptions& o) {
+    const bool git = o.files.size() == 7;
+    if (o.files.size() != 2 && !git)
+        return Error("expected OLD NEW, or the seven arguments git gives an external diff driver");
+    if (!o.library.empty() && o.library != LibraryName()) {
+        std::string error;
+        ExecSibling(o.library, error);
+        return Error(error);
+    }
+    if (o.format == "html")
+        return Error("--format html is not available in this build of the tool; use text or json");
+    const std::string old_path = git ? o.files[1] : o.files[0];
+    const std::string new_path = git ? o.files[4] : o.files[1];
+
+    // As git's driver: the names are git's, the files its temporary copies; git stops at any status but 0.
+    auto finish = [&](int status) { return git ? 0 : status; };
+    if (git) std::printf("velmozel tuning diff a/%s b/%s\n", o.files[0].c_str(), o.files[0].c_str());
+
+    std::string error;
+    DiffTuning old_t;
+    DiffTuning new_t;
+    if (!LoadDiffTuning(old_path, old_t, error) || !LoadDiffTuning(new_path, new_t, error)) {
+        if (git) std::printf("cannot compare: %s\n", error.c_str());
+        return finish(Error(error));
+    }
+    if (git) {
+        old_t.name = old_t.none ? "/dev/null" : "a/" + o.files[0];
+        new_t.name = new_t.none ? "/dev/null" : "b/" + o.files[0];
+    }
+
+    Scene scene;
+    DiffPoints points;
+    points.grid = o.grid;
+    if (!o.scene_path.empty()) {
+        if (!LoadScene(o.scene_path, scene, error)) return finish(Error(error));
+        points.scene = &scene;
+        points.scene_name = o.scene_path;
+    }
+    TuningDiff diff;
+    if (!DiffTuningsAndRecords(old_t, new_t, points, diff, error)) return finish(Error(error));
+
+    const std::string text =
+        o.format == "json" ? PrettyJson(TuningDiffJson(diff)) + "\n" : TuningDiffText(diff);
+    if (o.out_path.empty()) {
+        std::fputs(text.c_str(), stdout);
+    } else if (!WriteFileAtomically(o.out_path, text, error)) {
+        return finish(Error(error));
+    }
+    return finish(diff.Same() ? 0 : 1);
+}
+
+}  // namespace velmozel_tool
