@@ -41,6 +41,7 @@ td:first-child, th:first-child { text-align: left; }
 circle.op { opacity: 0.35; }
 circle.op.current { opacity: 1; r: 7px; stroke: #000; }
 tr.op.current td { background: #fff3c4; }
+table.words td, table.words th { text-align: left; }
 .side-by-side { display: flex; gap: 10px; align-items: flex-start; }
 .panel-title { font-size: 12.5px; font-weight: 600; color: #555; text-align: center; }
 )CSS";

@@ -483,6 +483,32 @@ std::string SideBySide(const std::vector<std::pair<std::string, std::string>>& t
     return html + "</div>";
 }
 
+// The difference (new - old) at every point of an elements chart of old and new, a line per point.
+std::string ElementDifferences(const OJson& points, long long elements) {
+    std::vector<Series> lines;
+    double lo = 0, hi = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!points[i].contains("old") || !points[i].contains("new")) continue;
+        const std::vector<int64_t> a = points[i]["old"].get<std::vector<int64_t>>();
+        const std::vector<int64_t> b = points[i]["new"].get<std::vector<int64_t>>();
+        Series s;
+        for (size_t e = 0; e < a.size() && e < b.size(); ++e) {
+            s.x.push_back(static_cast<double>(e));
+            s.y.push_back(static_cast<double>(b[e] - a[e]));
+            lo = std::min(lo, s.y.back());
+            hi = std::max(hi, s.y.back());
+        }
+        s.colour = kLineColours[i % 6];
+        s.dots = elements <= 16;
+        lines.push_back(s);
+    }
+    const double pad = hi > lo ? (hi - lo) * 0.08 : 1.0;
+    Chart chart(420, 300, Axis{"element index", 0, static_cast<double>(elements > 1 ? elements - 1 : 1)},
+                Axis{"new - old", lo - pad, hi + pad});
+    for (const Series& s : lines) chart.Line(s);
+    return chart.Render();
+}
+
 // One parameter drawn alone, in the chart its domain calls for; empty when it cannot be evaluated.
 std::string Alone(const Drawn& d, OJson& data) {
     switch (KindOf(*d.p)) {
@@ -577,7 +603,10 @@ std::string ChangedParameterFigure(const TunedParameter* was, const TunedParamet
                 break;
             case ChartKind::kElements:
                 body = ElementsAt({old_drawn, new_drawn}, points.empty() ? Corners(*is) : points, data);
-                how = std::to_string(is->elements) + " elements, old dashed and new solid, at " +
+                body = SideBySide(
+                    {{"old and new", body}, {"new - old", ElementDifferences(data["points"], is->elements)}});
+                how = std::to_string(is->elements) +
+                      " elements, old dashed and new solid, and their difference, at " +
                       (points.empty() ? "the corners of the domain." : "the nodes that changed most.");
                 break;
             case ChartKind::kSurface: {

@@ -64,19 +64,6 @@ std::string ReachText(const TuningChange& c) {
     return s;
 }
 
-std::string WhereText(const TuningChange& c) {
-    std::string s;
-    if (c.record >= 0) s += "record " + std::to_string(c.record);
-    if (c.tuning_index >= 0)
-        s += (s.empty() ? "" : ", ") + std::string("tuning_index ") + std::to_string(c.tuning_index);
-    if (!c.frame_uses.empty()) {
-        s += (s.empty() ? "" : ", ") + std::string("frame-use index");
-        for (size_t i = 0; i < c.frame_uses.size(); ++i)
-            s += (i == 0 ? " " : " and ") + std::to_string(c.frame_uses[i]);
-    }
-    return s;
-}
-
 // An operating point as the JSON of the diff gives it, in words: its set inputs.
 std::string PointText(const OJson& point) {
     std::string s;
@@ -122,10 +109,10 @@ std::string TuningDiffPage(const TuningDiff& diff, const DiffTuning& old_t, cons
     if (diff.Same()) {
         html += "<p>The two hold the same tuning as the engine reads it.</p>\n";
     } else {
-        html += "<table><tr><th>what</th><th>where</th><th>change</th><th>reach</th></tr>";
+        html += "<table class=\"words\"><tr><th>what</th><th>change</th><th>reaches</th></tr>";
         for (const TuningChange& c : diff.tuning)
-            html += "<tr><td>" + Escape(c.what + " " + c.change) + "</td><td>" + Escape(WhereText(c)) +
-                    "</td><td>" + Escape(c.text) + "</td><td>" + Escape(c.reach) + "</td></tr>";
+            html += "<tr><td>" + Escape(c.what + " " + c.change) + "</td><td>" + Escape(c.text) +
+                    "</td><td>" + Escape(c.reach) + "</td></tr>";
         html += "</table>\n";
     }
 
@@ -146,7 +133,8 @@ std::string TuningDiffPage(const TuningDiff& diff, const DiffTuning& old_t, cons
     } else {
         const OJson points = TuningDiffJson(diff)["records"]["points"];
         html +=
-            "<table><tr><th>field</th><th>moved at</th><th>largest move</th><th>where</th><th>old -&gt; "
+            "<table class=\"words\"><tr><th>field</th><th>moved at</th><th>largest "
+            "move</th><th>where</th><th>old -&gt; "
             "new</th></tr>";
         for (const FieldMove& m : r.fields) {
             const std::string name = (m.pipe != 0 ? "pipe " + std::to_string(m.pipe) + " " : std::string()) +
