@@ -237,7 +237,7 @@ std::string CurveChart(const std::vector<Drawn>& drawn, const std::vector<Operat
     // The value axis stops at 0 rather than going below it for values that are never negative.
     const double axis_lo = vlo >= 0 ? std::max(0.0, vlo - pad) : vlo - pad;
     Chart chart(420, 270, Axis{GageLabel(a), lo, hi},
-                Axis{"value (" + TypeName(first.type) + ")", axis_lo, vhi + pad});
+                Axis{"value (" + TypeName(drawn.back().p->type) + ")", axis_lo, vhi + pad});
     for (double n : nodes) chart.VLine(n, "#bbbbbb", "");
     for (const Series& s : lines) chart.Line(s);
     const size_t elements = static_cast<size_t>(first.elements);
