@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diff_bench.h"
 #include "engine_bench.h"
 #include "velmozel/velmozel.h"
 
@@ -195,6 +196,8 @@ void PrintSummary(const CapturingReporter& r) {
     PrintRatio(r, "Rebuild of 10000 defects, 4096x3072 / 1920x1080", "RunDefectRebuild/4096x3072/10000",
                "RunDefectRebuild/1920x1080/10000", 2.0, "<= 2x");
     PrintLimit(r, "Construct with the full tuning", "Construct/FullTuning", 2e-3, "<= 2 ms");
+    PrintLimit(r, "Tuning diff, full tuning, every node changed", "TuningDiff/FullTuning/EveryNode", 2.0,
+               "<= 2 s");
 
     // Every frame benchmark: Run in every frame shape, Reset, the trace and two pipes.
     double worst = -1.0;
@@ -219,6 +222,9 @@ void PrintSummary(const CapturingReporter& r) {
         TuningBlob(BenchTuning::kExample).size, TuningBlob(BenchTuning::kFull).size);
 
     std::printf("\nWithout a goal:\n");
+    if (r.Seconds("TuningDiff/OneNode") > 0.0)
+        std::printf("  %-52s %.2f ms\n", "Tuning diff, example tuning, one node changed",
+                    r.Seconds("TuningDiff/OneNode") * 1e3);
     PrintInfoRatio(r, "Full tuning, new grids every frame: Run 1920x1080 / floor",
                    "RunNewGrids/FullTuning/1920x1080", "MemcpyFloor");
     PrintInfoRatio(r, "Full tuning, new grids every frame: Run 4096x3072 / 1920x1080",
@@ -231,6 +237,7 @@ void PrintSummary(const CapturingReporter& r) {
 
 int main(int argc, char** argv) {
     RegisterEngineBenchmarks();
+    RegisterDiffBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CapturingReporter reporter;

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "diff.h"
 #include "engine.h"
 #include "engine_driver.h"
 #include "log_route.h"
@@ -17,5 +18,6 @@ PYBIND11_MODULE(VELMOZEL_PYTHON_MODULE, m) {
     velmozel::python::BindRecord(m);
     velmozel::python::BindTuning(m);
     velmozel::python::BindEngine(m);
+    velmozel::python::BindDiff(m);
     velmozel::python::RouteLogToPython(m);
 }

@@ -6,6 +6,8 @@
   (``eval``, vectorised over NumPy arrays of gage inputs).
 - ``Engine``: the engine of either library, run frame by frame on frames in the scene format.
 - ``run_scene``: a whole scene, step by step, as ``velmozel run`` plays it.
+- ``diff``: two tunings compared through the engine, as ``velmozel tuning diff`` compares them: a
+  ``TuningDiff`` of ``TuningChange``, ``OperatingPoints`` and ``FieldMove`` with NumPy arrays.
 - ``Record``: a kernel configuration record, a read-only mapping of its fields to numbers and NumPy arrays in
   their natural shape (one class for the records of both libraries).
 - ``CheckResult``, ``Finding``, ``Location``: the checker's verdict; ``Parameter``, ``GageAxis``,
@@ -22,8 +24,10 @@ itself (``library="single"`` or ``library="vek"``).
 from ._error import Error
 from ._record import Record
 from .check import CheckResult, Finding, GageAxis, KernelRead, Location, Parameter
+from .compare import FieldMove, OperatingPoints, TuningChange, TuningDiff, diff
 from .engine import Engine, Step, run_scene
 from .tuning import Tuning
 
-__all__ = ["CheckResult", "Engine", "Error", "Finding", "GageAxis", "KernelRead", "Location", "Parameter", "Record",
-           "Step", "Tuning", "run_scene"]
+__all__ = ["CheckResult", "Engine", "Error", "FieldMove", "Finding", "GageAxis", "KernelRead", "Location",
+           "OperatingPoints", "Parameter", "Record", "Step", "Tuning", "TuningChange", "TuningDiff", "diff",
+           "run_scene"]

@@ -19,6 +19,7 @@
 #include "kernels/tuned_params.h"
 #include "record_printer.h"
 #include "tuned_parameter.h"
+#include "tuning/validator.h"
 #include "tuning_blob.h"
 #include "tuning_json.h"
 #include "velmozel/tuning_check.h"
@@ -101,6 +102,18 @@ bool LoadDiffTuning(const std::string& path, DiffTuning& out, std::string& error
         return DiffTuningOf(container, path, out, error);
     }
     if (!LoadTuningBlob(path, out.bytes, error)) return false;
+    return ReadBack(out, error);
+}
+
+bool DiffTuningFromBytes(std::string bytes, const std::string& name, DiffTuning& out, std::string& error) {
+    out = DiffTuning{};
+    out.name = name;
+    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
+    if (!check.ok) {
+        error = name + ": the engine rejects this tuning container: " + check.ToString();
+        return false;
+    }
+    out.bytes = std::move(bytes);
     return ReadBack(out, error);
 }
 

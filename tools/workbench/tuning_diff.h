@@ -78,6 +78,9 @@ struct DiffTuning {
 // be read, is not a valid description or is a container the engine rejects.
 bool LoadDiffTuning(const std::string& path, DiffTuning& out, std::string& error);
 
+// The same for the bytes of a container; `name` names it.
+bool DiffTuningFromBytes(std::string bytes, const std::string& name, DiffTuning& out, std::string& error);
+
 // The same for a description held in memory (the explorer's edited tuning); `name` names it.
 bool DiffTuningOf(const velmozel::tuning::Container& container, const std::string& name, DiffTuning& out,
                   std::string& error);
