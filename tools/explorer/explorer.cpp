@@ -169,7 +169,10 @@ Explorer::Explorer(Scene scene, std::string scene_name, TuningDocument tuning)
     scene_.engine.dump_id = 0;
     scene_.engine.dump_every_frame = 0;
     for (const std::string& w : WarningsOf(tuning_.bytes())) opened_warnings_.insert(w);
-    DiffTuningOf(tuning_.container(), "as opened", opened_, opened_error_);
+    if (DiffTuningOf(tuning_.container(), "as opened", opened_, opened_error_)) {
+        const xo_binary_data blob = BlobOf(opened_.bytes);
+        opened_engine_ = std::make_shared<const TuningEngine>(&blob);
+    }
 }
 
 std::string Explorer::Page() {
@@ -262,9 +265,7 @@ OJson Explorer::SinceOpened(const FrameState& state, const std::optional<ParamRe
             if (c.what != "parameter" || c.block != p.block || c.param != p.param_id ||
                 c.tuning_index != p.tuning_record || !used)
                 continue;
-            const xo_binary_data blob = BlobOf(opened_.bytes);
-            const TuningEngine was(&blob);
-            j["figure"] = ChangedParameterChart(c, was.params(), tuning_.engine().params());
+            j["figure"] = ChangedParameterChart(c, opened_engine_->params(), tuning_.engine().params());
             break;
         }
     }

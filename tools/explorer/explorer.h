@@ -26,6 +26,7 @@
 // frame: the records shown are what the pipe holds after that frame's call. A scene of two pipes is explored
 // on its first pipe's records, with one pipe.
 
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -80,10 +81,11 @@ class Explorer {
     Scene scene_;
     std::string scene_name_;
     TuningDocument tuning_;
-    std::set<std::string> opened_warnings_;  // the checker's warnings on the tuning as opened
-    DiffTuning opened_;                      // the tuning as opened, to diff against
-    std::string opened_error_;               // why it cannot be diffed against, if it cannot
-    std::optional<Snapshot> last_;           // the records of the last run
+    std::set<std::string> opened_warnings_;              // the checker's warnings on the tuning as opened
+    DiffTuning opened_;                                  // the tuning as opened, to diff against
+    std::shared_ptr<const TuningEngine> opened_engine_;  // what the blocks evaluate it through
+    std::string opened_error_;                           // why it cannot be diffed against, if it cannot
+    std::optional<Snapshot> last_;                       // the records of the last run
     std::mutex mutex_;
 };
 
