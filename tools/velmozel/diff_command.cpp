@@ -25,9 +25,10 @@ int Error(const std::string& message) {
 }  // namespace
 
 int DiffCommand(const DiffOptions& o) {
-    const bool git = o.files.size() == 7;
+    // Git gives seven arguments, and two more for a renamed file (the new path and a message).
+    const bool git = o.files.size() == 7 || o.files.size() == 9;
     if (o.files.size() != 2 && !git)
-        return Error("expected OLD NEW, or the seven arguments git gives an external diff driver");
+        return Error("expected OLD NEW, or the seven (or nine) arguments git gives an external diff driver");
     if (!o.library.empty() && o.library != LibraryName()) {
         std::string error;
         ExecSibling(o.library, error);
@@ -40,7 +41,8 @@ int DiffCommand(const DiffOptions& o) {
 
     // As git's driver: the names are git's, the files its temporary copies; git stops at any status but 0.
     auto finish = [&](int status) { return git ? 0 : status; };
-    if (git) std::printf("velmozel tuning diff a/%s b/%s\n", o.files[0].c_str(), o.files[0].c_str());
+    const std::string& new_name = o.files.size() == 9 ? o.files[7] : o.files[0];
+    if (git) std::printf("velmozel tuning diff a/%s b/%s\n", o.files[0].c_str(), new_name.c_str());
 
     std::string error;
     DiffTuning old_t;
@@ -51,7 +53,7 @@ int DiffCommand(const DiffOptions& o) {
     }
     if (git) {
         old_t.name = old_t.none ? "/dev/null" : "a/" + o.files[0];
-        new_t.name = new_t.none ? "/dev/null" : "b/" + o.files[0];
+        new_t.name = new_t.none ? "/dev/null" : "b/" + new_name;
     }
 
     Scene scene;

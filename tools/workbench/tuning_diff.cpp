@@ -200,24 +200,43 @@ class TuningComparer {
             c.text = "container magic \"" + a_.container.magic + "\" -> \"" + b_.container.magic + "\"";
             out_.push_back(c);
         }
-        int cpf_a = 0;
-        int cpf_b = 0;
-        for (size_t i = 0; i < std::max(ra.size(), rb.size()); ++i) {
-            const tuning::Record* x = i < ra.size() ? &ra[i] : nullptr;
-            const tuning::Record* y = i < rb.size() ? &rb[i] : nullptr;
-            const int index = static_cast<int>(i);
-            const auto* cx = x != nullptr ? std::get_if<tuning::CpfRecord>(x) : nullptr;
-            const auto* cy = y != nullptr ? std::get_if<tuning::CpfRecord>(y) : nullptr;
-            if (cx != nullptr && cy != nullptr && cpf_a == cpf_b) {
-                CompareCpf(index, cpf_a, *cx, *cy);
-            } else if (x == nullptr || y == nullptr || x->index() != y->index() || cx != nullptr) {
-                if (x != nullptr) WholeRecord(index, *x, cx != nullptr ? cpf_a : -1, "removed");
-                if (y != nullptr) WholeRecord(index, *y, cy != nullptr ? cpf_b : -1, "added");
-            } else {
-                CompareOther(index, *x, *y);
+        // CPF records pair by tuning index (their order among the CPF records, as the engine selects them),
+        // the other records by their order among the others; an entry names the record's position in the new
+        // container (in the old one when it was removed).
+        struct Entry {
+            const tuning::Record* record;
+            int position;
+        };
+        auto split = [](const std::vector<tuning::Record>& records, std::vector<Entry>& cpf,
+                        std::vector<Entry>& other) {
+            for (size_t i = 0; i < records.size(); ++i) {
+                const bool is_cpf = std::holds_alternative<tuning::CpfRecord>(records[i]);
+                (is_cpf ? cpf : other).push_back(Entry{&records[i], static_cast<int>(i)});
             }
-            cpf_a += cx != nullptr ? 1 : 0;
-            cpf_b += cy != nullptr ? 1 : 0;
+        };
+        std::vector<Entry> cpf_a, cpf_b, other_a, other_b;
+        split(ra, cpf_a, other_a);
+        split(rb, cpf_b, other_b);
+        for (size_t k = 0; k < std::max(other_a.size(), other_b.size()); ++k) {
+            const Entry* x = k < other_a.size() ? &other_a[k] : nullptr;
+            const Entry* y = k < other_b.size() ? &other_b[k] : nullptr;
+            if (x != nullptr && y != nullptr && x->record->index() == y->record->index()) {
+                CompareOther(y->position, *x->record, *y->record);
+                continue;
+            }
+            if (x != nullptr) WholeRecord(x->position, *x->record, -1, "removed");
+            if (y != nullptr) WholeRecord(y->position, *y->record, -1, "added");
+        }
+        for (size_t k = 0; k < std::max(cpf_a.size(), cpf_b.size()); ++k) {
+            const int index = static_cast<int>(k);
+            if (k < cpf_a.size() && k < cpf_b.size()) {
+                CompareCpf(cpf_b[k].position, index, std::get<tuning::CpfRecord>(*cpf_a[k].record),
+                           std::get<tuning::CpfRecord>(*cpf_b[k].record));
+            } else if (k < cpf_a.size()) {
+                WholeRecord(cpf_a[k].position, *cpf_a[k].record, index, "removed");
+            } else {
+                WholeRecord(cpf_b[k].position, *cpf_b[k].record, index, "added");
+            }
         }
         return out_;
     }

@@ -19,7 +19,8 @@
 //     "same": false,                 // the two are the same tuning (the tool exits 0)
 //     "library": "single",
 //     "old": "a.bin", "new": "b.json",
-//     "tuning": [                    // one entry per change, in container order
+//     "tuning": [                    // one entry per change: the records but CPF ones in order, then the CPF
+//                                    // records in tuning-index order, each section by section
 //       {"what": "parameter",         // "record", "section", "gage", "domain", "kernel" or "parameter"
 //        "change": "changed",         // "added", "removed" or "changed"
 //        "record": 1,                 // position of the container record (-1: not applicable, and so below)

@@ -99,6 +99,10 @@ def invalid_domain_changed(d):
     param(d, "bnr", 5)["data"] = [9]
 
 
+def no_ull2(d):
+    d["records"] = [r for r in d["records"] if r["kind"] != "ull2"]
+
+
 dm_awb = {(19, p) for p in range(7)} | {(12, 4)}
 cases = [
     ("one node of one parameter", None, one_node, [("parameter", "changed", "bnr", 4, "kernel")], {"bnr.tuned_4"}),
@@ -109,6 +113,8 @@ cases = [
      {"bnr.tuned_4", "bnr.tuned_5"}),
     ("a parameter only the Vek library reads (single)", None, vek_only,
      [("parameter", "changed", "vhdr", 0, "other_library")], set()),
+    ("the low-light record removed (records pair by kind, not position)", None, no_ull2,
+     [("record", "removed", None, -1, "")], set()),
     ("a parameter no kernel reads", no_kernel, no_kernel_changed,
      [("parameter", "changed", "bnr", 99, "no_kernel")], set()),
     ("a parameter the engine cannot use", invalid_domain, invalid_domain_changed,
