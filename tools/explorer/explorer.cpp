@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "explorer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "report_tuning.h"
 #include "tuned_parameter.h"
 #include "tuning_blob.h"
+#include "tuning_diff_page.h"
 #include "tuning_json.h"
 #include "velmozel/tuning_check.h"
 
@@ -167,6 +169,10 @@ Explorer::Explorer(Scene scene, std::string scene_name, TuningDocument tuning)
     scene_.engine.dump_id = 0;
     scene_.engine.dump_every_frame = 0;
     for (const std::string& w : WarningsOf(tuning_.bytes())) opened_warnings_.insert(w);
+    if (DiffTuningOf(tuning_.container(), "as opened", opened_, opened_error_)) {
+        const xo_binary_data blob = BlobOf(opened_.bytes);
+        opened_engine_ = std::make_shared<const TuningEngine>(&blob);
+    }
 }
 
 std::string Explorer::Page() {
@@ -232,6 +238,38 @@ Reply Explorer::Save(const std::string& body) {
             break;
     }
     return Refuse(500, error);
+}
+
+OJson Explorer::SinceOpened(const FrameState& state, const std::optional<ParamRef>& ref) {
+    if (!opened_error_.empty()) return OJson{{"error", opened_error_}};
+    std::string error;
+    DiffTuning now;
+    if (!DiffTuningOf(tuning_.container(), "as edited", now, error)) return OJson{{"error", error}};
+    TuningDiff diff;
+    diff.library = LibraryName();
+    diff.old_name = opened_.name;
+    diff.new_name = now.name;
+    diff.tuning = DiffTunings(opened_, now);
+    diff.records.source = "the operating point";
+    if (!diff.tuning.empty() && !DiffRecordsAt(opened_, now, scene_.engine, state, diff.records, error))
+        return OJson{{"error", error}};
+    OJson j = TuningDiffJson(diff);
+    // The selected parameter, as opened against as edited, when the engine finds a changed one.
+    j["figure"] = nullptr;
+    TunedParameter p;
+    if (ref && FindTunedParameter(tuning_.engine().params(), ref->use_ind, ref->tuning_index, ref->block,
+                                  ref->param, p)) {
+        for (const TuningChange& c : diff.tuning) {
+            const bool used =
+                std::find(c.frame_uses.begin(), c.frame_uses.end(), ref->use_ind) != c.frame_uses.end();
+            if (c.what != "parameter" || c.block != p.block || c.param != p.param_id ||
+                c.tuning_index != p.tuning_record || !used)
+                continue;
+            j["figure"] = ChangedParameterChart(c, opened_engine_->params(), tuning_.engine().params());
+            break;
+        }
+    }
+    return j;
 }
 
 Reply Explorer::Handle(const std::string& body, const char* action) {
@@ -313,6 +351,8 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
                          {"table", desc != nullptr ? NodeTable(p, *desc, value) : OJson(nullptr)}};
     }
     const Clock::time_point render_end = Clock::now();
+    const OJson since_opened = SinceOpened(state, ref);
+    const Clock::time_point diff_end = Clock::now();
 
     OJson warnings = OJson::array();
     for (const std::string& w : WarningsOf(bytes))
@@ -331,8 +371,10 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
                         {"undo", tuning_.UndoDepth()},
                         {"undone", undone},
                         {"warnings", warnings}};
+    j["since_opened"] = since_opened;
     j["timing"] = OJson{{"engine_ms", Ms(engine_start, engine_end)},
                         {"render_ms", Ms(engine_end, render_end)},
+                        {"since_opened_ms", Ms(render_end, diff_end)},
                         {"total_ms", Ms(start, Clock::now())}};
     return Reply{200, j.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)};
 }

@@ -8,6 +8,7 @@
 #include "library_switch.h"
 #include "scene.h"
 #include "tuning_diff.h"
+#include "tuning_diff_page.h"
 #include "tuning_json.h"
 
 namespace velmozel_tool {
@@ -33,8 +34,8 @@ int DiffCommand(const DiffOptions& o) {
         ExecSibling(o.library, error);
         return Error(error);
     }
-    if (o.format == "html")
-        return Error("--format html is not available in this build of the tool; use text or json");
+    if (o.format == "html" && o.out_path.empty())
+        return Error("--format html writes a page: give it -o FILE");
     const std::string old_path = git ? o.files[1] : o.files[0];
     const std::string new_path = git ? o.files[4] : o.files[1];
 
@@ -66,7 +67,9 @@ int DiffCommand(const DiffOptions& o) {
     TuningDiff diff;
     if (!DiffTuningsAndRecords(old_t, new_t, points, diff, error)) return finish(Error(error));
 
-    const std::string text = o.format == "json" ? PrettyJson(TuningDiffJson(diff)) : TuningDiffText(diff);
+    const std::string text = o.format == "json"   ? PrettyJson(TuningDiffJson(diff))
+                             : o.format == "html" ? TuningDiffPage(diff, old_t, new_t)
+                                                  : TuningDiffText(diff);
     if (o.out_path.empty()) {
         std::fputs(text.c_str(), stdout);
     } else if (!WriteFileAtomically(o.out_path, text, error)) {

@@ -15,7 +15,7 @@ struct DiffOptions {
     std::string library;             // empty: this binary's library
     std::string scene_path;          // the operating points: the scene's frames (or the grid's base)
     std::string grid;                // KEY=FROM:TO:COUNT,...
-    std::string format = "text";     // text, json (html is reserved)
+    std::string format = "text";     // text, json or html (a page, to `out_path`)
     std::string out_path;            // empty: standard output
 };
 

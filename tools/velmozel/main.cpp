@@ -144,7 +144,10 @@ int main(int argc, char** argv) {
         "cct and exposure-time (e.g. gain=1:64:8,cct=2300:7500:6); every frame use and tuning index the "
         "tunings hold is covered. Default without --scene: the nodes of the tunings' gages and the "
         "midpoints between them");
-    diff_cmd->add_option("--format", diff.format, "text (default: a summary first, then details) or json")
+    diff_cmd
+        ->add_option("--format", diff.format,
+                     "text (default: a summary first, then details), json, or html (with -o: one page that "
+                     "draws every changed parameter old against new with the report's charts)")
         ->check(CLI::IsMember({"text", "json", "html"}));
     diff_cmd->add_option("-o,--output", diff.out_path, "write to this file instead of standard output");
     diff_cmd->callback([&]() { status = DiffCommand(diff); });

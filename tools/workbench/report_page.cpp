@@ -41,6 +41,9 @@ td:first-child, th:first-child { text-align: left; }
 circle.op { opacity: 0.35; }
 circle.op.current { opacity: 1; r: 7px; stroke: #000; }
 tr.op.current td { background: #fff3c4; }
+table.words td, table.words th { text-align: left; }
+.side-by-side { display: flex; gap: 10px; align-items: flex-start; }
+.panel-title { font-size: 12.5px; font-weight: 600; color: #555; text-align: center; }
 )CSS";
 
 // Shows one step at a time and marks its operating points in the tuning charts. When it has run to the end
@@ -79,6 +82,24 @@ const char* kScript = R"JS(
   document.body.setAttribute('data-ready', String(charts));
 })();
 )JS";
+
+// The script of a page without steps: it only reads back the charts' data.
+const char* kPlainScript = R"JS(
+(function () {
+  var charts = 0;
+  document.querySelectorAll('script.chart-data').forEach(function (s) { JSON.parse(s.textContent); charts++; });
+  document.body.setAttribute('data-ready', String(charts));
+})();
+)JS";
+
+// A whole document: the style, a header holding `header`, `main` and the script.
+std::string Document(const std::string& title, const std::string& header, const std::string& main,
+                     const char* script) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escape(title) +
+           "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<header><h1>" + Escape(title) +
+           "</h1>" + header + "</header>\n<main>\n" + main + "</main>\n<script>" + script +
+           "</script>\n</body>\n</html>\n";
+}
 
 // JSON text that cannot end the <script> element holding it.
 std::string ScriptSafe(const std::string& json) {
@@ -134,15 +155,19 @@ std::string Page::Html() const {
     std::string options;
     for (const StepEntry& s : steps_)
         options += "<option value=\"" + Escape(s.id) + "\">" + Escape(s.label) + "</option>";
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Escape(title_) +
-           "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<header><h1>" + Escape(title_) +
-           "</h1><label>Step <select id=\"step-select\">" + options +
-           "</select></label><button id=\"step-prev\" type=\"button\">&#8592; previous</button>"
-           "<button id=\"step-next\" type=\"button\">next &#8594;</button>"
-           "<button id=\"step-all\" type=\"button\">show all steps</button>"
-           "<a href=\"#tuning\">tuning</a></header>\n<main>\n<div class=\"summary\">" +
-           summary_ + "</div>\n" + step_sections_ + "<section id=\"tuning\" class=\"tuning\">\n" + tuning_ +
-           "</section>\n</main>\n<script>" + kScript + "</script>\n</body>\n</html>\n";
+    return Document(title_,
+                    "<label>Step <select id=\"step-select\">" + options +
+                        "</select></label><button id=\"step-prev\" type=\"button\">&#8592; previous</button>"
+                        "<button id=\"step-next\" type=\"button\">next &#8594;</button>"
+                        "<button id=\"step-all\" type=\"button\">show all steps</button>"
+                        "<a href=\"#tuning\">tuning</a>",
+                    "<div class=\"summary\">" + summary_ + "</div>\n" + step_sections_ +
+                        "<section id=\"tuning\" class=\"tuning\">\n" + tuning_ + "</section>\n",
+                    kScript);
+}
+
+std::string PlainPage(const std::string& title, const std::string& body_html) {
+    return Document(title, "", body_html, kPlainScript);
 }
 
 }  // namespace report

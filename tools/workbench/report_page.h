@@ -26,6 +26,10 @@ std::string Figure(const std::string& kind, const std::string& caption, const st
 // A note in place of a chart whose record is not there.
 std::string Absent(const std::string& kind, const std::string& caption, const std::string& why);
 
+// A page of its own (no steps) with the report's style: a header with `title`, then `body_html`. Its script
+// reads every chart's data and marks <body data-ready="N"> with the number it read.
+std::string PlainPage(const std::string& title, const std::string& body_html);
+
 struct StepEntry {
     std::string id;     // "3"
     std::string label;  // "step 3: frame 2 (gain ramp)"

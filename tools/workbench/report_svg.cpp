@@ -22,6 +22,19 @@ double Clamp01(double t) {
     return std::isfinite(t) ? std::min(1.0, std::max(0.0, t)) : 0.0;
 }
 
+// The colour at `t` (0 to 1) along five evenly spaced control points.
+std::string ScaleColour(const double (&stops)[5][3], double t) {
+    const double x = Clamp01(t) * 4.0;
+    const int i = std::min(3, static_cast<int>(x));
+    const double f = x - i;
+    char text[16];
+    std::snprintf(text, sizeof(text), "#%02x%02x%02x",
+                  static_cast<int>(std::lround(stops[i][0] + f * (stops[i + 1][0] - stops[i][0]))),
+                  static_cast<int>(std::lround(stops[i][1] + f * (stops[i + 1][1] - stops[i][1]))),
+                  static_cast<int>(std::lround(stops[i][2] + f * (stops[i + 1][2] - stops[i][2]))));
+    return text;
+}
+
 }  // namespace
 
 std::string Escape(const std::string& text) {
@@ -57,17 +70,15 @@ std::string Num(double v) {
 
 std::string HeatColour(double t) {
     // Control points of a perceptually even scale, dark to light.
-    static const double kStops[][3] = {
+    static const double kStops[5][3] = {
         {68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
-    const double x = Clamp01(t) * 4.0;
-    const int i = std::min(3, static_cast<int>(x));
-    const double f = x - i;
-    char text[16];
-    std::snprintf(text, sizeof(text), "#%02x%02x%02x",
-                  static_cast<int>(std::lround(kStops[i][0] + f * (kStops[i + 1][0] - kStops[i][0]))),
-                  static_cast<int>(std::lround(kStops[i][1] + f * (kStops[i + 1][1] - kStops[i][1]))),
-                  static_cast<int>(std::lround(kStops[i][2] + f * (kStops[i + 1][2] - kStops[i][2]))));
-    return text;
+    return ScaleColour(kStops, t);
+}
+
+std::string DivergingColour(double t) {
+    static const double kStops[5][3] = {
+        {59, 76, 192}, {141, 176, 254}, {247, 247, 247}, {244, 154, 123}, {180, 4, 38}};
+    return ScaleColour(kStops, t);
 }
 
 std::vector<double> Ticks(double lo, double hi, int target) {
@@ -171,7 +182,9 @@ void Chart::Grid(double x0, double y0, int cols, int rows, double cw, double ch,
 }
 
 void Chart::HeatMap(const std::vector<double>& x_edges, const std::vector<double>& y_edges,
-                    const std::vector<double>& values, double lo, double hi, const std::string& unit) {
+                    const std::vector<double>& values, double lo, double hi, const std::string& unit,
+                    bool diverging) {
+    const auto colour = [diverging](double t) { return diverging ? DivergingColour(t) : HeatColour(t); };
     if (x_edges.size() < 2 || y_edges.size() < 2) return;
     const size_t cols = x_edges.size() - 1;
     const size_t rows = y_edges.size() - 1;
@@ -204,7 +217,7 @@ void Chart::HeatMap(const std::vector<double>& x_edges, const std::vector<double
     body_ += std::string("<g transform=\"") + transform + "\" shape-rendering=\"crispEdges\">";
     for (int l = 0; l < kLevels; ++l) {
         if (!paths[l].empty())
-            body_ += "<path fill=\"" + HeatColour(l / double(kLevels - 1)) + "\" d=\"" + paths[l] + "\"/>";
+            body_ += "<path fill=\"" + colour(l / double(kLevels - 1)) + "\" d=\"" + paths[l] + "\"/>";
     }
     body_ += "</g>\n";
     // Colour bar.
@@ -215,7 +228,7 @@ void Chart::HeatMap(const std::vector<double>& x_edges, const std::vector<double
     for (int l = 0; l < kLevels; ++l) {
         const double y = top + h * (1.0 - (l + 1.0) / kLevels);
         bar += "<rect x=\"" + F(bx) + "\" y=\"" + F(y) + "\" width=\"12\" height=\"" + F(h / kLevels + 0.5) +
-               "\" fill=\"" + HeatColour(l / double(kLevels - 1)) + "\"/>";
+               "\" fill=\"" + colour(l / double(kLevels - 1)) + "\"/>";
     }
     for (double t : Ticks(lo, hi, 4)) {
         const double y = top + h * (1.0 - (t - lo) / span);

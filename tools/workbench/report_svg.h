@@ -50,9 +50,10 @@ class Chart {
               const std::string& name);
     // Cells between evenly spaced edges (cols + 1 x edges, rows + 1 y edges), values row by row, coloured
     // from lo to hi (a value that is not finite is left blank); a colour bar labelled `unit` is drawn beside
-    // the plot.
+    // the plot. `diverging`: the scale of a difference, white in the middle of lo..hi, blue below, red above.
     void HeatMap(const std::vector<double>& x_edges, const std::vector<double>& y_edges,
-                 const std::vector<double>& values, double lo, double hi, const std::string& unit);
+                 const std::vector<double>& values, double lo, double hi, const std::string& unit,
+                 bool diverging = false);
     // A dot with a hover title; `attributes` are added to its element (e.g. data-step="3").
     void Marker(double x, double y, const std::string& colour, const std::string& title,
                 const std::string& attributes = "", double radius = 4.5);
@@ -84,6 +85,8 @@ class Chart {
 
 // The colour of a value between 0 and 1 on the heat-map scale (dark blue through green to yellow).
 std::string HeatColour(double t);
+// The colour of a value between 0 and 1 on the scale of a difference (blue through white at 0.5 to red).
+std::string DivergingColour(double t);
 
 // Evenly spaced, round tick values covering lo..hi.
 std::vector<double> Ticks(double lo, double hi, int target = 6);

@@ -158,47 +158,89 @@ OJson OpsJson(const std::vector<OperatingPoint>& ops) {
     return j;
 }
 
-// A parameter over one gage: a curve per element (up to six elements).
-std::string CurveChart(const TunedParameter& p, size_t k, const std::vector<OperatingPoint>& ops,
-                       OJson& data) {
-    const GageAxis& a = p.axes[k];
-    double lo, hi;
-    SweepRange(a, ops, k, lo, hi);
-    std::vector<double> extra = a.nodes;
+// A parameter as a chart draws it: the report draws one; a comparison draws an old one (dashed) and a new
+// one.
+struct Drawn {
+    const TunedParameter* p = nullptr;
+    std::string key;   // its values' name in the chart's data ("value", "old", "new")
+    std::string name;  // its name in the legend; empty when it is drawn alone
+    bool dashed = false;
+};
+
+// The gage a curve runs along: the parameter's one gage, or the inner one of two of one type.
+size_t CurveGage(const TunedParameter& p) {
+    return p.axes.size() == 1 ? 0 : 1;
+}
+
+std::string LegendName(const Drawn& d, size_t element, size_t elements) {
+    const std::string e = elements > 1 ? "element " + std::to_string(element) : "";
+    return e.empty() || d.name.empty() ? e + d.name : e + ", " + d.name;
+}
+
+// Parameters over one gage: a curve per element (up to six elements) of each.
+std::string CurveChart(const std::vector<Drawn>& drawn, const std::vector<OperatingPoint>& ops, OJson& data) {
+    const TunedParameter& first = *drawn.front().p;
+    const size_t k = CurveGage(first);
+    const GageAxis& a = first.axes[k];
+    double lo = 0, hi = 0;
+    std::set<double> nodes;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const TunedParameter& p = *drawn[i].p;
+        double l, h;
+        SweepRange(p.axes[CurveGage(p)], i == 0 ? ops : std::vector<OperatingPoint>(), CurveGage(p), l, h);
+        lo = i == 0 ? l : std::min(lo, l);
+        hi = i == 0 ? h : std::max(hi, h);
+        nodes.insert(p.axes[CurveGage(p)].nodes.begin(), p.axes[CurveGage(p)].nodes.end());
+    }
+    std::vector<double> extra(nodes.begin(), nodes.end());
     for (const OperatingPoint& o : ops) extra.push_back(o.gages[k]);
     const std::vector<double> xs = Samples(lo, hi, 161, extra);
-    const size_t elements = static_cast<size_t>(p.elements);
-    std::vector<std::vector<double>> ys(elements);
+    // Every element of every parameter drawn, as a line.
+    std::vector<Series> lines;
     OJson samples = OJson::array();
     double vlo = 0, vhi = 0;
-    bool first = true;
-    for (double x : xs) {
-        std::vector<float> g(kMaxDomainGages, 0.0f);
-        for (size_t j = 0; j < p.axes.size(); ++j) g[j] = static_cast<float>(x);  // a domain of one gage type
-        std::vector<int64_t> v;
-        if (!EvaluateTuned(p, g, p.type, v)) continue;
-        samples.push_back(OJson{{"gage", x}, {"value", v}});
-        for (size_t e = 0; e < elements && e < v.size(); ++e) {
-            ys[e].push_back(static_cast<double>(v[e]));
-            vlo = first ? v[e] : std::min(vlo, static_cast<double>(v[e]));
-            vhi = first ? v[e] : std::max(vhi, static_cast<double>(v[e]));
-            first = false;
+    bool first_value = true;
+    for (const Drawn& d : drawn) {
+        const size_t elements = static_cast<size_t>(d.p->elements);
+        for (size_t e = 0; e < elements; ++e) {
+            Series s;
+            s.colour = kLineColours[e % 6];
+            s.name = LegendName(d, e, elements);
+            s.dashed = d.dashed;
+            lines.push_back(s);
         }
+    }
+    for (double x : xs) {
+        OJson sample = OJson{{"gage", x}};
+        size_t line = 0;
+        for (const Drawn& d : drawn) {
+            const size_t elements = static_cast<size_t>(d.p->elements);
+            // (a domain of one gage type: every gage reads the same input)
+            std::vector<float> g(kMaxDomainGages, 0.0f);
+            for (size_t j = 0; j < d.p->axes.size(); ++j) g[j] = static_cast<float>(x);
+            std::vector<int64_t> v;
+            if (EvaluateTuned(*d.p, g, d.p->type, v)) {
+                sample[d.key] = v;
+                for (size_t e = 0; e < elements && e < v.size(); ++e) {
+                    lines[line + e].x.push_back(x);
+                    lines[line + e].y.push_back(static_cast<double>(v[e]));
+                    vlo = first_value ? v[e] : std::min(vlo, static_cast<double>(v[e]));
+                    vhi = first_value ? v[e] : std::max(vhi, static_cast<double>(v[e]));
+                    first_value = false;
+                }
+            }
+            line += elements;
+        }
+        if (sample.size() > 1) samples.push_back(sample);
     }
     const double pad = vhi > vlo ? (vhi - vlo) * 0.1 : std::max(1.0, std::fabs(vhi) * 0.1);
     // The value axis stops at 0 rather than going below it for values that are never negative.
     const double axis_lo = vlo >= 0 ? std::max(0.0, vlo - pad) : vlo - pad;
     Chart chart(420, 270, Axis{GageLabel(a), lo, hi},
-                Axis{"value (" + TypeName(p.type) + ")", axis_lo, vhi + pad});
-    for (double n : a.nodes) chart.VLine(n, "#bbbbbb", "");
-    for (size_t e = 0; e < elements; ++e) {
-        Series s;
-        s.x = std::vector<double>(xs.begin(), xs.begin() + static_cast<long>(ys[e].size()));
-        s.y = ys[e];
-        s.colour = kLineColours[e % 6];
-        s.name = elements > 1 ? "element " + std::to_string(e) : "";
-        chart.Line(s);
-    }
+                Axis{"value (" + TypeName(drawn.back().p->type) + ")", axis_lo, vhi + pad});
+    for (double n : nodes) chart.VLine(n, "#bbbbbb", "");
+    for (const Series& s : lines) chart.Line(s);
+    const size_t elements = static_cast<size_t>(first.elements);
     for (const OperatingPoint& o : ops) {
         for (size_t e = 0; e < o.value.size() && e < elements; ++e)
             chart.Marker(o.gages[k], static_cast<double>(o.value[e]), kOpColour,
@@ -210,42 +252,76 @@ std::string CurveChart(const TunedParameter& p, size_t k, const std::vector<Oper
     return chart.Render();
 }
 
-// A scalar over two gages: a heat map, outer gage down, inner gage across.
-std::string HeatChart(const TunedParameter& p, const std::vector<OperatingPoint>& ops, OJson& data) {
-    const GageAxis& outer = p.axes[0];
-    const GageAxis& inner = p.axes[1];
-    double xlo, xhi, ylo, yhi;
-    SweepRange(inner, ops, 1, xlo, xhi);
-    SweepRange(outer, ops, 0, ylo, yhi);
-    const int nx = 44;
-    const int ny = 30;
-    std::vector<double> xe, ye, values;
-    for (int i = 0; i <= nx; ++i) xe.push_back(xlo + (xhi - xlo) * i / nx);
-    for (int j = 0; j <= ny; ++j) ye.push_back(ylo + (yhi - ylo) * j / ny);
-    double vlo = 0, vhi = 0;
-    bool first = true;
-    OJson grid = OJson::array();
-    for (int j = 0; j < ny; ++j) {
-        OJson row = OJson::array();
-        for (int i = 0; i < nx; ++i) {
-            std::vector<float> g(kMaxDomainGages, 0.0f);
-            g[0] = static_cast<float>((ye[j] + ye[j + 1]) / 2);
-            g[1] = static_cast<float>((xe[i] + xe[i + 1]) / 2);
-            std::vector<int64_t> v;
-            const double value =
-                EvaluateTuned(p, g, p.type, v) && !v.empty() ? static_cast<double>(v[0]) : NAN;
-            values.push_back(value);
-            row.push_back(std::isnan(value) ? OJson(nullptr) : OJson(static_cast<int64_t>(value)));
-            if (!std::isnan(value)) {
-                vlo = first ? value : std::min(vlo, value);
-                vhi = first ? value : std::max(vhi, value);
-                first = false;
+// The cells of a heat map: edges over the sweeps of its two gages, outer gage down, inner gage across.
+struct HeatCells {
+    std::vector<double> xe, ye;
+
+    HeatCells(const std::vector<const TunedParameter*>& ps, const std::vector<OperatingPoint>& ops) {
+        double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            const std::vector<OperatingPoint>& o = i == 0 ? ops : std::vector<OperatingPoint>();
+            double l, h;
+            SweepRange(ps[i]->axes[1], o, 1, l, h);
+            xlo = i == 0 ? l : std::min(xlo, l);
+            xhi = i == 0 ? h : std::max(xhi, h);
+            SweepRange(ps[i]->axes[0], o, 0, l, h);
+            ylo = i == 0 ? l : std::min(ylo, l);
+            yhi = i == 0 ? h : std::max(yhi, h);
+        }
+        for (int i = 0; i <= kColumns; ++i) xe.push_back(xlo + (xhi - xlo) * i / kColumns);
+        for (int j = 0; j <= kRows; ++j) ye.push_back(ylo + (yhi - ylo) * j / kRows);
+    }
+
+    // A scalar parameter at the centre of every cell, row by row (NaN where it cannot be evaluated), and
+    // the range of what it can.
+    std::vector<double> Values(const TunedParameter& p, double& lo, double& hi, bool& any) const {
+        std::vector<double> values;
+        for (int j = 0; j < kRows; ++j) {
+            for (int i = 0; i < kColumns; ++i) {
+                std::vector<float> g(kMaxDomainGages, 0.0f);
+                g[0] = static_cast<float>((ye[j] + ye[j + 1]) / 2);
+                g[1] = static_cast<float>((xe[i] + xe[i + 1]) / 2);
+                std::vector<int64_t> v;
+                const double value =
+                    EvaluateTuned(p, g, p.type, v) && !v.empty() ? static_cast<double>(v[0]) : NAN;
+                values.push_back(value);
+                if (!std::isnan(value)) {
+                    lo = any ? std::min(lo, value) : value;
+                    hi = any ? std::max(hi, value) : value;
+                    any = true;
+                }
             }
         }
-        grid.push_back(row);
+        return values;
     }
-    Chart chart(440, 290, Axis{GageLabel(inner), xlo, xhi}, Axis{GageLabel(outer), ylo, yhi}, true);
-    chart.HeatMap(xe, ye, values, vlo, vhi > vlo ? vhi : vlo + 1, "value (" + TypeName(p.type) + ")");
+
+    // Values row by row as the chart's data holds them (null where there is none).
+    OJson Json(const std::vector<double>& values) const {
+        OJson grid = OJson::array();
+        for (int j = 0; j < kRows; ++j) {
+            OJson row = OJson::array();
+            for (int i = 0; i < kColumns; ++i) {
+                const double v = values[static_cast<size_t>(j * kColumns + i)];
+                row.push_back(std::isnan(v) ? OJson(nullptr) : OJson(static_cast<int64_t>(v)));
+            }
+            grid.push_back(row);
+        }
+        return grid;
+    }
+
+    static constexpr int kColumns = 44;
+    static constexpr int kRows = 30;
+};
+
+// A heat map of `values` over the cells, with the parameter's nodes as white dots and the operating points.
+std::string HeatChart(const TunedParameter& p, const HeatCells& cells, const std::vector<double>& values,
+                      double lo, double hi, const std::string& unit, bool diverging,
+                      const std::vector<OperatingPoint>& ops) {
+    const GageAxis& outer = p.axes[0];
+    const GageAxis& inner = p.axes[1];
+    Chart chart(440, 290, Axis{GageLabel(inner), cells.xe.front(), cells.xe.back()},
+                Axis{GageLabel(outer), cells.ye.front(), cells.ye.back()}, true);
+    chart.HeatMap(cells.xe, cells.ye, values, lo, hi > lo ? hi : lo + 1, unit, diverging);
     for (double y : outer.nodes)
         for (double x : inner.nodes)
             chart.Marker(x, y, "#ffffff", "node (" + Num(y) + ", " + Num(x) + ")", "", 2.2);
@@ -254,35 +330,42 @@ std::string HeatChart(const TunedParameter& p, const std::vector<OperatingPoint>
                      StepsText(o.steps) + ": " + GageAxisName(outer) + " = " + Num(o.gages[0]) + ", " +
                          GageAxisName(inner) + " = " + Num(o.gages[1]) + ", value " + ValueText(o.value),
                      StepsAttribute(o.steps));
-    data["samples"] = OJson{{"inner", std::vector<double>(xe.begin(), xe.end())},
-                            {"outer", std::vector<double>(ye.begin(), ye.end())},
-                            {"cell_values", grid}};
     return chart.Render();
+}
+
+// A scalar over two gages: a heat map, outer gage down, inner gage across.
+std::string HeatChart(const TunedParameter& p, const std::vector<OperatingPoint>& ops, OJson& data) {
+    const HeatCells cells({&p}, ops);
+    double lo = 0, hi = 0;
+    bool any = false;
+    const std::vector<double> values = cells.Values(p, lo, hi, any);
+    data["samples"] = OJson{{"inner", cells.xe}, {"outer", cells.ye}, {"cell_values", cells.Json(values)}};
+    return HeatChart(p, cells, values, lo, hi, "value (" + TypeName(p.type) + ")", false, ops);
+}
+
+// The corners of the domain: the first and last node of every gage.
+std::vector<GagePoint> Corners(const TunedParameter& p) {
+    std::vector<GagePoint> corners = {{"", std::vector<float>(kMaxDomainGages, 0.0f)}};
+    for (size_t k = 0; k < p.axes.size(); ++k) {
+        if (p.axes[k].nodes.empty()) continue;
+        std::vector<GagePoint> next;
+        std::set<double> ends = {p.axes[k].nodes.front(), p.axes[k].nodes.back()};
+        for (const GagePoint& c : corners) {
+            for (double e : ends) {
+                next.push_back(c);
+                next.back().name += (c.name.empty() ? "" : ", ") + GageAxisName(p.axes[k]) + " " + Num(e);
+                next.back().gages[k] = static_cast<float>(e);
+            }
+        }
+        corners = next;
+    }
+    return corners;
 }
 
 // Many elements: the values at every operating point (and at the domain's nodes) over the element index.
 std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPoint>& ops, OJson& data) {
     const size_t elements = static_cast<size_t>(p.elements);
     std::vector<std::pair<std::string, std::vector<int64_t>>> lines;
-    // The corners of the domain: the first and last node of every gage.
-    std::vector<std::vector<float>> corners(1, std::vector<float>(kMaxDomainGages, 0.0f));
-    std::vector<std::string> names(1, "");
-    for (size_t k = 0; k < p.axes.size(); ++k) {
-        if (p.axes[k].nodes.empty()) continue;
-        std::vector<std::vector<float>> next;
-        std::vector<std::string> next_names;
-        std::set<double> ends = {p.axes[k].nodes.front(), p.axes[k].nodes.back()};
-        for (size_t c = 0; c < corners.size(); ++c) {
-            for (double e : ends) {
-                next.push_back(corners[c]);
-                next.back()[k] = static_cast<float>(e);
-                next_names.push_back(names[c] + (names[c].empty() ? "" : ", ") + GageAxisName(p.axes[k]) +
-                                     " " + Num(e));
-            }
-        }
-        corners = next;
-        names = next_names;
-    }
     OJson corner_json = OJson::array();
     double vlo = 0, vhi = 1;
     bool first = true;
@@ -293,12 +376,12 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
             first = false;
         }
     };
-    for (size_t c = 0; c < corners.size(); ++c) {
+    for (const GagePoint& corner : Corners(p)) {
         std::vector<int64_t> v;
-        if (!EvaluateTuned(p, corners[c], p.type, v)) continue;
+        if (!EvaluateTuned(p, corner.gages, p.type, v)) continue;
         extend(v);
-        lines.emplace_back("node " + names[c], v);
-        corner_json.push_back(OJson{{"gages", corners[c]}, {"value", v}});
+        lines.emplace_back("node " + corner.name, v);
+        corner_json.push_back(OJson{{"gages", corner.gages}, {"value", v}});
     }
     for (const OperatingPoint& o : ops) extend(o.value);
     const double pad = vhi > vlo ? (vhi - vlo) * 0.08 : 1.0;
@@ -315,7 +398,6 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
         s.name = i == 0 ? "domain corners" : "";
         chart.Line(s);
     }
-    std::string paths;
     for (size_t i = 0; i < ops.size(); ++i) {
         const OperatingPoint& o = ops[i];
         if (o.value.empty()) continue;
@@ -333,6 +415,124 @@ std::string ElementsChart(const TunedParameter& p, const std::vector<OperatingPo
     return chart.Render();
 }
 
+// Many elements of each parameter drawn, at the gage values `points`: a line over the element index per point
+// and parameter (a colour per point).
+std::string ElementsAt(const std::vector<Drawn>& drawn, const std::vector<GagePoint>& points, OJson& data) {
+    size_t elements = 1;
+    for (const Drawn& d : drawn) elements = std::max(elements, static_cast<size_t>(d.p->elements));
+    std::vector<Series> lines;
+    OJson points_json = OJson::array();
+    double vlo = 0, vhi = 1;
+    bool first = true;
+    for (size_t i = 0; i < points.size(); ++i) {
+        OJson j = OJson{{"name", points[i].name}, {"gages", points[i].gages}};
+        for (const Drawn& d : drawn) {
+            std::vector<int64_t> v;
+            if (!EvaluateTuned(*d.p, points[i].gages, d.p->type, v)) continue;
+            j[d.key] = v;
+            Series s;
+            for (size_t e = 0; e < v.size(); ++e) {
+                s.x.push_back(static_cast<double>(e));
+                s.y.push_back(static_cast<double>(v[e]));
+                vlo = first ? v[e] : std::min(vlo, static_cast<double>(v[e]));
+                vhi = first ? v[e] : std::max(vhi, static_cast<double>(v[e]));
+                first = false;
+            }
+            s.colour = kLineColours[i % 6];
+            s.name = d.name.empty() ? points[i].name : points[i].name + ", " + d.name;
+            s.dashed = d.dashed;
+            s.dots = elements <= 16;
+            lines.push_back(s);
+        }
+        points_json.push_back(j);
+    }
+    const double pad = vhi > vlo ? (vhi - vlo) * 0.08 : 1.0;
+    Chart chart(520, 300, Axis{"element index", 0, static_cast<double>(elements > 1 ? elements - 1 : 1)},
+                Axis{"value (" + TypeName(drawn.front().p->type) + ")", vlo - pad, vhi + pad});
+    for (const Series& s : lines) chart.Line(s);
+    data["points"] = points_json;
+    return chart.Render();
+}
+
+enum class ChartKind { kNone, kCurve, kSurface, kElements };
+
+ChartKind KindOf(const TunedParameter& p) {
+    if (p.axes.empty() || p.elements < 1) return ChartKind::kNone;
+    // Two gages of one type read the same input: the parameter varies along one line only.
+    const bool one_input = p.axes.size() == 1 || p.axes[0].type == p.axes[1].type;
+    if (p.elements > 6 || (!one_input && p.elements > 1)) return ChartKind::kElements;
+    return one_input ? ChartKind::kCurve : ChartKind::kSurface;
+}
+
+// Whether two parameters can be drawn in one chart: the same kind of chart over the same frame inputs.
+bool Comparable(const TunedParameter& a, const TunedParameter& b) {
+    const ChartKind kind = KindOf(a);
+    if (kind != KindOf(b) || kind == ChartKind::kNone) return false;
+    if (kind == ChartKind::kCurve) return a.axes[CurveGage(a)].type == b.axes[CurveGage(b)].type;
+    if (a.axes.size() != b.axes.size()) return false;
+    for (size_t k = 0; k < a.axes.size(); ++k)
+        if (a.axes[k].type != b.axes[k].type) return false;
+    return true;
+}
+
+// Charts in a row, each with a title above it.
+std::string SideBySide(const std::vector<std::pair<std::string, std::string>>& titled) {
+    std::string html = "<div class=\"side-by-side\">";
+    for (const auto& t : titled)
+        html += "<div><div class=\"panel-title\">" + Escape(t.first) + "</div>" + t.second + "</div>";
+    return html + "</div>";
+}
+
+// The difference (new - old) at every point of an elements chart of old and new, a line per point.
+std::string ElementDifferences(const OJson& points, long long elements) {
+    std::vector<Series> lines;
+    double lo = 0, hi = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!points[i].contains("old") || !points[i].contains("new")) continue;
+        const std::vector<int64_t> a = points[i]["old"].get<std::vector<int64_t>>();
+        const std::vector<int64_t> b = points[i]["new"].get<std::vector<int64_t>>();
+        Series s;
+        for (size_t e = 0; e < a.size() && e < b.size(); ++e) {
+            s.x.push_back(static_cast<double>(e));
+            s.y.push_back(static_cast<double>(b[e] - a[e]));
+            lo = std::min(lo, s.y.back());
+            hi = std::max(hi, s.y.back());
+        }
+        s.colour = kLineColours[i % 6];
+        s.dots = elements <= 16;
+        lines.push_back(s);
+    }
+    const double pad = hi > lo ? (hi - lo) * 0.08 : 1.0;
+    Chart chart(420, 300, Axis{"element index", 0, static_cast<double>(elements > 1 ? elements - 1 : 1)},
+                Axis{"new - old", lo - pad, hi + pad});
+    for (const Series& s : lines) chart.Line(s);
+    return chart.Render();
+}
+
+// One parameter drawn alone, in the chart its domain calls for; empty when it cannot be evaluated.
+std::string Alone(const Drawn& d, OJson& data) {
+    switch (KindOf(*d.p)) {
+        case ChartKind::kCurve:
+            return CurveChart({d}, {}, data);
+        case ChartKind::kSurface:
+            return HeatChart(*d.p, {}, data);
+        case ChartKind::kElements:
+            return ElementsAt({d}, Corners(*d.p), data);
+        case ChartKind::kNone:
+            break;
+    }
+    return "";
+}
+
+OJson ParameterJson(const TunedParameter* p) {
+    if (p == nullptr) return nullptr;
+    return OJson{{"type", TypeName(p->type)}, {"elements", p->elements}, {"axes", AxesJson(p->axes)}};
+}
+
+std::string SizeText(const TunedParameter& p) {
+    return TypeName(p.type) + (p.elements > 1 ? " x " + std::to_string(p.elements) : "");
+}
+
 }  // namespace
 
 std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames) {
@@ -347,34 +547,121 @@ std::string ParameterFigure(const TunedParameter& p, const std::vector<const Fra
     data["elements"] = p.elements;
     data["axes"] = AxesJson(p.axes);
     data["operating_points"] = OpsJson(ops);
-    if (p.axes.empty() || p.elements < 1)
-        return Absent("tuning", name, "its domain or data is missing: the engine keeps the default");
-    // Two gages of one type read the same input: the parameter varies along one line only.
-    const bool one_input = p.axes.size() == 1 || p.axes[0].type == p.axes[1].type;
     std::string svg;
     std::string how;
-    if (p.elements > 6 || (!one_input && p.elements > 1)) {
-        svg = ElementsChart(p, ops, data);
-        how = std::to_string(p.elements) +
-              " elements at each step's operating point, and at the corners of the "
-              "domain (dashed).";
-    } else if (one_input) {
-        svg = CurveChart(p, p.axes.size() == 1 ? 0 : 1, ops, data);
-        how = "Over " + GageAxisName(p.axes.back()) + "; grey lines are the nodes.";
-    } else {
-        svg = HeatChart(p, ops, data);
-        how = "Over " + GageAxisName(p.axes[0]) + " (down) and " + GageAxisName(p.axes[1]) +
-              " (across); white dots are "
-              "the nodes.";
+    switch (KindOf(p)) {
+        case ChartKind::kNone:
+            return Absent("tuning", name, "its domain or data is missing: the engine keeps the default");
+        case ChartKind::kElements:
+            svg = ElementsChart(p, ops, data);
+            how = std::to_string(p.elements) +
+                  " elements at each step's operating point, and at the corners of the domain (dashed).";
+            break;
+        case ChartKind::kCurve:
+            svg = CurveChart({Drawn{&p, "value", "", false}}, ops, data);
+            how = "Over " + GageAxisName(p.axes.back()) + "; grey lines are the nodes.";
+            break;
+        case ChartKind::kSurface:
+            svg = HeatChart(p, ops, data);
+            how = "Over " + GageAxisName(p.axes[0]) + " (down) and " + GageAxisName(p.axes[1]) +
+                  " (across); white dots are the nodes.";
+            break;
     }
     std::string values;
     for (const OperatingPoint& o : ops)
         values += "<br>" + Escape(StepsText(o.steps)) + ": " + Escape(ValueText(o.value));
     return Figure(
-        "tuning",
-        name + " (" + TypeName(p.type) + (p.elements > 1 ? " x " + std::to_string(p.elements) : "") + ")",
-        svg, data,
+        "tuning", name + " (" + SizeText(p) + ")", svg, data,
         Escape(how) + " Red dots: the steps' operating points (the selected step is ringed)." + values);
+}
+
+std::string ChangedParameterFigure(const TunedParameter* was, const TunedParameter* is,
+                                   const std::vector<GagePoint>& points, const std::string& note_html) {
+    const TunedParameter* any = is != nullptr ? is : was;
+    if (any == nullptr) return "";
+    const char* kernel = KernelName(any->block);
+    std::string caption = ParameterLabel(any->block, any->param_id) + " (";
+    if (was != nullptr && is != nullptr && SizeText(*was) != SizeText(*is))
+        caption += SizeText(*was) + " -> ";
+    caption += SizeText(*any) + (was == nullptr ? ", added)" : is == nullptr ? ", removed)" : ")");
+    OJson data = OJson::object();
+    data["kernel"] = kernel != nullptr ? OJson(kernel) : OJson(any->block);
+    data["block"] = any->block;
+    data["param"] = any->param_id;
+    data["old"] = ParameterJson(was);
+    data["new"] = ParameterJson(is);
+    const Drawn old_drawn{was, "old", "old", true};
+    const Drawn new_drawn{is, "new", "new", false};
+    std::string body;
+    std::string how;
+    if (was != nullptr && is != nullptr && Comparable(*was, *is)) {
+        switch (KindOf(*is)) {
+            case ChartKind::kCurve:
+                body = CurveChart({old_drawn, new_drawn}, {}, data);
+                how = "Over " + GageAxisName(is->axes.back()) +
+                      ": old dashed, new solid; grey lines are the nodes of both.";
+                break;
+            case ChartKind::kElements:
+                body = ElementsAt({old_drawn, new_drawn}, points.empty() ? Corners(*is) : points, data);
+                body = SideBySide(
+                    {{"old and new", body}, {"new - old", ElementDifferences(data["points"], is->elements)}});
+                how = std::to_string(is->elements) +
+                      " elements, old dashed and new solid, and their difference, at " +
+                      (points.empty() ? "the corners of the domain." : "the nodes that changed most.");
+                break;
+            case ChartKind::kSurface: {
+                const HeatCells cells({was, is}, {});
+                double lo = 0, hi = 0;
+                bool any_value = false;
+                const std::vector<double> old_values = cells.Values(*was, lo, hi, any_value);
+                const std::vector<double> new_values = cells.Values(*is, lo, hi, any_value);
+                std::vector<double> difference;
+                double most = 0;
+                for (size_t i = 0; i < old_values.size(); ++i) {
+                    difference.push_back(new_values[i] - old_values[i]);  // NaN where either is missing
+                    if (std::isfinite(difference.back())) most = std::max(most, std::fabs(difference.back()));
+                }
+                if (most == 0) most = 1;
+                const std::string unit = "value (" + TypeName(is->type) + ")";
+                body = SideBySide(
+                    {{"old", HeatChart(*was, cells, old_values, lo, hi, unit, false, {})},
+                     {"new", HeatChart(*is, cells, new_values, lo, hi, unit, false, {})},
+                     {"new - old", HeatChart(*is, cells, difference, -most, most, "difference", true, {})}});
+                data["samples"] = OJson{{"inner", cells.xe},
+                                        {"outer", cells.ye},
+                                        {"old", cells.Json(old_values)},
+                                        {"new", cells.Json(new_values)},
+                                        {"difference", cells.Json(difference)}};
+                how = "Over " + GageAxisName(is->axes[0]) + " (down) and " + GageAxisName(is->axes[1]) +
+                      " (across), old and new on one scale, and their difference (red: new is higher); white "
+                      "dots are the nodes.";
+                break;
+            }
+            case ChartKind::kNone:
+                break;
+        }
+    } else {
+        // Added, removed, or over other inputs: each side in its own chart.
+        std::vector<std::pair<std::string, std::string>> sides;
+        for (const Drawn* d : {&old_drawn, &new_drawn}) {
+            if (d->p == nullptr) continue;
+            OJson side = OJson::object();
+            Drawn alone = *d;
+            alone.name = "";
+            const std::string svg = Alone(alone, side);
+            sides.emplace_back(d->name, svg.empty()
+                                            ? "<div class=\"absent\">its domain or data is missing: the "
+                                              "engine keeps the default</div>"
+                                            : svg);
+            data[d->name + "_chart"] = side;
+        }
+        body = SideBySide(sides);
+        how = was == nullptr  ? "Added: drawn as the new tuning has it."
+              : is == nullptr ? "Removed: drawn as the old tuning had it; the kernel now keeps its default."
+                              : "Its domain reads other frame inputs now: old and new drawn apart.";
+    }
+    return Figure("tuning-change", caption, body, data,
+                  Escape(how) + (note_html.empty() ? "" : "<br>" + note_html));
 }
 
 FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt) {

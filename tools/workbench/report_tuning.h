@@ -36,6 +36,19 @@ std::string GageSummary(const zel_parameters& params, const FrameInputs& in);
 // parameter cannot be evaluated.
 std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames);
 
+// Gage values of a parameter's domain (outer gage first, kMaxDomainGages values), and how a chart names them.
+struct GagePoint {
+    std::string name;
+    std::vector<float> gages;
+};
+
+// The chart of a parameter that changed between two tunings, old against new, in the chart its domain calls
+// for: curves overlaid (old dashed), a surface over two gages drawn old, new and their difference side by
+// side, many elements at `points` (empty: at the corners of the domain). A parameter added (`was` null),
+// removed (`is` null) or now over other frame inputs is drawn as each side has it. `note_html` goes under it.
+std::string ChangedParameterFigure(const TunedParameter* was, const TunedParameter* is,
+                                   const std::vector<GagePoint>& points, const std::string& note_html);
+
 // The tuning section of the page for the steps `frames`.
 std::string TuningSection(const zel_parameters& params, const std::vector<FrameInputs>& frames);
 

@@ -168,6 +168,7 @@ function show(reply) {
   update($('records'), reply.records);
   showChanges(reply);
   showParameters(reply);
+  showSinceOpened(reply.since_opened);
   showTuning(reply.tuning);
   setStatus(reply.tuning.undone ? 'edit taken back' : '');
 }
@@ -192,6 +193,47 @@ function showChanges(reply) {
     const line = el('div');
     line.append(el('b', {}, c.slot + ': '), c.fields.join('; '));
     box.append(line);
+  }
+}
+
+// The tuning diff from the tuning as opened to the tuning now, as the server computed it: each change of the
+// tuning (a changed parameter the picker lists can be shown), the record fields it moves at the operating
+// point, and the selected parameter drawn as opened against as edited.
+function showSinceOpened(since) {
+  const box = $('since-opened');
+  box.innerHTML = '';
+  if (since.error) { box.textContent = 'Cannot compare with the tuning as opened: ' + since.error; return; }
+  if (!since.tuning.length) { box.textContent = 'No change since the tuning was opened.'; return; }
+  box.append(el('b', {}, `The tuning: ${since.tuning.length} change(s) since opened`));
+  const list = el('ul');
+  const listed = Array.from($('param').options, (o) => o.value);
+  for (const c of since.tuning) {
+    const item = el('li', { 'data-what': c.what }, c.text + (c.reach && c.reach !== 'kernel' ? ` (reaches no kernel: ${c.reach})` : ''));
+    const value = `${c.block}:${c.param}`;
+    if (c.what === 'parameter' && listed.includes(value) && $('param').value !== value) {
+      const show = el('button', { type: 'button' }, 'show');
+      show.addEventListener('click', () => { $('param').value = value; schedule('run'); });
+      item.append(show);
+    }
+    list.append(item);
+  }
+  box.append(list);
+  const moves = since.records.fields;
+  box.append(el('b', {}, moves.length ? `At the operating point: ${moves.length} record field(s) moved`
+    : 'At the operating point: no record field moved'));
+  if (moves.length) {
+    const lines = el('div', { class: 'moves' });
+    for (const m of moves) {
+      const name = (m.pipe ? `pipe ${m.pipe} ` : '') + m.slot + (m.field ? '.' + m.field : '');
+      lines.append(el('div', { class: 'move' }, m.field ? `${name}[${m.element}]: ${m.old} -> ${m.new}`
+        : `${name}: ${m.new ? 'present only as edited' : 'present only as opened'}`));
+    }
+    box.append(lines);
+  }
+  if (since.figure) {
+    const figure = el('div');
+    figure.innerHTML = since.figure;
+    box.append(figure);
   }
 }
 

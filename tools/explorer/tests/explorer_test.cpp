@@ -147,6 +147,60 @@ TEST_F(ExplorerTest, EditsANodeValueAndTheRecordsFollowThenUndoes) {
     EXPECT_FALSE(reply["tuning"]["modified"].get<bool>());
 }
 
+TEST_F(ExplorerTest, SaysWhatChangedSinceOpenedAfterEveryEditAndUndo) {
+    const std::string op = R"({"analog_gain": 4, "digital_gain": 1, "color_temperature": 5000})";
+    const std::string bnr4 = R"({"block": 17, "param": 4})";
+    const auto nothing_since_opened = [](const Json& since) {
+        ASSERT_FALSE(since.contains("error")) << since;
+        EXPECT_TRUE(since["same"].get<bool>());
+        EXPECT_TRUE(since["tuning"].empty()) << since["tuning"];
+        EXPECT_TRUE(since["records"]["fields"].empty()) << since["records"];
+        EXPECT_TRUE(since["figure"].is_null());
+    };
+    nothing_since_opened(Run(op, bnr4)["since_opened"]);
+
+    // Node (1, 1) of bnr parameter 4, the one the operating point sits on, from 28 to 33.
+    Json reply = Ask(explorer->Edit(R"({"op": )" + op + R"(, "param": )" + bnr4 +
+                                    R"(, "set": {"index": 4, "value": 33}})"));
+    Json since = reply["since_opened"];
+    ASSERT_EQ(since["tuning"].size(), 1u) << since["tuning"];
+    const Json& change = since["tuning"][0];
+    EXPECT_EQ(change["what"], "parameter");
+    EXPECT_EQ(change["change"], "changed");
+    EXPECT_EQ(change["block"], 17);
+    EXPECT_EQ(change["param"], 4);
+    EXPECT_EQ(change["reach"], "kernel");
+    ASSERT_EQ(change["values"].size(), 1u);
+    EXPECT_EQ(change["values"][0]["index"], 4);
+    EXPECT_EQ(change["values"][0]["nodes"], Json::parse("[4, 5000]"));
+    EXPECT_EQ(change["values"][0]["old"], 28);
+    EXPECT_EQ(change["values"][0]["new"], 33);
+    // At the operating point the edit moves what the parameter fills, and nothing of another kernel.
+    ASSERT_FALSE(since["records"]["fields"].empty());
+    EXPECT_EQ(since["records"]["points"].size(), 1u);
+    std::set<std::string> moved;
+    for (const Json& f : since["records"]["fields"]) {
+        EXPECT_EQ(f["slot"], "bnr") << f;
+        moved.insert(f["slot"].get<std::string>() + "." + f["field"].get<std::string>());
+    }
+    ASSERT_FALSE(change["fields"].empty()) << change;
+    for (const Json& f : change["fields"]) EXPECT_EQ(moved.count(f.get<std::string>()), 1u) << f << since;
+    // The selected parameter drawn as opened against as edited.
+    const std::vector<Json> figure = ChartData(since["figure"]);
+    ASSERT_EQ(figure.size(), 1u);
+    EXPECT_EQ(figure[0]["chart"], "tuning-change");
+    EXPECT_EQ(figure[0]["block"], 17);
+    EXPECT_TRUE(figure[0]["samples"].contains("difference"));  // a surface: old, new and their difference
+
+    // Another parameter selected: the diff stays, its figure is that parameter's (unchanged: none).
+    since = Run(op, R"({"block": 27, "param": 9})")["since_opened"];
+    EXPECT_EQ(since["tuning"].size(), 1u);
+    EXPECT_TRUE(since["figure"].is_null());
+
+    nothing_since_opened(
+        Ask(explorer->Undo(R"({"op": )" + op + R"(, "param": )" + bnr4 + "}"))["since_opened"]);
+}
+
 TEST_F(ExplorerTest, RefusesAnEditTheEngineCouldNotReadAndWarnsOfOneItCannotUse) {
     const std::string op = R"({"analog_gain": 4})";
     const std::string bnr4 = R"({"block": 17, "param": 4})";

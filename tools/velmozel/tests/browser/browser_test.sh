@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Renders the report of the example scene and tuning in headless Chromium: the page must load without
 # script errors (its script, run to the end, marks <body data-ready="N"> with the number of charts whose data
-# it read) and a screenshot of it must not be blank. Then drives `velmozel explore` in the same Chromium
+# it read) and a screenshot of it must not be blank. The page of `tuning diff --format html` must load as well. Then drives `velmozel explore` in the same Chromium
 # (explore_test.mjs, with the npm package playwright-core installed here by `npm ci`).
 #
 # usage: browser_test.sh VELMOZEL SOURCE_DIR [SCREENSHOT [EXPLORE_SCREENSHOTS]]
@@ -59,6 +59,38 @@ elif [ -n "$KEEP" ]; then
     cp report.png "$KEEP"
 fi
 
+# The tuning diff's page: the example tuning against one with a node of a surface, an element of a table and
+# the domain of a parameter changed, and a parameter removed; it loads without errors like the report.
+python3 - "$SOURCE_DIR/examples/tuning.json" edited.json <<'EDIT'
+import json, sys
+d = json.load(open(sys.argv[1]))
+s = next(r for r in d["records"] if r.get("kind") == "cpf")["sections"][0]
+k = {r["kernel"]: r for r in s["records"]}
+param = lambda kernel, i: next(x for x in k[kernel]["params"] if x["id"] == i)
+param("bnr", 4)["data"][1][1] = 33
+param("lin", 0)["data"][0][1][5] += 300
+s["domains"].append({"id": 4, "gages": [1]})
+param("anr", 38).update(domain=4, data=[64, 72, 96])
+k["yeenr"]["params"] = [x for x in k["yeenr"]["params"] if x["id"] != 8]
+json.dump(d, open(sys.argv[2], "w"))
+EDIT
+status=0
+"$VELMOZEL" tuning diff tuning.bin edited.json --format html -o diff.html || status=$?
+diff_charts="$(grep -o 'class="chart-data"' diff.html | wc -l)"
+if [ "$status" -ne 1 ] || [ "$diff_charts" -ne 4 ]; then
+    echo "FAIL: tuning diff --format html exited with $status and drew $diff_charts charts (expected 1 and 4)" >&2
+    failures=$((failures + 1))
+fi
+chromium_run --dump-dom "file://$WORK/diff.html" >diff-dom.html 2>diff-console.log || true
+if ! grep -q "data-ready=\"$diff_charts\"" diff-dom.html; then
+    echo "FAIL: the diff page's script did not finish (expected data-ready=\"$diff_charts\" on <body>)" >&2
+    failures=$((failures + 1))
+fi
+if grep -E 'CONSOLE\([0-9]+\)\].*(Uncaught|[Ee]rror)' diff-console.log >&2; then
+    echo "FAIL: the diff page logged errors" >&2
+    failures=$((failures + 1))
+fi
+
 # The explorer: controls, edits and save against the tool's own answers; screenshots not blank.
 (cd "$HERE" && npm ci --no-audit --no-fund --loglevel=error)
 mkdir -p explore-shots
@@ -79,4 +111,4 @@ if [ "$failures" -ne 0 ]; then
     exit 1
 fi
 echo "browser test: the report of the example scene loads without errors ($charts charts) and renders;" \
-    "the explorer passes its checks"
+    "so does the tuning diff's page ($diff_charts charts); the explorer passes its checks"

@@ -188,6 +188,17 @@ check('after the edit every record chart equals velmozel run with the edited tun
   compareCharts(edited, runRecords(gain, file('edited.bin'))));
 const changesAfterEdit = await page.textContent('#changes');
 check('the list of changes names the edited tap', () => assert.match(changesAfterEdit, /chnr\.fir_tap1/));
+const sinceEdit = await page.textContent('#since-opened');
+check('the panel of changes since opened names the edited parameter and the field it moved', () => {
+  assert.match(sinceEdit, /chnr parameter 9 changed/);
+  assert.match(sinceEdit, /chnr\.fir_tap1\[\d+\]: \d+ -> \d+/);
+});
+const sinceFigure = await charts('#since-opened');
+check('the panel draws the edited parameter as opened against as edited', () => {
+  assert.equal(sinceFigure.length, 1);
+  assert.equal(sinceFigure[0].chart, 'tuning-change');
+  assert.ok(sinceFigure[0].samples.difference.flat().some((d) => d > 0));
+});
 const marked = await page.getAttribute('#tuning-file', 'class');
 check('the tuning is marked as edited', () => assert.match(marked, /modified/));
 
@@ -212,6 +223,9 @@ await page.click('#undo');
 await settled(before);
 const undone = await page.inputValue('#param-table input[data-index="7"]');
 check('undo puts the node value back', () => assert.equal(undone, '8'));
+const sinceUndo = await page.textContent('#since-opened');
+check('after the undo the panel shows no change since opened', () =>
+  assert.equal(sinceUndo.trim(), 'No change since the tuning was opened.'));
 
 // The time of a redraw at 1920x1080: engine, charts and transfer, as the page sees it.
 const times = [];
