@@ -4,6 +4,7 @@
 // Files for the explorer's tests: a fresh directory per test, and reading and writing files whole.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,16 @@ namespace velmozel::workbench {
 // A directory of its own for the running test, removed with it.
 class TestDir {
   public:
+    // The test's name keeps it readable; a unique suffix keeps the same test of the two libraries' binaries,
+    // which the suite runs at once, out of each other's way.
     TestDir() {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::path(::testing::TempDir()) /
-                (std::string("explorer_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::string pattern =
+            (std::filesystem::path(::testing::TempDir()) /
+             (std::string("explorer_") + info->test_suite_name() + "_" + info->name() + "_XXXXXX"))
+                .string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a directory like " << pattern;
+        path_ = pattern;
     }
     ~TestDir() { std::filesystem::remove_all(path_); }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
