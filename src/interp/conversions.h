@@ -23,12 +23,13 @@ template <class I, class F>
 inline I SaturateTruncate(F v) {
     static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to integer only");
     if (std::isnan(v)) return 0;
-    // The comparisons need a type that holds v and both limits exactly: double does for float and double
-    // values and integers of up to 53 bits, and is much cheaper than long double.
-    using C =
-        typename std::conditional<(std::numeric_limits<I>::digits <= std::numeric_limits<double>::digits &&
-                                   sizeof(F) <= sizeof(double)),
-                                  double, long double>::type;
+    // The comparisons are made in double for float and double values, which is much cheaper than long
+    // double and gives the same answers. Double holds v and the limits of integers of up to 53 bits exactly.
+    // Of a wider integer type it holds the minimum (0 or -2^digits) exactly, and rounds the maximum
+    // 2^digits - 1 up to 2^digits; as no double lies between the two (doubles below 2^digits are at least 2
+    // apart), v >= 2^digits exactly when v >= 2^digits - 1.
+    using C = typename std::conditional<(sizeof(F) <= sizeof(double)), double, long double>::type;
+    static_assert(std::numeric_limits<I>::digits <= 64, "integers of up to 64 bits");
     const C x = static_cast<C>(v);
     if (x <= static_cast<C>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
     if (x >= static_cast<C>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();

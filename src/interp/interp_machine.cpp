@@ -25,6 +25,74 @@ inline double NearestValue(double x0, double y0, double x1, double y1, double x)
     return (x1 - x < x - x0) ? y1 : y0;
 }
 
+// Two doubles operated on lane by lane (one SSE2 register on x86-64). Each lane gets exactly the IEEE
+// operation the scalar code performs (no contraction: the build passes -ffp-contract=off), so it gives the
+// same bits; the divisions of two elements cost about what one costs.
+typedef double Pair __attribute__((vector_size(16)));
+
+// LinearValue or NearestValue of one bracketed axis at its gage value, for two elements at a time. What does
+// not depend on the elements is decided once: the nearest rule, and a linear bracket whose nodes (nearly)
+// coincide, take one node's value whatever the values are.
+class AxisBlend {
+  public:
+    enum Kind { kLo, kHi, kLinear };
+
+    AxisBlend(InterpMachine::Bracket const& b, float gage_value) {
+        const double x = gage_value;
+        if (b.nearest)
+            kind_ = NearestValue(b.x_lo, 0.0, b.x_hi, 1.0, x) == 0.0 ? kLo : kHi;
+        else
+            kind_ = std::fabs(b.x_lo - b.x_hi) < 1e-11 ? kLo : kLinear;
+        x0_ = Pair{b.x_lo, b.x_lo};
+        x1_ = Pair{b.x_hi, b.x_hi};
+        d_ = x0_ - x1_;
+        x_ = Pair{x, x};
+    }
+
+    Kind kind() const { return kind_; }
+
+    [[gnu::always_inline]] Pair operator()(Pair y0, Pair y1) const {
+        switch (kind_) {
+            case kLo:
+                return y0;
+            case kHi:
+                return y1;
+            default:
+                // LinearValue, operation for operation.
+                return (x0_ * y1 - x1_ * y0) / d_ + x_ * ((y0 - y1) / d_);
+        }
+    }
+
+  private:
+    Kind kind_;
+    Pair x0_, x1_, d_, x_;
+};
+
+// Reads a parameter's elements of type T two at a time, and stores results as S (the integer part of r + 0.5,
+// its low bits in the output width, as StoreLowBits stores them). Pair e holds elements e and e + 1; the pair
+// of an odd last element repeats it in the second lane, which is not stored.
+template <class T, class S>
+struct ElementPairs {
+    void const* data;
+    void* out;
+    long long count;
+
+    // Elements e and e + 1 of the node whose elements start at `node`.
+    [[gnu::always_inline]] Pair Load(long long node, long long e) const {
+        const double first = static_cast<double>(ReadElement<T>(data, node + e));
+        const double second = e + 1 < count ? static_cast<double>(ReadElement<T>(data, node + e + 1)) : first;
+        return Pair{first, second};
+    }
+    [[gnu::always_inline]] void Store(Pair r, long long e) const {
+        StoreOne(r[0], e);
+        if (e + 1 < count) StoreOne(r[1], e + 1);
+    }
+    [[gnu::always_inline]] void StoreOne(double r, long long e) const {
+        const S bits = static_cast<S>(static_cast<uint64_t>(velmozel::AddHalfTruncate<int64_t>(r)));
+        std::memcpy(static_cast<char*>(out) + e * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
+    }
+};
+
 // A zero-filled temporary of a configuration unit, as the owning VoidBuffer constructor makes one, but held
 // on the stack when it fits (every unit of the kernels does), so that evaluating a unit needs no heap.
 class ScratchBuffer {
@@ -165,40 +233,38 @@ bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, voi
 template <class S>
 bool InterpMachine::InterpolateInto(Bracket const* brackets, Type type, void const* data, long long e_count,
                                     float const* gage_values, void* out) const {
-    auto store = [out](double r, long long e) {
-        const S bits = static_cast<S>(static_cast<uint64_t>(velmozel::AddHalfTruncate<int64_t>(r)));
-        std::memcpy(static_cast<char*>(out) + e * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
-    };
-    // Step C: blends y_lo and y_hi at x along a bracketed axis (double precision).
-    auto blend = [](Bracket const& b, double y_lo, double y_hi, double x) {
-        return b.nearest ? NearestValue(b.x_lo, y_lo, b.x_hi, y_hi, x)
-                         : LinearValue(b.x_lo, y_lo, b.x_hi, y_hi, x);
-    };
-
     // The element type is chosen once; every element is read as ReadTypedElement reads it.
     return WithElementType(type, [&](auto zero) {
         using T = decltype(zero);
-        auto element = [data](long long i) { return static_cast<double>(ReadElement<T>(data, i)); };
+        // Elements e and e + 1 are evaluated together; an odd last element alone (its pair's second lane
+        // repeats it and is not stored).
+        const ElementPairs<T, S> pairs{data, out, e_count};
         if (axis_count == 1) {
-            const Bracket& b = brackets[0];
-            for (long long e = 0; e < e_count; ++e) {
-                const double y_lo = element(e_count * b.lo + e);
-                const double y_hi = element(e_count * b.hi + e);
-                store(blend(b, y_lo, y_hi, gage_values[0]), e);
-            }
+            // Step C along the only axis.
+            const AxisBlend blend(brackets[0], gage_values[0]);
+            const long long lo = e_count * brackets[0].lo;
+            const long long hi = e_count * brackets[0].hi;
+            for (long long e = 0; e < e_count; e += 2)
+                pairs.Store(blend(pairs.Load(lo, e), pairs.Load(hi, e)), e);
             return true;
         }
         if (axis_count == 2) {
-            const Bracket& b0 = brackets[0];
-            const Bracket& b1 = brackets[1];
+            // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
+            const AxisBlend outer(brackets[0], gage_values[0]);
+            const AxisBlend inner(brackets[1], gage_values[1]);
             const long long n1 = gages[axes[1]].node_count;
-            auto corner = [&](int i, int j, long long e) { return element(e_count * (i * n1 + j) + e); };
-            for (long long e = 0; e < e_count; ++e) {
-                const double at_lo1 =
-                    blend(b0, corner(b0.lo, b1.lo, e), corner(b0.hi, b1.lo, e), gage_values[0]);
-                const double at_hi1 =
-                    blend(b0, corner(b0.lo, b1.hi, e), corner(b0.hi, b1.hi, e), gage_values[0]);
-                store(blend(b1, at_lo1, at_hi1, gage_values[1]), e);
+            auto node = [&](int i, int j) { return e_count * (i * n1 + j); };
+            const long long c00 = node(brackets[0].lo, brackets[1].lo);
+            const long long c10 = node(brackets[0].hi, brackets[1].lo);
+            const long long c01 = node(brackets[0].lo, brackets[1].hi);
+            const long long c11 = node(brackets[0].hi, brackets[1].hi);
+            // An inner blend that takes one node needs the outer blend at that node only.
+            const bool need_lo1 = inner.kind() != AxisBlend::kHi;
+            const bool need_hi1 = inner.kind() != AxisBlend::kLo;
+            for (long long e = 0; e < e_count; e += 2) {
+                const Pair at_lo1 = need_lo1 ? outer(pairs.Load(c00, e), pairs.Load(c10, e)) : Pair{};
+                const Pair at_hi1 = need_hi1 ? outer(pairs.Load(c01, e), pairs.Load(c11, e)) : Pair{};
+                pairs.Store(inner(at_lo1, at_hi1), e);
             }
             return true;
         }

@@ -169,6 +169,9 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         if (r.sizes[0] > out_bytes) r.sizes[0] = 0;
         r.machine = VelmoZelBlock::DomainMachine(r.isp, r.param, r.machines, out_type, out_bytes);
         if (r.machine != nullptr) r.domain = DomainOf(r.machine);
+        r.type = static_cast<Type>(r.param->type);
+        r.data = r.param->data.get();
+        r.elements = elements;
     });
     if (kept == nullptr) {
         ISP const* isp = nullptr;
@@ -196,9 +199,7 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
             std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
             d.bracketed = true;
         }
-        const RecordParam& p = *read.param;
-        return read.machine->InterpolateBracketed(d.brackets, static_cast<Type>(p.type), p.data.get(),
-                                                  InterpMachine::ElementCount(p.shape_rank, p.shape.get()),
+        return read.machine->InterpolateBracketed(d.brackets, read.type, read.data, read.elements,
                                                   gage_values, out_type, out);
     });
 }

@@ -115,6 +115,11 @@ class TunedEvaluations {
         // A value's domain: its machine (null when it never evaluates) and the domain kept for it.
         InterpMachine const* machine = nullptr;
         uint32_t domain = kNoDomain;
+        // What the interpolation reads of a value's parameter, kept here so that an evaluation touches the
+        // tuning only for the node values: its element type, node data and elements per node.
+        Type type = Type_u32_0;
+        void const* data = nullptr;
+        long long elements = 0;
         size_t sizes[3] = {0, 0, 0};
         size_t offsets[3] = {0, 0, 0};
 

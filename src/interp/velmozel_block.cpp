@@ -146,15 +146,17 @@ DomainGages DomainGages::Of(ISP const* isp, int domain_id) {
     ISPDomain const* domain = FindDomain(isp, domain_id);
     if (domain == nullptr || !domain->gage_ids) return d;
     d.count = domain->gage_count < kMaxDomainGages ? domain->gage_count : kMaxDomainGages;
-    for (int j = 0; j < d.count; ++j) d.gages[j] = FindGage(isp, domain->gage_ids[j]);
+    for (int j = 0; j < d.count; ++j) {
+        ISPGage const* gage = FindGage(isp, domain->gage_ids[j]);
+        d.types[j] = gage != nullptr ? GageTypeOf(gage->gage_type) : nullptr;
+    }
     return d;
 }
 
 void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
     for (int j = 0; j < count; ++j) {
-        if (gages[j] == nullptr) continue;
-        GageType const* type = GageTypeOf(gages[j]->gage_type);
-        if (type == nullptr) continue;  // other types leave the value as it was
+        GageType const* type = types[j];
+        if (type == nullptr) continue;  // no gage, or one of another type: the value stays as it was
         switch (type->source) {
             case GageSource::kAnalogGain:
                 values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;

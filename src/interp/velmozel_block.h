@@ -30,11 +30,11 @@ class ContextCopy {
 };
 
 // The gages of one domain of a section, as GetCurrentGage finds them: per axis (outer first, at most three)
-// the first gage with the axis's id, or null when the section has none. Looked up once, it gives the gage
-// values of any frame.
+// the type of the first gage with the axis's id, or null when the section has none or its type measures
+// nothing. Looked up once, it gives the gage values of any frame without reading the tuning again.
 struct DomainGages {
     int count = 0;  // axes of the domain (0 when the section has no domain with the id)
-    ISPGage const* gages[kMaxDomainGages] = {nullptr, nullptr, nullptr};
+    GageType const* types[kMaxDomainGages] = {nullptr, nullptr, nullptr};
 
     static DomainGages Of(ISP const* isp, int domain_id);
     // Writes the frame's value of each axis whose gage has a type the runtime record gives (analog gain,

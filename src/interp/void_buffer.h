@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interp/conversions.h"
 #include "velmozel/export.h"
 
 // Element format of a stored array; the numeric codes are the stored values (kElementTypes describes each).
@@ -75,7 +76,9 @@ static_assert(RowsInCodeOrder(), "kElementTypes is indexed by code");
 }  // namespace element_type_checks
 
 // Width in bytes of one element of type t.
-VELMOZEL_API int TypeWidth(Type t);
+inline int TypeWidth(Type t) {
+    return ElementTypeOf(t).width;
+}
 
 // Calls f with a value-initialised T, T being the C++ type of an element of type t, and returns its result.
 // Loops that read many elements of one type choose the type once with it.
@@ -101,10 +104,38 @@ inline int64_t ReadElement(void const* data, long long index) {
 }
 
 // Element `index` of an array of type t, read with its width and signedness and no precision scaling.
-VELMOZEL_API int64_t ReadTypedElement(Type t, void const* data, long long index);
+inline int64_t ReadTypedElement(Type t, void const* data, long long index) {
+    return WithElementType(t, [&](auto zero) { return ReadElement<decltype(zero)>(data, index); });
+}
 
 // Stores the low `width` bytes (1, 2 or 4) of v into element `index` of an array of elements that wide.
-VELMOZEL_API void StoreLowBits(int64_t v, int width, void* data, long long index);
+inline void StoreLowBits(int64_t v, int width, void* data, long long index) {
+    // Conversion to an unsigned type keeps the low bits.
+    auto store = [&](auto bits) {
+        std::memcpy(static_cast<char*>(data) + index * static_cast<long long>(sizeof(bits)), &bits,
+                    sizeof(bits));
+    };
+    const uint64_t bits = static_cast<uint64_t>(v);
+    switch (width) {
+        case 1:
+            store(static_cast<uint8_t>(bits));
+            break;
+        case 2:
+            store(static_cast<uint16_t>(bits));
+            break;
+        default:
+            store(static_cast<uint32_t>(bits));
+            break;
+    }
+}
+
+// Fractional bits of precision codes 20..50 (VoidBuffer::GetPrecShift).
+inline constexpr int kPrecShift[] = {2, 2, 4, 2, 14, 6, 16, 0, 13, 8, 6, 3, 3,  4,  4, 10,
+                                     6, 4, 4, 4, 6,  5, 8,  4, 4,  0, 0, 8, 10, 15, 13};
+inline constexpr int kFirstPrecCode = 20;
+inline constexpr int kLastPrecCode = 50;
+static_assert(sizeof(kPrecShift) / sizeof(kPrecShift[0]) == kLastPrecCode - kFirstPrecCode + 1,
+              "one shift per precision code");
 
 class VELMOZEL_API VoidBuffer {
   public:
@@ -119,9 +150,22 @@ class VELMOZEL_API VoidBuffer {
     Precision Prec() const { return prec; }
     void* Data() const { return data; }
 
-    static int GetPrecShift(Precision prec);
-    void SetBufferValue(float value, int index);
-    float GetBufferValue(int index) const;
+    static int GetPrecShift(Precision prec) {
+        if (prec < kFirstPrecCode || prec > kLastPrecCode) return 0;
+        return kPrecShift[prec - kFirstPrecCode];
+    }
+    // The value times 2^shift, truncated, its low bits stored in the element.
+    void SetBufferValue(float value, int index) {
+        const float scaled = value * static_cast<float>(1 << GetPrecShift(prec));
+        StoreLowBits(velmozel::Truncate<int64_t>(scaled), TypeWidth(btype), data, index);
+    }
+    // The element divided by 2^shift. The division is made as a multiplication by 2^-shift (exact in
+    // float for every shift): the exact results are equal and both are rounded once, so the two give the
+    // same float.
+    float GetBufferValue(int index) const {
+        const float raw = static_cast<float>(ReadTypedElement(btype, data, index));
+        return raw * (1.0f / static_cast<float>(1 << GetPrecShift(prec)));
+    }
 
   private:
     int size;

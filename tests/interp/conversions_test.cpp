@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -63,6 +64,26 @@ TEST(Conversions, EachRuleThenSaturation) {
     // The largest values of a 64-bit destination, where the limit itself is not a float.
     EXPECT_EQ(Truncate<int64_t>(9.3e18f), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(Truncate<uint64_t>(1.9e19), std::numeric_limits<uint64_t>::max());
+    // Around 2^63 and 2^64, where double rounds the maximum up: the doubles next to each limit saturate or
+    // convert exactly as they do when compared with the limits themselves.
+    for (const double v : {0x1p63, std::nextafter(0x1p63, 0.0), -0x1p63, std::nextafter(-0x1p63, -0x1p64),
+                           std::nextafter(-0x1p63, 0.0)}) {
+        const long double x = v;
+        const int64_t expected = x >= static_cast<long double>(std::numeric_limits<int64_t>::max())
+                                     ? std::numeric_limits<int64_t>::max()
+                                 : x <= static_cast<long double>(std::numeric_limits<int64_t>::min())
+                                     ? std::numeric_limits<int64_t>::min()
+                                     : static_cast<int64_t>(v);
+        EXPECT_EQ(Truncate<int64_t>(v), expected) << v;
+    }
+    for (const double v : {0x1p64, std::nextafter(0x1p64, 0.0), 0.0, -0.5, -1.0}) {
+        const long double x = v;
+        const uint64_t expected = x >= static_cast<long double>(std::numeric_limits<uint64_t>::max())
+                                      ? std::numeric_limits<uint64_t>::max()
+                                  : x <= 0.0L ? 0u
+                                              : static_cast<uint64_t>(v);
+        EXPECT_EQ(Truncate<uint64_t>(v), expected) << v;
+    }
     EXPECT_EQ(Truncate<uint32_t>(-1.0), 0u);
     EXPECT_EQ(Truncate<uint32_t>(4294967295.0), 4294967295u);
     // The half is added in the precision of the value: 0.49999997f + 0.5f rounds to 1.0f.

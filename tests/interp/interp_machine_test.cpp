@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/velmozel_impl.h"
+#include "interp/conversions.h"
 #include "support/gain_tuning.h"
 #include "velmozel/records.h"
 
@@ -466,6 +468,93 @@ TEST(InterpMachine, LinearBlendRoundsEveryProductOnItsOwn) {
 #ifdef __FMA__
     ADD_FAILURE() << "built for processors with fused multiply-add: results would differ between machines";
 #endif
+}
+
+// The interpolation evaluates two elements at a time; every element must still be what the scalar blend of
+// its own corners gives (Calc_Linear or Calc_NearestNeighbor per axis, outer axis first, then the integer
+// part of r + 0.5 stored in the output width). Every element type, odd and even element counts, both
+// interpolations on either axis, and gage values between, on and beyond the nodes and NaN.
+TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
+    const int kinds[] = {INTERPOLATION_LINEAR, INTERPOLATION_NEAREST};
+    const float outer_values[] = {1.7f, 2.0f, 2.9f, 0.5f, 9.0f, kNaN};
+    const float inner_values[] = {3100.0f, 4000.0f, 5999.0f, 7000.0f};
+    const Type out_types[] = {Type_u8, Type_s16_6, Type_u32_0};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int axes_count = 1; axes_count <= 2; ++axes_count) {
+        for (int outer_kind : kinds) {
+            for (int inner_kind : kinds) {
+                Axes axes;
+                axes.Add(NodeType_f32, {1.0, 2.0, 3.0, 8.0}, outer_kind);
+                if (axes_count == 2) axes.Add(NodeType_s32, {3000, 4000, 6000}, inner_kind);
+                const InterpMachine m = axes.Machine();
+                const int nodes = axes_count == 2 ? 12 : 4;
+                for (int type = 0; type < kElementTypeCount; ++type) {
+                    for (int count : {1, 2, 5, 8}) {
+                        // Node values over the whole range of the element type.
+                        std::vector<unsigned char> data(static_cast<size_t>(nodes * count) * 4);
+                        const ElementType& e = ElementTypeOf(type);
+                        for (int i = 0; i < nodes * count; ++i) {
+                            const int64_t v =
+                                e.lo + static_cast<int64_t>(next() %
+                                                            static_cast<uint32_t>(
+                                                                std::min<int64_t>(e.hi - e.lo, 1 << 24) + 1));
+                            StoreLowBits(v, e.width, data.data(), i);
+                        }
+                        const int shape[] = {count};
+                        for (float g0 : outer_values) {
+                            for (float g1 : inner_values) {
+                                for (Type out_type : out_types) {
+                                    float gages[3] = {g0, g1, 0.0f};
+                                    std::vector<unsigned char> got(static_cast<size_t>(count) * 4, 0xAB);
+                                    ASSERT_TRUE(m.Interpolate(static_cast<Type>(type), data.data(), 1, shape,
+                                                              gages, out_type, got.data()));
+                                    // The scalar reference, element by element.
+                                    auto blend = [&](int k, double y_lo, double y_hi, float x) {
+                                        const InterpMachine::Bracket b = m.BracketAxis(k, x);
+                                        double r = 0.0;
+                                        m.Interpolate1D(
+                                            static_cast<INTERPOLATION_TYPE>(k == 0 ? outer_kind : inner_kind),
+                                            b.x_lo, y_lo, b.x_hi, y_hi, x, &r);
+                                        return r;
+                                    };
+                                    auto node_value = [&](int node, int element) {
+                                        return static_cast<double>(ReadTypedElement(
+                                            static_cast<Type>(type), data.data(), node * count + element));
+                                    };
+                                    const int width = InterpolateStoreWidth(out_type);
+                                    std::vector<unsigned char> want(static_cast<size_t>(count) * 4, 0xAB);
+                                    const InterpMachine::Bracket b0 = m.BracketAxis(0, g0);
+                                    for (int el = 0; el < count; ++el) {
+                                        double r = 0.0;
+                                        if (axes_count == 1) {
+                                            r = blend(0, node_value(b0.lo, el), node_value(b0.hi, el), g0);
+                                        } else {
+                                            const InterpMachine::Bracket b1 = m.BracketAxis(1, g1);
+                                            const double at_lo1 =
+                                                blend(0, node_value(b0.lo * 3 + b1.lo, el),
+                                                      node_value(b0.hi * 3 + b1.lo, el), g0);
+                                            const double at_hi1 =
+                                                blend(0, node_value(b0.lo * 3 + b1.hi, el),
+                                                      node_value(b0.hi * 3 + b1.hi, el), g0);
+                                            r = blend(1, at_lo1, at_hi1, g1);
+                                        }
+                                        StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width,
+                                                     want.data(), el);
+                                    }
+                                    ASSERT_EQ(got, want) << "type " << type << ", " << count << " elements, "
+                                                         << axes_count << " axes, gages " << g0 << " " << g1;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
