@@ -44,6 +44,11 @@ int64_t CallPlan::TotalFrames() const {
 
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
                const std::function<bool(const Call&, const CallRecords&)>& after) {
+    PlayCalls(plan, first, std::vector<EngineDriver*>{&driver}, after);
+}
+
+void PlayCalls(CallPlan& plan, Call first, const std::vector<EngineDriver*>& drivers,
+               const std::function<bool(const Call&, const CallRecords&)>& after) {
     const SceneStep* built_for = nullptr;
     std::unique_ptr<RuntimeRecord> records[2];
     for (Call c = first;;) {
@@ -53,10 +58,12 @@ void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
         }
         for (auto& r : records) r->set_frame_id(c.frame_id);
         const CallRecords rts = {{&records[0]->rt(), &records[1]->rt()}};
-        if (c.kind == CallKind::kReset) {
-            driver.Reset(rts);
-        } else {
-            driver.Run(rts);
+        for (EngineDriver* driver : drivers) {
+            if (c.kind == CallKind::kReset) {
+                driver->Reset(rts);
+            } else {
+                driver->Run(rts);
+            }
         }
         if (!after(c, rts) || !plan.Next(c)) break;
     }

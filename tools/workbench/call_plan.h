@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scene.h"
 
@@ -57,6 +58,10 @@ using CallRecords = std::array<const OrlaZelRuntimeParams*, 2>;
 // step's runtime records (laid out once per step, the frame id set per call). `after` sees each call and the
 // records it ran with, after the call; the calls stop when it returns false.
 void PlayCalls(CallPlan& plan, Call first, EngineDriver& driver,
+               const std::function<bool(const Call&, const CallRecords&)>& after);
+// The same through several drivers in lockstep: each call is made through every driver in turn, then `after`
+// sees it once.
+void PlayCalls(CallPlan& plan, Call first, const std::vector<EngineDriver*>& drivers,
                const std::function<bool(const Call&, const CallRecords&)>& after);
 
 // A whole scene played through the engines, as `run`, `report` and the Python module play it: the engines are

@@ -72,6 +72,11 @@ OJson FloatToJson(float f) {
     return OJson::parse(text);
 }
 
+double FieldElementAsDouble(const FieldLayout& field, const void* record, size_t i) {
+    return ElementAsDouble(
+        field, static_cast<const unsigned char*>(record) + field.offset + i * ElemSize(field.type));
+}
+
 OJson FieldElement(const FieldLayout& field, const void* record, size_t i) {
     const auto* p = static_cast<const unsigned char*>(record) + field.offset + i * ElemSize(field.type);
     if (field.type == ElemType::f32) return FloatToJson(Load<float>(p));

@@ -42,6 +42,9 @@ std::vector<std::string> FieldChanges(const velmozel::RecordLayout& layout, cons
 // values JSON has no number for.
 nlohmann::ordered_json FloatToJson(float f);
 
+// The value of element `i` of a field as a double (every element type converts exactly).
+double FieldElementAsDouble(const velmozel::FieldLayout& field, const void* record, size_t i);
+
 // The value of element `i` of a field as JSON (integer or float).
 nlohmann::ordered_json FieldElement(const velmozel::FieldLayout& field, const void* record, size_t i);
 

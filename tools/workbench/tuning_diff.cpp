@@ -833,42 +833,6 @@ bool PlanOperatingPoints(const DiffTuning& old_t, const DiffTuning& new_t, const
 
 namespace {
 
-double ElementValue(const FieldLayout& f, const void* record, size_t i) {
-    const unsigned char* p = static_cast<const unsigned char*>(record) + f.offset + i * ElemSize(f.type);
-    switch (f.type) {
-        case ElemType::u8:
-            return *p;
-        case ElemType::s8:
-            return static_cast<int8_t>(*p);
-        case ElemType::u16: {
-            uint16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case ElemType::s16: {
-            int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case ElemType::u32: {
-            uint32_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case ElemType::s32: {
-            int32_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case ElemType::f32: {
-            float v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-    }
-    return 0;
-}
-
 OperatingPoint PointOf(size_t step, int64_t frame_id, int pipe_version, const OrlaZelRuntimeParams& rt) {
     OperatingPoint p;
     p.step = step;
@@ -931,8 +895,8 @@ class RecordComparer {
                 double va = 0;
                 double vb = 0;
                 for (size_t e = 0; e < field.count; ++e) {
-                    const double x = ElementValue(field, ra, e);
-                    const double y = ElementValue(field, rb, e);
+                    const double x = FieldElementAsDouble(field, ra, e);
+                    const double y = FieldElementAsDouble(field, rb, e);
                     const double d = std::isnan(x) || std::isnan(y)
                                          ? (std::isnan(x) != std::isnan(y) ? HUGE_VAL : 0)
                                          : std::fabs(y - x);
@@ -1026,22 +990,9 @@ bool PlayBoth(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& sce
         for (int p = 0; p < drivers[k]->pipes(); ++p)
             held[k][static_cast<size_t>(p)].Take(drivers[k]->Output(p), drivers[k]->CpOutput(p));
     }
-    const SceneStep* built_for = nullptr;
-    std::unique_ptr<RuntimeRecord> records[2];
     size_t point = first_point;
-    for (Call c = first;;) {
-        if (built_for != c.step) {
-            for (int k = 0; k < 2; ++k) records[k].reset(new RuntimeRecord(c.step->pipes[k]));
-            built_for = c.step;
-        }
-        for (auto& r : records) r->set_frame_id(c.frame_id);
-        const CallRecords rts = {{&records[0]->rt(), &records[1]->rt()}};
+    PlayCalls(plan, first, {drivers[0].get(), drivers[1].get()}, [&](const Call& c, const CallRecords&) {
         for (int k = 0; k < 2; ++k) {
-            if (c.kind == CallKind::kReset) {
-                drivers[k]->Reset(rts);
-            } else {
-                drivers[k]->Run(rts);
-            }
             for (int p = 0; p < drivers[k]->pipes(); ++p)
                 held[k][static_cast<size_t>(p)].Take(drivers[k]->Output(p), drivers[k]->CpOutput(p));
         }
@@ -1050,8 +1001,8 @@ bool PlayBoth(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& sce
                 compare.Compare(point, p, held[0][static_cast<size_t>(p)], held[1][static_cast<size_t>(p)]);
             ++point;
         }
-        if (!plan.Next(c)) break;
-    }
+        return true;
+    });
     return true;
 }
 
