@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "interp/bracketed_blend.h"
 #include "interp/conversions.h"
 
 namespace {
@@ -13,85 +14,6 @@ namespace {
 bool IsKnownInterpolation(int32_t t) {
     return t == INTERPOLATION_LINEAR || t == INTERPOLATION_NEAREST;
 }
-
-// The bodies of Calc_Linear and Calc_NearestNeighbor, here so that the per-element loops can inline them.
-inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
-    if (std::fabs(x0 - x1) < 1e-11) return y0;
-    return (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
-}
-
-inline double NearestValue(double x0, double y0, double x1, double y1, double x) {
-    // A tie takes the lower node.
-    return (x1 - x < x - x0) ? y1 : y0;
-}
-
-// Two doubles operated on lane by lane (one SSE2 register on x86-64). Each lane gets exactly the IEEE
-// operation the scalar code performs (no contraction: the build passes -ffp-contract=off), so it gives the
-// same bits; the divisions of two elements cost about what one costs.
-typedef double Pair __attribute__((vector_size(16)));
-
-// LinearValue or NearestValue of one bracketed axis at its gage value, for two elements at a time. What does
-// not depend on the elements is decided once: the nearest rule, and a linear bracket whose nodes (nearly)
-// coincide, take one node's value whatever the values are.
-class AxisBlend {
-  public:
-    enum Kind { kLo, kHi, kLinear };
-
-    AxisBlend(InterpMachine::Bracket const& b, float gage_value) {
-        const double x = gage_value;
-        if (b.nearest)
-            kind_ = NearestValue(b.x_lo, 0.0, b.x_hi, 1.0, x) == 0.0 ? kLo : kHi;
-        else
-            kind_ = std::fabs(b.x_lo - b.x_hi) < 1e-11 ? kLo : kLinear;
-        x0_ = Pair{b.x_lo, b.x_lo};
-        x1_ = Pair{b.x_hi, b.x_hi};
-        d_ = x0_ - x1_;
-        x_ = Pair{x, x};
-    }
-
-    Kind kind() const { return kind_; }
-
-    [[gnu::always_inline]] Pair operator()(Pair y0, Pair y1) const {
-        switch (kind_) {
-            case kLo:
-                return y0;
-            case kHi:
-                return y1;
-            default:
-                // LinearValue, operation for operation.
-                return (x0_ * y1 - x1_ * y0) / d_ + x_ * ((y0 - y1) / d_);
-        }
-    }
-
-  private:
-    Kind kind_;
-    Pair x0_, x1_, d_, x_;
-};
-
-// Reads a parameter's elements of type T two at a time, and stores results as S (the integer part of r + 0.5,
-// its low bits in the output width, as StoreLowBits stores them). Pair e holds elements e and e + 1; the pair
-// of an odd last element repeats it in the second lane, which is not stored.
-template <class T, class S>
-struct ElementPairs {
-    void const* data;
-    void* out;
-    long long count;
-
-    // Elements e and e + 1 of the node whose elements start at `node`.
-    [[gnu::always_inline]] Pair Load(long long node, long long e) const {
-        const double first = static_cast<double>(ReadElement<T>(data, node + e));
-        const double second = e + 1 < count ? static_cast<double>(ReadElement<T>(data, node + e + 1)) : first;
-        return Pair{first, second};
-    }
-    [[gnu::always_inline]] void Store(Pair r, long long e) const {
-        StoreOne(r[0], e);
-        if (e + 1 < count) StoreOne(r[1], e + 1);
-    }
-    [[gnu::always_inline]] void StoreOne(double r, long long e) const {
-        const S bits = static_cast<S>(static_cast<uint64_t>(velmozel::AddHalfTruncate<int64_t>(r)));
-        std::memcpy(static_cast<char*>(out) + e * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
-    }
-};
 
 // A zero-filled temporary of a configuration unit, as the owning VoidBuffer constructor makes one, but held
 // on the stack when it fits (every unit of the kernels does), so that evaluating a unit needs no heap.
@@ -217,59 +139,12 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
 bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, void const* data,
                                          long long e_count, float const* gage_values, Type out_type,
                                          void* out) const {
-    if (e_count < 1 || data == nullptr) return false;
+    if (!IsInterpolatedAxisCount(axis_count)) return false;
+    const long long inner_nodes = axis_count == 2 ? gages[axes[1]].node_count : 0;
+    const BracketedAxes bracketed{axis_count, brackets, gage_values, inner_nodes};
     // Each result is stored as the integer part of r + 0.5, low bits in the output width (StoreLowBits, with
     // the width chosen once).
-    switch (InterpolateStoreWidth(out_type)) {
-        case 1:
-            return InterpolateInto<uint8_t>(brackets, type, data, e_count, gage_values, out);
-        case 2:
-            return InterpolateInto<uint16_t>(brackets, type, data, e_count, gage_values, out);
-        default:
-            return InterpolateInto<uint32_t>(brackets, type, data, e_count, gage_values, out);
-    }
-}
-
-template <class S>
-bool InterpMachine::InterpolateInto(Bracket const* brackets, Type type, void const* data, long long e_count,
-                                    float const* gage_values, void* out) const {
-    // The element type is chosen once; every element is read as ReadTypedElement reads it.
-    return WithElementType(type, [&](auto zero) {
-        using T = decltype(zero);
-        // Elements e and e + 1 are evaluated together; an odd last element alone (its pair's second lane
-        // repeats it and is not stored).
-        const ElementPairs<T, S> pairs{data, out, e_count};
-        if (axis_count == 1) {
-            // Step C along the only axis.
-            const AxisBlend blend(brackets[0], gage_values[0]);
-            const long long lo = e_count * brackets[0].lo;
-            const long long hi = e_count * brackets[0].hi;
-            for (long long e = 0; e < e_count; e += 2)
-                pairs.Store(blend(pairs.Load(lo, e), pairs.Load(hi, e)), e);
-            return true;
-        }
-        if (axis_count == 2) {
-            // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
-            const AxisBlend outer(brackets[0], gage_values[0]);
-            const AxisBlend inner(brackets[1], gage_values[1]);
-            const long long n1 = gages[axes[1]].node_count;
-            auto node = [&](int i, int j) { return e_count * (i * n1 + j); };
-            const long long c00 = node(brackets[0].lo, brackets[1].lo);
-            const long long c10 = node(brackets[0].hi, brackets[1].lo);
-            const long long c01 = node(brackets[0].lo, brackets[1].hi);
-            const long long c11 = node(brackets[0].hi, brackets[1].hi);
-            // An inner blend that takes one node needs the outer blend at that node only.
-            const bool need_lo1 = inner.kind() != AxisBlend::kHi;
-            const bool need_hi1 = inner.kind() != AxisBlend::kLo;
-            for (long long e = 0; e < e_count; e += 2) {
-                const Pair at_lo1 = need_lo1 ? outer(pairs.Load(c00, e), pairs.Load(c10, e)) : Pair{};
-                const Pair at_hi1 = need_hi1 ? outer(pairs.Load(c01, e), pairs.Load(c11, e)) : Pair{};
-                pairs.Store(inner(at_lo1, at_hi1), e);
-            }
-            return true;
-        }
-        return false;
-    });
+    return BlendElements(bracketed, type, data, e_count, InterpolateStoreWidth(out_type), out);
 }
 
 bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta,

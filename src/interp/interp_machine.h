@@ -140,8 +140,4 @@ class VELMOZEL_API InterpMachine {
   private:
     // Node position of node i of axis k, read by that gage's own NodeType.
     float NodePosition(int k, int i) const;
-    // InterpolateBracketed storing each element as S.
-    template <class S>
-    bool InterpolateInto(Bracket const* brackets, Type type, void const* data, long long e_count,
-                         float const* gage_values, void* out) const;
 };

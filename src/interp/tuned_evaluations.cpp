@@ -2,6 +2,7 @@
 #include "interp/tuned_evaluations.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -75,6 +76,13 @@ uint32_t TunedEvaluations::DomainOf(InterpMachine const* machine) {
     return static_cast<uint32_t>(domains_.size() - 1);
 }
 
+void TunedEvaluations::KeepSizes(Read& read, size_t const (&sizes)[3]) {
+    for (int i = 0; i < 3; ++i) {
+        read.keepable = read.keepable && sizes[i] <= UINT32_MAX;
+        read.sizes[i] = static_cast<uint32_t>(sizes[i]);
+    }
+}
+
 void TunedEvaluations::Forget() {
     reads_.clear();
     bytes_.clear();
@@ -100,14 +108,14 @@ TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
         Read read;
         read.key = key;
         locate(read);
-        const size_t bytes = read.sizes[0] + read.sizes[1] + read.sizes[2];
-        if (bytes > bytes_.capacity()) return nullptr;
+        const size_t bytes = size_t{read.sizes[0]} + read.sizes[1] + read.sizes[2];
+        if (!read.keepable || bytes > bytes_.capacity() || bytes_.capacity() > UINT32_MAX) return nullptr;
         if (reads_.size() == reads_.capacity() || bytes > bytes_.capacity() - bytes_.size()) {
             Forget();
             slot = KeyHash()(key) & mask;
         }
         for (int i = 0; i < 3; ++i) {
-            read.offsets[i] = bytes_.size();
+            read.offsets[i] = static_cast<uint32_t>(bytes_.size());
             bytes_.resize(bytes_.size() + read.sizes[i]);
         }
         index_[slot] = static_cast<int32_t>(reads_.size());
@@ -163,10 +171,12 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
         // An evaluation writes one element of the destination's store width per element of the parameter.
         const long long elements = InterpMachine::ElementCount(r.param->shape_rank, r.param->shape.get());
+        size_t sizes[3] = {0, 0, 0};
         if (elements > 0)
-            r.sizes[0] = static_cast<size_t>(elements) * static_cast<size_t>(InterpolateStoreWidth(out_type));
+            sizes[0] = static_cast<size_t>(elements) * static_cast<size_t>(InterpolateStoreWidth(out_type));
         // A parameter larger than its destination never evaluates: there is nothing to keep.
-        if (r.sizes[0] > out_bytes) r.sizes[0] = 0;
+        if (sizes[0] > out_bytes) sizes[0] = 0;
+        KeepSizes(r, sizes);
         r.machine = VelmoZelBlock::DomainMachine(r.isp, r.param, r.machines, out_type, out_bytes);
         if (r.machine != nullptr) r.domain = DomainOf(r.machine);
         r.type = static_cast<Type>(r.param->type);
@@ -218,12 +228,14 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
         // A unit of n points writes n breakpoints, and n - 1 slopes and intercepts.
         const long long n = InterpMachine::ElementCount(r.param->shape_rank, r.param->shape.get());
+        size_t sizes[3] = {0, 0, 0};
         if (n > 0 && n <= x_count) {
             const size_t points = static_cast<size_t>(n);
-            r.sizes[0] = points * static_cast<size_t>(TypeWidth(tx));
-            r.sizes[1] = (points - 1) * static_cast<size_t>(TypeWidth(ta));
-            r.sizes[2] = (points - 1) * static_cast<size_t>(TypeWidth(tb));
+            sizes[0] = points * static_cast<size_t>(TypeWidth(tx));
+            sizes[1] = (points - 1) * static_cast<size_t>(TypeWidth(ta));
+            sizes[2] = (points - 1) * static_cast<size_t>(TypeWidth(tb));
         }
+        KeepSizes(r, sizes);
     });
     if (kept == nullptr)
         return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,

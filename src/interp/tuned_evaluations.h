@@ -17,7 +17,7 @@
 // scope open on their thread, and evaluate directly when none is (a block driven outside an engine, with a
 // tuning that may change between calls).
 
-#include <cstddef>
+#include <cstddef>  // offsetof
 #include <cstdint>
 #include <vector>
 
@@ -102,31 +102,41 @@ class TunedEvaluations {
 
     // One read: where its parameter is, the gages of its domain, the bytes an evaluation writes to each
     // destination (kept at `offsets` in bytes_), and its last evaluation (the gage values, whether it
-    // succeeded).
-    struct Read {
+    // succeeded). What a frame reads of a read whose gage values did not change comes first, in two cache
+    // lines: the frame's copies of its records evict the reads from the nearer caches between two frames.
+    struct alignas(64) Read {
+        // First line: which read it is, and its last evaluation.
         Key key;
         bool found = false;  // the tuning has the parameter (all three of a unit, in one section)
-        ISP const* isp = nullptr;
-        RecordParam const* param = nullptr;   // the x parameter of a unit
-        RecordParam const* slopes = nullptr;  // a unit's slopes and intercepts
-        RecordParam const* intercepts = nullptr;
-        InterpMachine const* machines = nullptr;
+        bool evaluated = false;
+        bool result = false;
+        float gage_values[kMaxDomainGages] = {};
+        // Second line: the gage values of a frame, and the kept bytes.
         DomainGages gages;
+        uint32_t sizes[3] = {0, 0, 0};
+        uint32_t offsets[3] = {0, 0, 0};
         // A value's domain: its machine (null when it never evaluates) and the domain kept for it.
-        InterpMachine const* machine = nullptr;
         uint32_t domain = kNoDomain;
+        InterpMachine const* machine = nullptr;
         // What the interpolation reads of a value's parameter, kept here so that an evaluation touches the
         // tuning only for the node values: its element type, node data and elements per node.
         Type type = Type_u32_0;
         void const* data = nullptr;
         long long elements = 0;
-        size_t sizes[3] = {0, 0, 0};
-        size_t offsets[3] = {0, 0, 0};
-
-        bool evaluated = false;
-        float gage_values[kMaxDomainGages] = {};
-        bool result = false;
+        // Whether the bytes of an evaluation fit the kept sizes (KeepSizes).
+        bool keepable = true;
+        // Where the parameter is.
+        ISP const* isp = nullptr;
+        RecordParam const* param = nullptr;   // the x parameter of a unit
+        RecordParam const* slopes = nullptr;  // a unit's slopes and intercepts
+        RecordParam const* intercepts = nullptr;
+        InterpMachine const* machines = nullptr;
     };
+    static_assert(offsetof(Read, gage_values) + sizeof(Read::gage_values) <= 64, "the first line of a read");
+    static_assert(offsetof(Read, domain) + sizeof(Read::domain) <= 128, "the second line of a read");
+    // Sets the bytes an evaluation writes to each destination; a read that would write more than its sizes
+    // hold is not keepable, and is evaluated every time.
+    static void KeepSizes(Read& read, size_t const (&sizes)[3]);
 
     // The read of `key`, found or added (`locate` fills a new one); null when it cannot be kept.
     template <class Locate>

@@ -470,10 +470,11 @@ TEST(InterpMachine, LinearBlendRoundsEveryProductOnItsOwn) {
 #endif
 }
 
-// The interpolation evaluates two elements at a time; every element must still be what the scalar blend of
-// its own corners gives (Calc_Linear or Calc_NearestNeighbor per axis, outer axis first, then the integer
-// part of r + 0.5 stored in the output width). Every element type, odd and even element counts, both
-// interpolations on either axis, and gage values between, on and beyond the nodes and NaN.
+// The interpolation evaluates short parameters element by element and longer ones in rows of vector
+// instructions; every element must still be what the scalar blend of its own corners gives (Calc_Linear or
+// Calc_NearestNeighbor per axis, outer axis first, then the integer part of r + 0.5 stored in the output
+// width). Every element type with its extreme values, counts on either side of where rows start and of a
+// row's length, both interpolations on either axis, and gage values between, on and beyond the nodes and NaN.
 TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
     const int kinds[] = {INTERPOLATION_LINEAR, INTERPOLATION_NEAREST};
     const float outer_values[] = {1.7f, 2.0f, 2.9f, 0.5f, 9.0f, kNaN};
@@ -493,15 +494,16 @@ TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
                 const InterpMachine m = axes.Machine();
                 const int nodes = axes_count == 2 ? 12 : 4;
                 for (int type = 0; type < kElementTypeCount; ++type) {
-                    for (int count : {1, 2, 5, 8}) {
-                        // Node values over the whole range of the element type.
+                    for (int count : {1, 2, 5, 7, 8, 9, 64, 65, 130}) {
+                        // Node values over the whole range of the element type, its extremes among them.
                         std::vector<unsigned char> data(static_cast<size_t>(nodes * count) * 4);
                         const ElementType& e = ElementTypeOf(type);
                         for (int i = 0; i < nodes * count; ++i) {
-                            const int64_t v =
-                                e.lo + static_cast<int64_t>(next() %
-                                                            static_cast<uint32_t>(
+                            int64_t v = e.lo + static_cast<int64_t>(
+                                                   next() % static_cast<uint32_t>(
                                                                 std::min<int64_t>(e.hi - e.lo, 1 << 24) + 1));
+                            if (i % 7 == 3) v = e.hi;
+                            if (i % 11 == 5) v = e.lo;
                             StoreLowBits(v, e.width, data.data(), i);
                         }
                         const int shape[] = {count};
