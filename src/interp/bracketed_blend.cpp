@@ -11,12 +11,8 @@
 
 namespace {
 
-// Elements are blended a row of at most this many at a time, in doubles on the stack: the rows of the four
-// nodes around the gage values, the two outer blends and the result fit in the first-level cache.
+// Elements are blended a row of at most this many at a time, their results kept in doubles on the stack.
 constexpr long long kRow = 64;
-// Parameters of fewer elements are blended one element at a time: the rows' loops cost more to enter than
-// they save on so few.
-constexpr long long kShortestRow = 8;
 
 // One bracketed axis at its gage value, as the rows are blended along it. What does not depend on the
 // elements is decided once: the nearest rule, and a linear bracket whose nodes (nearly) coincide, take one
@@ -24,16 +20,16 @@ constexpr long long kShortestRow = 8;
 struct AxisBlend {
     enum Kind { kLo, kHi, kLinear };
 
-    AxisBlend(InterpMachine::Bracket const& b, float gage_value)
-        : x0(b.x_lo), x1(b.x_hi), d(b.x_lo - b.x_hi), x(gage_value) {
+    AxisBlend() = default;
+    AxisBlend(InterpMachine::Bracket const& b, float gage_value) : x0(b.x_lo), x1(b.x_hi), x(gage_value) {
         if (b.nearest)
             kind = NearestValue(x0, 0.0, x1, 1.0, x) == 0.0 ? kLo : kHi;
         else
-            kind = std::fabs(d) < 1e-11 ? kLo : kLinear;
+            kind = NodesCoincide(x0, x1) ? kLo : kLinear;
     }
 
-    Kind kind;
-    double x0, x1, d, x;
+    Kind kind = kLo;
+    double x0 = 0.0, x1 = 0.0, x = 0.0;
 };
 
 // Where the elements of the nodes around the gage values start: c<i><j> is the node at bracket end i of the
@@ -57,29 +53,9 @@ struct Corners {
     long long c00 = 0, c10 = 0, c01 = 0, c11 = 0;
 };
 
-// The plain loops below are what the compiler turns into vector instructions, of every width the function
-// calling them is compiled for: each element still gets exactly its own IEEE operations (the build passes
-// -ffp-contract=off, so nothing is fused), so every width gives the same bits.
-
-// Row `n` elements of type T from `first` on, as doubles.
-template <class T>
-[[gnu::always_inline]] inline void LoadRow(void const* data, long long first, long long n, double* row) {
-    for (long long i = 0; i < n; ++i) row[i] = static_cast<double>(LoadUnaligned<T>(data, first + i));
-}
-
-// r = LinearValue(x0, y0, x1, y1, x) element by element, or one node's row, as the blend's kind says.
-[[gnu::always_inline]] inline double const* BlendRows(AxisBlend const& b, double const* y0, double const* y1,
-                                                      long long n, double* r) {
-    switch (b.kind) {
-        case AxisBlend::kLo:
-            return y0;
-        case AxisBlend::kHi:
-            return y1;
-        default:
-            for (long long i = 0; i < n; ++i) r[i] = LinearValue(b.x0, y0[i], b.x1, y1[i], b.x);
-            return r;
-    }
-}
+// The loops below are plain enough for the compiler to turn them into vector instructions, of every width the
+// function calling them is compiled for; each element still gets exactly its own IEEE operations (the build
+// passes -ffp-contract=off, so nothing is fused), so every width gives the same bits.
 
 // Stores the integer part of r + 0.5 of each element, its low bits in the width of S (StoreLowBits).
 template <class S>
@@ -103,79 +79,60 @@ template <class S>
     }
 }
 
-// Every element of type T blended along the axes one element at a time, for parameters too short for rows to
-// pay.
-template <class T>
-[[gnu::always_inline]] inline bool BlendEachAs(BracketedAxes const& a, void const* data, long long e_count,
-                                               int store_width, void* out) {
-    auto element = [&](long long node, long long e) {
-        return static_cast<double>(LoadUnaligned<T>(data, node + e));
-    };
-    auto value = [](AxisBlend const& b, double y0, double y1) {
-        return b.kind == AxisBlend::kLo   ? y0
-               : b.kind == AxisBlend::kHi ? y1
-                                          : LinearValue(b.x0, y0, b.x1, y1, b.x);
-    };
-    double result[kRow];
-    const Corners c(a, e_count);
-    if (a.axis_count == 1) {
-        const AxisBlend blend(a.brackets[0], a.gage_values[0]);
-        for (long long e = 0; e < e_count; ++e)
-            result[e] = value(blend, element(c.c00, e), element(c.c10, e));
-    } else {
-        const AxisBlend outer(a.brackets[0], a.gage_values[0]);
-        const AxisBlend inner(a.brackets[1], a.gage_values[1]);
-        for (long long e = 0; e < e_count; ++e)
-            result[e] = value(inner, value(outer, element(c.c00, e), element(c.c10, e)),
-                              value(outer, element(c.c01, e), element(c.c11, e)));
-    }
-    StoreRowAs(store_width, result, e_count, out, 0);
-    return true;
-}
-
-// Every element of type T blended along the axes, a row at a time.
+// Every element of type T blended along the axes, a row of at most kRow at a time: the row's results are
+// computed in doubles, then stored. An axis whose blend takes one node is no axis at all: its node is folded
+// into the corners, and the row blends linearly along the axes left, in a loop the compiler vectorises.
 template <class T>
 [[gnu::always_inline]] inline bool BlendAs(BracketedAxes const& a, void const* data, long long e_count,
                                            int store_width, void* out) {
-    double lo0[kRow], hi0[kRow], lo1[kRow], hi1[kRow], at_lo1[kRow], at_hi1[kRow], result[kRow];
+    if (a.axis_count != 1 && a.axis_count != 2) return false;
+    auto y = [&](long long node, long long e) {
+        return static_cast<double>(LoadUnaligned<T>(data, node + e));
+    };
     const Corners c(a, e_count);
+    const AxisBlend outer(a.brackets[0], a.gage_values[0]);
+    const AxisBlend inner = a.axis_count == 2 ? AxisBlend(a.brackets[1], a.gage_values[1]) : AxisBlend();
+    const bool outer_linear = outer.kind == AxisBlend::kLinear;
+    const bool inner_linear = inner.kind == AxisBlend::kLinear;
+    // The corners along the one linear axis (when there is one), or the node taken (when there is none).
+    long long lo = c.c00;
+    long long hi = c.c10;
+    AxisBlend const* along = &outer;
     if (a.axis_count == 1) {
-        // Step C along the only axis.
-        const AxisBlend blend(a.brackets[0], a.gage_values[0]);
-        for (long long e = 0; e < e_count; e += kRow) {
-            const long long n = std::min(kRow, e_count - e);
-            LoadRow<T>(data, c.c00 + e, n, lo0);
-            LoadRow<T>(data, c.c10 + e, n, hi0);
-            StoreRowAs(store_width, BlendRows(blend, lo0, hi0, n, result), n, out, e);
-        }
-        return true;
+        if (!outer_linear) lo = outer.kind == AxisBlend::kLo ? c.c00 : c.c10;
+    } else if (outer_linear && !inner_linear) {
+        // Along the outer axis at the inner axis's node.
+        lo = inner.kind == AxisBlend::kLo ? c.c00 : c.c01;
+        hi = inner.kind == AxisBlend::kLo ? c.c10 : c.c11;
+    } else if (!outer_linear) {
+        // Along the inner axis at the outer axis's node (or at the node both take).
+        lo = outer.kind == AxisBlend::kLo ? c.c00 : c.c10;
+        hi = outer.kind == AxisBlend::kLo ? c.c01 : c.c11;
+        along = &inner;
+        if (!inner_linear && inner.kind == AxisBlend::kHi) lo = hi;
     }
-    if (a.axis_count == 2) {
-        // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
-        const AxisBlend outer(a.brackets[0], a.gage_values[0]);
-        const AxisBlend inner(a.brackets[1], a.gage_values[1]);
-        // An inner blend that takes one node needs the outer blend at that node only.
-        const bool need_lo1 = inner.kind != AxisBlend::kHi;
-        const bool need_hi1 = inner.kind != AxisBlend::kLo;
-        for (long long e = 0; e < e_count; e += kRow) {
-            const long long n = std::min(kRow, e_count - e);
-            double const* y_lo1 = at_lo1;
-            double const* y_hi1 = at_hi1;
-            if (need_lo1) {
-                LoadRow<T>(data, c.c00 + e, n, lo0);
-                LoadRow<T>(data, c.c10 + e, n, hi0);
-                y_lo1 = BlendRows(outer, lo0, hi0, n, at_lo1);
+    const int linear_axes = (outer_linear ? 1 : 0) + (a.axis_count == 2 && inner_linear ? 1 : 0);
+    const AxisBlend& b = *along;
+    double result[kRow];
+    for (long long e0 = 0; e0 < e_count; e0 += kRow) {
+        const long long n = std::min(kRow, e_count - e0);
+        if (linear_axes == 2) {
+            // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
+            for (long long i = 0; i < n; ++i) {
+                const long long e = e0 + i;
+                const double at_lo1 = LinearBlend(outer.x0, y(c.c00, e), outer.x1, y(c.c10, e), outer.x);
+                const double at_hi1 = LinearBlend(outer.x0, y(c.c01, e), outer.x1, y(c.c11, e), outer.x);
+                result[i] = LinearBlend(inner.x0, at_lo1, inner.x1, at_hi1, inner.x);
             }
-            if (need_hi1) {
-                LoadRow<T>(data, c.c01 + e, n, lo1);
-                LoadRow<T>(data, c.c11 + e, n, hi1);
-                y_hi1 = BlendRows(outer, lo1, hi1, n, at_hi1);
-            }
-            StoreRowAs(store_width, BlendRows(inner, y_lo1, y_hi1, n, result), n, out, e);
+        } else if (linear_axes == 1) {
+            for (long long i = 0; i < n; ++i)
+                result[i] = LinearBlend(b.x0, y(lo, e0 + i), b.x1, y(hi, e0 + i), b.x);
+        } else {
+            for (long long i = 0; i < n; ++i) result[i] = y(lo, e0 + i);
         }
-        return true;
+        StoreRowAs(store_width, result, n, out, e0);
     }
-    return false;
+    return true;
 }
 
 // BlendElements for the element type of `type`, compiled once for every x86-64 (SSE2), once for processors
@@ -183,12 +140,8 @@ template <class T>
 [[gnu::flatten, gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] bool Blend(
     BracketedAxes const& a, Type type, void const* data, long long e_count, int store_width, void* out) {
     if (e_count < 1 || data == nullptr) return false;
-    return WithElementType(type, [&](auto zero) {
-        using T = decltype(zero);
-        if (e_count < kShortestRow && (a.axis_count == 1 || a.axis_count == 2))
-            return BlendEachAs<T>(a, data, e_count, store_width, out);
-        return BlendAs<T>(a, data, e_count, store_width, out);
-    });
+    return WithElementType(
+        type, [&](auto zero) { return BlendAs<decltype(zero)>(a, data, e_count, store_width, out); });
 }
 
 }  // namespace

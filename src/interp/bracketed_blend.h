@@ -15,9 +15,17 @@
 
 // The one-element rules of an axis: linear between nodes (x0, y0) and (x1, y1), taking y0 when the nodes
 // (nearly) coincide; and nearest node, a tie taking the lower one.
-inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
-    if (std::fabs(x0 - x1) < 1e-11) return y0;
+inline bool NodesCoincide(double x0, double x1) {
+    return std::fabs(x0 - x1) < 1e-11;
+}
+
+// The linear rule between nodes that do not coincide.
+inline double LinearBlend(double x0, double y0, double x1, double y1, double x) {
     return (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
+}
+
+inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
+    return NodesCoincide(x0, x1) ? y0 : LinearBlend(x0, y0, x1, y1, x);
 }
 
 inline double NearestValue(double x0, double y0, double x1, double y1, double x) {
