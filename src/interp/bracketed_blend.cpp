@@ -135,18 +135,74 @@ template <class T>
     return true;
 }
 
-// BlendElements for the element type of `type`, compiled once for every x86-64 (SSE2), once for processors
-// with AVX2 and once for AVX-512; the loader picks the widest the processor runs.
-[[gnu::flatten, gnu::target_clones("default", "avx2", "arch=x86-64-v4")]] bool Blend(
-    BracketedAxes const& a, Type type, void const* data, long long e_count, int store_width, void* out) {
+// BlendElements for the element type of `type`. Each form below instantiates its own (`Form` tells them
+// apart), so that the compiler inlines all of it into that form instead of sharing one copy between them.
+template <int Form>
+[[gnu::always_inline]] inline bool Blend(BracketedAxes const& a, Type type, void const* data,
+                                         long long e_count, int store_width, void* out) {
     if (e_count < 1 || data == nullptr) return false;
     return WithElementType(
         type, [&](auto zero) { return BlendAs<decltype(zero)>(a, data, e_count, store_width, out); });
 }
 
+// Blend compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512. Everything
+// it calls is inlined into each, so no code for the wider instructions reaches a function every processor
+// runs.
+[[gnu::flatten]] bool BlendForAnyProcessor(BracketedAxes const& a, Type type, void const* data,
+                                           long long e_count, int store_width, void* out) {
+    return Blend<1>(a, type, data, e_count, store_width, out);
+}
+
+[[gnu::flatten, gnu::target("avx2")]] bool BlendForAvx2(BracketedAxes const& a, Type type, void const* data,
+                                                        long long e_count, int store_width, void* out) {
+    return Blend<2>(a, type, data, e_count, store_width, out);
+}
+
+[[gnu::flatten, gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] bool BlendForAvx512(
+    BracketedAxes const& a, Type type, void const* data, long long e_count, int store_width, void* out) {
+    return Blend<3>(a, type, data, e_count, store_width, out);
+}
+
+using BlendFunction = bool (*)(BracketedAxes const&, Type, void const*, long long, int, void*);
+
+BlendFunction FunctionOf(BlendForm form) {
+    switch (form) {
+        case BlendForm::kAvx512:
+            return BlendForAvx512;
+        case BlendForm::kAvx2:
+            return BlendForAvx2;
+        default:
+            return BlendForAnyProcessor;
+    }
+}
+
 }  // namespace
+
+bool ProcessorRuns(BlendForm form) {
+    __builtin_cpu_init();
+    switch (form) {
+        case BlendForm::kAvx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+        case BlendForm::kAvx2:
+            return __builtin_cpu_supports("avx2");
+        default:
+            return true;
+    }
+}
 
 bool BlendElements(BracketedAxes const& axes, Type type, void const* data, long long e_count, int store_width,
                    void* out) {
-    return Blend(axes, type, data, e_count, store_width, out);
+    // The widest form this processor runs, chosen on the first call rather than by the loader (an indirect
+    // function), which runs before a sanitizer's runtime is ready and is unknown to some C libraries.
+    static const BlendFunction widest =
+        FunctionOf(ProcessorRuns(BlendForm::kAvx512) ? BlendForm::kAvx512
+                   : ProcessorRuns(BlendForm::kAvx2) ? BlendForm::kAvx2
+                                                     : BlendForm::kAnyProcessor);
+    return widest(axes, type, data, e_count, store_width, out);
+}
+
+bool BlendElementsAs(BlendForm form, BracketedAxes const& axes, Type type, void const* data,
+                     long long e_count, int store_width, void* out) {
+    return FunctionOf(form)(axes, type, data, e_count, store_width, out);
 }

@@ -45,3 +45,14 @@ struct BracketedAxes {
 // below 1, `data` is null or the axis count is not 1 or 2.
 bool BlendElements(BracketedAxes const& axes, Type type, void const* data, long long e_count, int store_width,
                    void* out);
+
+// The forms of BlendElements, one per instruction set, every one giving the same bits; BlendElements takes
+// the widest the processor runs.
+enum class BlendForm { kAnyProcessor, kAvx2, kAvx512 };
+
+// Whether this processor runs `form`.
+bool ProcessorRuns(BlendForm form);
+
+// BlendElements in the given form, which the processor must run (for tests).
+bool BlendElementsAs(BlendForm form, BracketedAxes const& axes, Type type, void const* data,
+                     long long e_count, int store_width, void* out);
