@@ -139,7 +139,6 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
 bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, void const* data,
                                          long long e_count, float const* gage_values, Type out_type,
                                          void* out) const {
-    if (!IsInterpolatedAxisCount(axis_count)) return false;
     const long long inner_nodes = axis_count == 2 ? gages[axes[1]].node_count : 0;
     const BracketedAxes bracketed{axis_count, brackets, gage_values, inner_nodes};
     // Each result is stored as the integer part of r + 0.5, low bits in the output width (StoreLowBits, with

@@ -53,7 +53,8 @@ int32_t TunedEvaluations::TuningIndexKey(std::vector<CPFF*> const& cpffs, int tu
 void TunedEvaluations::Reserve(size_t reads, size_t bytes) {
     Forget();
     reads_.reserve(reads);
-    bytes_.reserve(bytes);
+    // A read keeps the places of its bytes in 32 bits.
+    bytes_.reserve(std::min<size_t>(bytes, UINT32_MAX));
     // A frame may make the same read twice (two kernels reading one parameter alike).
     order_.reserve(2 * reads);
     size_t slots = 1;
@@ -109,7 +110,7 @@ TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
         read.key = key;
         locate(read);
         const size_t bytes = size_t{read.sizes[0]} + read.sizes[1] + read.sizes[2];
-        if (!read.keepable || bytes > bytes_.capacity() || bytes_.capacity() > UINT32_MAX) return nullptr;
+        if (!read.keepable || bytes > bytes_.capacity()) return nullptr;
         if (reads_.size() == reads_.capacity() || bytes > bytes_.capacity() - bytes_.size()) {
             Forget();
             slot = KeyHash()(key) & mask;

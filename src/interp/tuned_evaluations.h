@@ -34,8 +34,8 @@ class TunedEvaluations {
 
     // Room for `reads` reads whose evaluations write `bytes` bytes in all, reserved now so that keeping them
     // allocates nothing. A frame that needs more room forgets every kept read and keeps its own anew (in the
-    // same room); a read that alone needs more is evaluated every time. Without a call, the first read
-    // reserves a room of a default size.
+    // same room); a read that alone needs more is evaluated every time. The room holds at most 4 GiB - 1
+    // bytes. Without a call, the first read reserves a room of a default size.
     void Reserve(size_t reads, size_t bytes);
     // Room for the brackets of `domains` domains (interpolation machines), shared by every parameter over
     // the domain. Without a call, room of a default size is reserved with the reads.

@@ -470,11 +470,11 @@ TEST(InterpMachine, LinearBlendRoundsEveryProductOnItsOwn) {
 #endif
 }
 
-// The interpolation evaluates short parameters element by element and longer ones in rows of vector
-// instructions; every element must still be what the scalar blend of its own corners gives (Calc_Linear or
-// Calc_NearestNeighbor per axis, outer axis first, then the integer part of r + 0.5 stored in the output
-// width). Every element type with its extreme values, counts on either side of where rows start and of a
-// row's length, both interpolations on either axis, and gage values between, on and beyond the nodes and NaN.
+// The interpolation evaluates a parameter's elements in rows of vector instructions; every element must still
+// be what the scalar blend of its own corners gives (Calc_Linear or Calc_NearestNeighbor per axis, outer axis
+// first, then the integer part of r + 0.5 stored in the output width). Every element type with its extreme
+// values, counts around the vector widths and a row's length, both interpolations on either
+// axis, and gage values between, on and beyond the nodes and NaN.
 TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
     const int kinds[] = {INTERPOLATION_LINEAR, INTERPOLATION_NEAREST};
     const float outer_values[] = {1.7f, 2.0f, 2.9f, 0.5f, 9.0f, kNaN};
