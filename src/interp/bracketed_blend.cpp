@@ -13,57 +13,45 @@ namespace {
 
 // Elements are blended a row of at most this many at a time, their results kept in doubles on the stack.
 constexpr long long kRow = 64;
+// Parameters of fewer elements are blended element by element, without a row's vector loops.
+constexpr long long kFewElements = 4;
 
-// One bracketed axis at its gage value, as the rows are blended along it. What does not depend on the
-// elements is decided once: the nearest rule, and a linear bracket whose nodes (nearly) coincide, take one
-// node's value whatever the values are.
-struct AxisBlend {
-    enum Kind { kLo, kHi, kLinear };
+// One bracketed axis at its gage value: whether its blend takes one node (which), or blends linearly.
+enum class AxisKind { kLo, kHi, kLinear };
 
-    AxisBlend() = default;
-    AxisBlend(InterpMachine::Bracket const& b, float gage_value) : x0(b.x_lo), x1(b.x_hi), x(gage_value) {
-        if (b.nearest)
-            kind = NearestValue(x0, 0.0, x1, 1.0, x) == 0.0 ? kLo : kHi;
-        else
-            kind = NodesCoincide(x0, x1) ? kLo : kLinear;
-    }
-
-    Kind kind = kLo;
-    double x0 = 0.0, x1 = 0.0, x = 0.0;
-};
-
-// Where the elements of the nodes around the gage values start: c<i><j> is the node at bracket end i of the
-// outer axis (0 lo, 1 hi) and j of the inner one; with one axis, c00 and c10.
-struct Corners {
-    Corners(BracketedAxes const& a, long long e_count) {
-        const InterpMachine::Bracket& b0 = a.brackets[0];
-        if (a.axis_count == 1) {
-            c00 = e_count * b0.lo;
-            c10 = e_count * b0.hi;
-            return;
-        }
-        const InterpMachine::Bracket& b1 = a.brackets[1];
-        auto node = [&](int i, int j) { return e_count * (i * a.inner_nodes + j); };
-        c00 = node(b0.lo, b1.lo);
-        c10 = node(b0.hi, b1.lo);
-        c01 = node(b0.lo, b1.hi);
-        c11 = node(b0.hi, b1.hi);
-    }
-
-    long long c00 = 0, c10 = 0, c01 = 0, c11 = 0;
-};
+AxisKind KindOf(InterpMachine::Bracket const& b, float gage_value) {
+    if (b.nearest)
+        return NearestValue(b.x_lo, 0.0, b.x_hi, 1.0, gage_value) == 0.0 ? AxisKind::kLo : AxisKind::kHi;
+    return NodesCoincide(b.x_lo, b.x_hi) ? AxisKind::kLo : AxisKind::kLinear;
+}
 
 // The loops below are plain enough for the compiler to turn them into vector instructions, of every width the
 // function calling them is compiled for; each element still gets exactly its own IEEE operations (the build
 // passes -ffp-contract=off, so nothing is fused), so every width gives the same bits.
 
-// Stores the integer part of r + 0.5 of each element, its low bits in the width of S (StoreLowBits).
+// Stores the integer part of r + 0.5 of each element, its low bits in the width of S (StoreLowBits). When
+// every r + 0.5 of the row lies strictly between -2^31 - 1 and 2^31 (so none is NaN), its integer part is
+// that of a 32-bit truncation, whose low bits are those of the 64-bit one: the row converts in 32 bits, a
+// conversion the vector units have; otherwise each element saturates to 64 bits as AddHalfTruncate does.
 template <class S>
 [[gnu::always_inline]] inline void StoreRow(double const* r, long long n, void* out, long long first) {
+    double v[kRow];
+    int in_int32 = 1;
+    for (long long i = 0; i < n; ++i) {
+        v[i] = r[i] + 0.5;
+        in_int32 &= (v[i] > -2147483649.0) & (v[i] < 2147483648.0);
+    }
+    char* to = static_cast<char*>(out) + first * static_cast<long long>(sizeof(S));
+    if (in_int32) {
+        for (long long i = 0; i < n; ++i) {
+            const S bits = static_cast<S>(static_cast<uint32_t>(static_cast<int32_t>(v[i])));
+            std::memcpy(to + i * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
+        }
+        return;
+    }
     for (long long i = 0; i < n; ++i) {
         const S bits = static_cast<S>(static_cast<uint64_t>(velmozel::AddHalfTruncate<int64_t>(r[i])));
-        std::memcpy(static_cast<char*>(out) + (first + i) * static_cast<long long>(sizeof(S)), &bits,
-                    sizeof(S));
+        std::memcpy(to + i * static_cast<long long>(sizeof(S)), &bits, sizeof(S));
     }
 }
 
@@ -79,104 +67,199 @@ template <class S>
     }
 }
 
-// Every element of type T blended along the axes, a row of at most kRow at a time: the row's results are
-// computed in doubles, then stored. An axis whose blend takes one node is no axis at all: its node is folded
-// into the corners, and the row blends linearly along the axes left, in a loop the compiler vectorises.
+// Element e of the node whose elements start at `node`, as a double (every element type converts exactly).
 template <class T>
-[[gnu::always_inline]] inline bool BlendAs(BracketedAxes const& a, void const* data, long long e_count,
-                                           int store_width, void* out) {
-    if (a.axis_count != 1 && a.axis_count != 2) return false;
-    auto y = [&](long long node, long long e) {
-        return static_cast<double>(LoadUnaligned<T>(data, node + e));
-    };
-    const Corners c(a, e_count);
-    const AxisBlend outer(a.brackets[0], a.gage_values[0]);
-    const AxisBlend inner = a.axis_count == 2 ? AxisBlend(a.brackets[1], a.gage_values[1]) : AxisBlend();
-    const bool outer_linear = outer.kind == AxisBlend::kLinear;
-    const bool inner_linear = inner.kind == AxisBlend::kLinear;
-    // The corners along the one linear axis (when there is one), or the node taken (when there is none).
-    long long lo = c.c00;
-    long long hi = c.c10;
-    AxisBlend const* along = &outer;
-    if (a.axis_count == 1) {
-        if (!outer_linear) lo = outer.kind == AxisBlend::kLo ? c.c00 : c.c10;
-    } else if (outer_linear && !inner_linear) {
-        // Along the outer axis at the inner axis's node.
-        lo = inner.kind == AxisBlend::kLo ? c.c00 : c.c01;
-        hi = inner.kind == AxisBlend::kLo ? c.c10 : c.c11;
-    } else if (!outer_linear) {
-        // Along the inner axis at the outer axis's node (or at the node both take).
-        lo = outer.kind == AxisBlend::kLo ? c.c00 : c.c10;
-        hi = outer.kind == AxisBlend::kLo ? c.c01 : c.c11;
-        along = &inner;
-        if (!inner_linear && inner.kind == AxisBlend::kHi) lo = hi;
+[[gnu::always_inline]] inline double NodeElement(void const* data, long long node, long long e) {
+    return static_cast<double>(LoadUnaligned<T>(data, node + e));
+}
+
+// The linear rule along the first linear axis of `b`.
+template <bool ByInverse>
+[[gnu::always_inline]] inline double AlongFirst(AxesBlend const& b, double y0, double y1) {
+    return ByInverse ? LinearBlendByInverse(b.x0[0], y0, b.x1[0], y1, b.x[0], b.first_inverse)
+                     : LinearBlend(b.x0[0], y0, b.x1[0], y1, b.x[0]);
+}
+
+// Element e blended along the `LinearAxes` linear axes of `b`, from the nodes whose elements start at
+// n[0..3]; `ByInverse` when the first one multiplies by its inverse.
+template <class T, int LinearAxes, bool ByInverse>
+[[gnu::always_inline]] inline double BlendElement(AxesBlend const& b, void const* data, long long const* n,
+                                                  long long e) {
+    if (LinearAxes == 2) {
+        // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
+        const double at_lo1 =
+            AlongFirst<ByInverse>(b, NodeElement<T>(data, n[0], e), NodeElement<T>(data, n[1], e));
+        const double at_hi1 =
+            AlongFirst<ByInverse>(b, NodeElement<T>(data, n[2], e), NodeElement<T>(data, n[3], e));
+        return LinearBlend(b.x0[1], at_lo1, b.x1[1], at_hi1, b.x[1]);
     }
-    const int linear_axes = (outer_linear ? 1 : 0) + (a.axis_count == 2 && inner_linear ? 1 : 0);
-    const AxisBlend& b = *along;
+    if (LinearAxes == 1)
+        return AlongFirst<ByInverse>(b, NodeElement<T>(data, n[0], e), NodeElement<T>(data, n[1], e));
+    return NodeElement<T>(data, n[0], e);
+}
+
+// Where the elements of each node read start.
+struct NodeStarts {
+    NodeStarts(AxesBlend const& b, long long e_count) {
+        for (int k = 0; k < 4; ++k) at[k] = b.nodes[k] * e_count;
+    }
+    long long at[4];
+};
+
+// A few elements of type T, one at a time.
+template <class T, int LinearAxes, bool ByInverse>
+[[gnu::always_inline]] inline void BlendFew(AxesBlend const& b, void const* data, long long e_count,
+                                            int store_width, void* out) {
+    const NodeStarts n(b, e_count);
+    for (long long e = 0; e < e_count; ++e)
+        StoreLowBits(
+            velmozel::AddHalfTruncate<int64_t>(BlendElement<T, LinearAxes, ByInverse>(b, data, n.at, e)),
+            store_width, out, e);
+}
+
+// Every element of type T, a row of at most kRow at a time: the row's results are computed in doubles, then
+// stored.
+template <class T, int LinearAxes, bool ByInverse>
+[[gnu::always_inline]] inline void BlendRows(AxesBlend const& b, void const* data, long long e_count,
+                                             int store_width, void* out) {
+    const NodeStarts n(b, e_count);
     double result[kRow];
     for (long long e0 = 0; e0 < e_count; e0 += kRow) {
-        const long long n = std::min(kRow, e_count - e0);
-        if (linear_axes == 2) {
-            // Step C along the outer axis at the inner axis's two nodes, then along the inner axis.
-            for (long long i = 0; i < n; ++i) {
-                const long long e = e0 + i;
-                const double at_lo1 = LinearBlend(outer.x0, y(c.c00, e), outer.x1, y(c.c10, e), outer.x);
-                const double at_hi1 = LinearBlend(outer.x0, y(c.c01, e), outer.x1, y(c.c11, e), outer.x);
-                result[i] = LinearBlend(inner.x0, at_lo1, inner.x1, at_hi1, inner.x);
-            }
-        } else if (linear_axes == 1) {
-            for (long long i = 0; i < n; ++i)
-                result[i] = LinearBlend(b.x0, y(lo, e0 + i), b.x1, y(hi, e0 + i), b.x);
-        } else {
-            for (long long i = 0; i < n; ++i) result[i] = y(lo, e0 + i);
-        }
-        StoreRowAs(store_width, result, n, out, e0);
+        const long long count = std::min(kRow, e_count - e0);
+        for (long long i = 0; i < count; ++i)
+            result[i] = BlendElement<T, LinearAxes, ByInverse>(b, data, n.at, e0 + i);
+        StoreRowAs(store_width, result, count, out, e0);
     }
-    return true;
 }
 
-// BlendElements for the element type of `type`. Each form below instantiates its own (`Form` tells them
-// apart), so that the compiler inlines all of it into that form instead of sharing one copy between them.
+template <class T, int LinearAxes, bool ByInverse>
+[[gnu::always_inline]] inline void BlendAs(AxesBlend const& b, void const* data, long long e_count,
+                                           int store_width, void* out) {
+    if (e_count < kFewElements)
+        BlendFew<T, LinearAxes, ByInverse>(b, data, e_count, store_width, out);
+    else
+        BlendRows<T, LinearAxes, ByInverse>(b, data, e_count, store_width, out);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void Blend(AxesBlend const& b, void const* data, long long e_count,
+                                         int store_width, void* out) {
+    if (b.linear_axes == 2 && b.first_by_inverse)
+        return BlendAs<T, 2, true>(b, data, e_count, store_width, out);
+    if (b.linear_axes == 2) return BlendAs<T, 2, false>(b, data, e_count, store_width, out);
+    if (b.linear_axes == 1 && b.first_by_inverse)
+        return BlendAs<T, 1, true>(b, data, e_count, store_width, out);
+    if (b.linear_axes == 1) return BlendAs<T, 1, false>(b, data, e_count, store_width, out);
+    BlendAs<T, 0, false>(b, data, e_count, store_width, out);
+}
+
+// The blend for the element type of `type`. Each form below instantiates its own (`Form` tells them apart),
+// so that the compiler inlines all of it into that form instead of sharing one copy between them.
 template <int Form>
-[[gnu::always_inline]] inline bool Blend(BracketedAxes const& a, Type type, void const* data,
-                                         long long e_count, int store_width, void* out) {
-    if (e_count < 1 || data == nullptr) return false;
-    return WithElementType(
-        type, [&](auto zero) { return BlendAs<decltype(zero)>(a, data, e_count, store_width, out); });
+[[gnu::always_inline]] inline void Rows(AxesBlend const& b, Type type, void const* data, long long e_count,
+                                        int store_width, void* out) {
+    WithElementType(type, [&](auto zero) { Blend<decltype(zero)>(b, data, e_count, store_width, out); });
 }
 
-// Blend compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512. Everything
-// it calls is inlined into each, so no code for the wider instructions reaches a function every processor
-// runs.
-[[gnu::flatten]] bool BlendForAnyProcessor(BracketedAxes const& a, Type type, void const* data,
-                                           long long e_count, int store_width, void* out) {
-    return Blend<1>(a, type, data, e_count, store_width, out);
+// The rows compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512.
+// Everything they call is inlined into each, so no code for the wider instructions reaches a function every
+// processor runs.
+[[gnu::flatten]] void RowsForAnyProcessor(AxesBlend const& b, Type type, void const* data, long long e_count,
+                                          int store_width, void* out) {
+    Rows<1>(b, type, data, e_count, store_width, out);
 }
 
-[[gnu::flatten, gnu::target("avx2")]] bool BlendForAvx2(BracketedAxes const& a, Type type, void const* data,
-                                                        long long e_count, int store_width, void* out) {
-    return Blend<2>(a, type, data, e_count, store_width, out);
+[[gnu::flatten, gnu::target("avx2")]] void RowsForAvx2(AxesBlend const& b, Type type, void const* data,
+                                                       long long e_count, int store_width, void* out) {
+    Rows<2>(b, type, data, e_count, store_width, out);
 }
 
-[[gnu::flatten, gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] bool BlendForAvx512(
-    BracketedAxes const& a, Type type, void const* data, long long e_count, int store_width, void* out) {
-    return Blend<3>(a, type, data, e_count, store_width, out);
+[[gnu::flatten, gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] void RowsForAvx512(
+    AxesBlend const& b, Type type, void const* data, long long e_count, int store_width, void* out) {
+    Rows<3>(b, type, data, e_count, store_width, out);
 }
 
-using BlendFunction = bool (*)(BracketedAxes const&, Type, void const*, long long, int, void*);
+using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
 
 BlendFunction FunctionOf(BlendForm form) {
     switch (form) {
         case BlendForm::kAvx512:
-            return BlendForAvx512;
+            return RowsForAvx512;
         case BlendForm::kAvx2:
-            return BlendForAvx2;
+            return RowsForAvx2;
         default:
-            return BlendForAnyProcessor;
+            return RowsForAnyProcessor;
     }
 }
 
+// BlendElements with the rows of `rows`.
+bool BlendWith(BlendFunction rows, AxesBlend const& b, Type type, void const* data, long long e_count,
+               int store_width, void* out) {
+    if (!b.valid || e_count < 1 || data == nullptr) return false;
+    rows(b, type, data, e_count, store_width, out);
+    return true;
+}
+
 }  // namespace
+
+AxesBlend BlendOf(BracketedAxes const& a) {
+    AxesBlend b;
+    if (a.axis_count != 1 && a.axis_count != 2) return b;
+    b.valid = true;
+    const InterpMachine::Bracket& b0 = a.brackets[0];
+    if (a.axis_count == 1) {
+        const AxisKind kind = KindOf(b0, a.gage_values[0]);
+        if (kind == AxisKind::kLinear) {
+            b.linear_axes = 1;
+            b.nodes[0] = b0.lo;
+            b.nodes[1] = b0.hi;
+            b.x0[0] = b0.x_lo;
+            b.x1[0] = b0.x_hi;
+            b.x[0] = a.gage_values[0];
+            b.first_by_inverse = ExactInverse(b.x0[0] - b.x1[0], &b.first_inverse);
+        } else {
+            b.nodes[0] = kind == AxisKind::kLo ? b0.lo : b0.hi;
+        }
+        return b;
+    }
+    const InterpMachine::Bracket& b1 = a.brackets[1];
+    auto node = [&](int i, int j) { return i * a.inner_nodes + j; };
+    const AxisKind outer = KindOf(b0, a.gage_values[0]);
+    const AxisKind inner = KindOf(b1, a.gage_values[1]);
+    // The node an axis that takes one node takes.
+    const int outer_node = outer == AxisKind::kHi ? b0.hi : b0.lo;
+    const int inner_node = inner == AxisKind::kHi ? b1.hi : b1.lo;
+    auto linear = [&](int k, InterpMachine::Bracket const& br, float x) {
+        b.x0[k] = br.x_lo;
+        b.x1[k] = br.x_hi;
+        b.x[k] = x;
+    };
+    if (outer == AxisKind::kLinear && inner == AxisKind::kLinear) {
+        b.linear_axes = 2;
+        b.nodes[0] = node(b0.lo, b1.lo);
+        b.nodes[1] = node(b0.hi, b1.lo);
+        b.nodes[2] = node(b0.lo, b1.hi);
+        b.nodes[3] = node(b0.hi, b1.hi);
+        linear(0, b0, a.gage_values[0]);
+        linear(1, b1, a.gage_values[1]);
+    } else if (outer == AxisKind::kLinear) {
+        // Along the outer axis at the inner axis's node.
+        b.linear_axes = 1;
+        b.nodes[0] = node(b0.lo, inner_node);
+        b.nodes[1] = node(b0.hi, inner_node);
+        linear(0, b0, a.gage_values[0]);
+    } else if (inner == AxisKind::kLinear) {
+        // Along the inner axis at the outer axis's node.
+        b.linear_axes = 1;
+        b.nodes[0] = node(outer_node, b1.lo);
+        b.nodes[1] = node(outer_node, b1.hi);
+        linear(0, b1, a.gage_values[1]);
+    } else {
+        b.nodes[0] = node(outer_node, inner_node);
+    }
+    if (b.linear_axes > 0) b.first_by_inverse = ExactInverse(b.x0[0] - b.x1[0], &b.first_inverse);
+    return b;
+}
 
 bool ProcessorRuns(BlendForm form) {
     __builtin_cpu_init();
@@ -191,7 +274,7 @@ bool ProcessorRuns(BlendForm form) {
     }
 }
 
-bool BlendElements(BracketedAxes const& axes, Type type, void const* data, long long e_count, int store_width,
+bool BlendElements(AxesBlend const& blend, Type type, void const* data, long long e_count, int store_width,
                    void* out) {
     // The widest form this processor runs, chosen on the first call rather than by the loader (an indirect
     // function), which runs before a sanitizer's runtime is ready and is unknown to some C libraries.
@@ -199,10 +282,10 @@ bool BlendElements(BracketedAxes const& axes, Type type, void const* data, long 
         FunctionOf(ProcessorRuns(BlendForm::kAvx512) ? BlendForm::kAvx512
                    : ProcessorRuns(BlendForm::kAvx2) ? BlendForm::kAvx2
                                                      : BlendForm::kAnyProcessor);
-    return widest(axes, type, data, e_count, store_width, out);
+    return BlendWith(widest, blend, type, data, e_count, store_width, out);
 }
 
-bool BlendElementsAs(BlendForm form, BracketedAxes const& axes, Type type, void const* data,
-                     long long e_count, int store_width, void* out) {
-    return FunctionOf(form)(axes, type, data, e_count, store_width, out);
+bool BlendElementsAs(BlendForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
+                     int store_width, void* out) {
+    return BlendWith(FunctionOf(form), blend, type, data, e_count, store_width, out);
 }

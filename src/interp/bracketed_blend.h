@@ -24,6 +24,22 @@ inline double LinearBlend(double x0, double y0, double x1, double y1, double x) 
     return (x0 * y1 - x1 * y0) / (x0 - x1) + x * ((y0 - y1) / (x0 - x1));
 }
 
+// The linear rule with its two divisions by x0 - x1 made as multiplications by `inverse`, which must be
+// exactly 1 / (x0 - x1) (ExactInverse): multiplying by an exact inverse rounds the same exact quotient the
+// division rounds, so the two give the same bits, and a multiplication costs a fraction of a division.
+inline double LinearBlendByInverse(double x0, double y0, double x1, double y1, double x, double inverse) {
+    return (x0 * y1 - x1 * y0) * inverse + x * ((y0 - y1) * inverse);
+}
+
+// Whether 1 / d is exactly a double (d is plus or minus a power of two whose inverse is a normal number, as
+// the node distances of gain axes often are), and that inverse.
+inline bool ExactInverse(double d, double* inverse) {
+    int exponent = 0;
+    if (std::fabs(std::frexp(d, &exponent)) != 0.5) return false;
+    *inverse = 1.0 / d;
+    return std::isnormal(*inverse);
+}
+
 inline double LinearValue(double x0, double y0, double x1, double y1, double x) {
     return NodesCoincide(x0, x1) ? y0 : LinearBlend(x0, y0, x1, y1, x);
 }
@@ -40,10 +56,33 @@ struct BracketedAxes {
     long long inner_nodes;                   // nodes of axis 1 (unused with one axis)
 };
 
+// How the elements are blended along the bracketed axes, the same for every parameter over the domain at
+// those gage values, so decided once: an axis whose blend takes one node (the nearest rule, or a linear
+// bracket whose nodes coincide) is folded into the nodes read, and the elements blend linearly along the axes
+// left.
+struct AxesBlend {
+    bool valid = false;   // the axis count was 1 or 2
+    int linear_axes = 0;  // 0, 1 or 2
+    // The nodes read, numbered in row-major order of the axes: with two linear axes the corners (outer lo,
+    // inner lo), (hi, lo), (lo, hi), (hi, hi); with one, the lower and upper end along it; with none, the
+    // node taken.
+    long long nodes[4] = {0, 0, 0, 0};
+    // Each linear axis (the outer one first): its lower and upper node positions and the gage value.
+    double x0[2] = {0.0, 0.0};
+    double x1[2] = {0.0, 0.0};
+    double x[2] = {0.0, 0.0};
+    // Whether the first linear axis's nodes lie a power of two apart, and 1 / (x0[0] - x1[0]) then: its
+    // blends multiply by the inverse (LinearBlendByInverse).
+    bool first_by_inverse = false;
+    double first_inverse = 0.0;
+};
+
+AxesBlend BlendOf(BracketedAxes const& axes);
+
 // Blends the `e_count` elements per node of type `type` at `data` (nodes in row-major order of the axes)
 // into `out`, `store_width` bytes (1, 2 or 4) per element. Returns false, writing nothing, when `e_count` is
-// below 1, `data` is null or the axis count is not 1 or 2.
-bool BlendElements(BracketedAxes const& axes, Type type, void const* data, long long e_count, int store_width,
+// below 1, `data` is null or the axis count was not 1 or 2.
+bool BlendElements(AxesBlend const& blend, Type type, void const* data, long long e_count, int store_width,
                    void* out);
 
 // The forms of BlendElements, one per instruction set, every one giving the same bits; BlendElements takes
@@ -54,5 +93,5 @@ enum class BlendForm { kAnyProcessor, kAvx2, kAvx512 };
 bool ProcessorRuns(BlendForm form);
 
 // BlendElements in the given form, which the processor must run (for tests).
-bool BlendElementsAs(BlendForm form, BracketedAxes const& axes, Type type, void const* data,
-                     long long e_count, int store_width, void* out);
+bool BlendElementsAs(BlendForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
+                     int store_width, void* out);

@@ -117,6 +117,10 @@ long long InterpMachine::ElementCount(int shape_rank, int const* shape) {
     return ShapeElementCount(shape_rank, shape);
 }
 
+long long InterpMachine::InnerNodeCount() const {
+    return axis_count == 2 ? gages[axes[1]].node_count : 0;
+}
+
 InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
     Bracket b{};
     findLUboundIndex(b.lo, b.hi, axes[k], x);
@@ -139,11 +143,10 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
 bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, void const* data,
                                          long long e_count, float const* gage_values, Type out_type,
                                          void* out) const {
-    const long long inner_nodes = axis_count == 2 ? gages[axes[1]].node_count : 0;
-    const BracketedAxes bracketed{axis_count, brackets, gage_values, inner_nodes};
+    const BracketedAxes bracketed{axis_count, brackets, gage_values, InnerNodeCount()};
     // Each result is stored as the integer part of r + 0.5, low bits in the output width (StoreLowBits, with
     // the width chosen once).
-    return BlendElements(bracketed, type, data, e_count, InterpolateStoreWidth(out_type), out);
+    return BlendElements(BlendOf(bracketed), type, data, e_count, InterpolateStoreWidth(out_type), out);
 }
 
 bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta,

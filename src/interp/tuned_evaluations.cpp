@@ -7,6 +7,11 @@
 
 namespace {
 
+#ifndef AHEAD
+#define AHEAD 8
+#endif
+constexpr size_t kAhead = AHEAD;
+
 thread_local TunedEvaluations* g_current = nullptr;
 
 }  // namespace
@@ -94,6 +99,12 @@ void TunedEvaluations::Forget() {
 
 template <class Locate>
 TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
+    if (next_ + kAhead < order_.size()) {
+        char const* ahead = reinterpret_cast<char const*>(&reads_[order_[next_ + kAhead]]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
+    }
     if (next_ < order_.size() && reads_[order_[next_]].key == key) return &reads_[order_[next_++]];
     // Room of a default size for evaluations used without Reserve.
     if (index_.empty()) {
@@ -183,6 +194,7 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         r.type = static_cast<Type>(r.param->type);
         r.data = r.param->data.get();
         r.elements = elements;
+        r.store_width = InterpolateStoreWidth(out_type);
     });
     if (kept == nullptr) {
         ISP const* isp = nullptr;
@@ -205,13 +217,15 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         if (out == nullptr) return false;
         Domain& d = domains_[read.domain];
         if (!d.bracketed || std::memcmp(d.gage_values, gage_values, sizeof(d.gage_values)) != 0) {
-            for (int k = 0; k < read.machine->axis_count; ++k)
-                d.brackets[k] = read.machine->BracketAxis(k, gage_values[k]);
+            InterpMachine const& m = *read.machine;
+            InterpMachine::Bracket brackets[2] = {};
+            for (int k = 0; k < m.axis_count && k < 2; ++k) brackets[k] = m.BracketAxis(k, gage_values[k]);
             std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
+            d.blend = BlendOf(BracketedAxes{m.axis_count, brackets, d.gage_values, m.InnerNodeCount()});
             d.bracketed = true;
         }
-        return read.machine->InterpolateBracketed(d.brackets, read.type, read.data, read.elements,
-                                                  gage_values, out_type, out);
+        // InterpolateBracketed with the blend of the domain.
+        return BlendElements(d.blend, read.type, read.data, read.elements, read.store_width, out);
     });
 }
 

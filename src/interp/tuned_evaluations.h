@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/bracketed_blend.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
 #include "tuning/cpf.h"
@@ -88,13 +89,13 @@ class TunedEvaluations {
         size_t operator()(const Key& k) const;
     };
 
-    // The axes of one domain bracketed at the gage values it was last evaluated at: every parameter over the
-    // domain evaluated at the same gage values takes them instead of bracketing again.
+    // The blend of one domain's axes at the gage values it was last evaluated at: every parameter over the
+    // domain evaluated at the same gage values takes it instead of bracketing the axes again.
     struct Domain {
         InterpMachine const* machine = nullptr;
         bool bracketed = false;
         float gage_values[kMaxDomainGages] = {};
-        InterpMachine::Bracket brackets[2] = {};
+        AxesBlend blend;
     };
     static constexpr uint32_t kNoDomain = 0xffffffffu;
     // The domain kept for `machine`, added when there is room; kNoDomain when there is none.
@@ -123,6 +124,7 @@ class TunedEvaluations {
         Type type = Type_u32_0;
         void const* data = nullptr;
         long long elements = 0;
+        int store_width = 4;  // of the destination type
         // Whether the bytes of an evaluation fit the kept sizes (KeepSizes).
         bool keepable = true;
         // Where the parameter is.

@@ -5,18 +5,13 @@
 
 #include "interp/conversions.h"
 
-VoidBuffer::VoidBuffer(int size, Type type, Precision prec, void* data)
-    : size(size), btype(type), prec(prec), data(data), owns(false) {}
-
 VoidBuffer::VoidBuffer(int size, Type type, Precision prec)
     : size(size),
       btype(type),
       prec(prec),
       data(size > 0 ? new char[static_cast<size_t>(size) * TypeWidth(type)]() : nullptr),
-      owns(true) {}
-
-VoidBuffer::~VoidBuffer() {
-    if (owns) delete[] static_cast<char*>(data);
+      owns(true) {
+    DescribeElements();
 }
 
 VoidBuffer& VoidBuffer::operator=(VoidBuffer const& other) {
@@ -24,6 +19,7 @@ VoidBuffer& VoidBuffer::operator=(VoidBuffer const& other) {
     size = other.size;
     btype = other.btype;
     prec = other.prec;
+    DescribeElements();
     if (other.data == nullptr) {
         // An owned allocation stays owned and is freed by the destructor only through `data`: release it.
         if (owns) delete[] static_cast<char*>(data);

@@ -21,6 +21,8 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
     const InterpMachine::Bracket linear_outer{0, 1, 1.0, 2.5, false};
     const InterpMachine::Bracket linear_inner{1, 2, 3000.0, 6500.0, false};
     const InterpMachine::Bracket nearest{1, 2, 3000.0, 6500.0, true};
+    // Nodes a power of two apart: blended by the exact inverse of their distance.
+    const InterpMachine::Bracket power_of_two_outer{0, 1, 2.0, 4.0, false};
     struct Case {
         int axes;
         InterpMachine::Bracket outer, inner;
@@ -28,6 +30,9 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
     };
     const Case cases[] = {
         {1, linear_outer, {}, {1.7f, 0.0f}},
+        {1, power_of_two_outer, {}, {2.7f, 0.0f}},
+        {2, power_of_two_outer, linear_inner, {3.3f, 4100.0f}},
+        {2, power_of_two_outer, nearest, {3.9f, 6400.0f}},
         {1, nearest, {}, {3100.0f, 0.0f}},
         {2, linear_outer, linear_inner, {1.3f, 4100.0f}},
         {2, linear_outer, nearest, {2.2f, 6400.0f}},
@@ -44,7 +49,7 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
         if (!ProcessorRuns(form)) continue;
         for (const Case& c : cases) {
             const InterpMachine::Bracket brackets[2] = {c.outer, c.inner};
-            const BracketedAxes axes{c.axes, brackets, c.gage_values, 3};
+            const AxesBlend axes = BlendOf(BracketedAxes{c.axes, brackets, c.gage_values, 3});
             for (int type = 0; type < kElementTypeCount; ++type) {
                 const ElementType& e = ElementTypeOf(type);
                 for (long long count : {1LL, 3LL, 4LL, 7LL, 8LL, 9LL, 17LL, 64LL, 65LL, 200LL}) {

@@ -477,7 +477,9 @@ TEST(InterpMachine, LinearBlendRoundsEveryProductOnItsOwn) {
 // axis, and gage values between, on and beyond the nodes and NaN.
 TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
     const int kinds[] = {INTERPOLATION_LINEAR, INTERPOLATION_NEAREST};
-    const float outer_values[] = {1.7f, 2.0f, 2.9f, 0.5f, 9.0f, kNaN};
+    // Between nodes a power of two apart (1.7, 2.9, 12.5: blended by the exact inverse of their distance) and
+    // five apart (5.5), on a node, beyond either end, and NaN.
+    const float outer_values[] = {1.7f, 2.0f, 2.9f, 5.5f, 12.5f, 0.5f, 17.0f, kNaN};
     const float inner_values[] = {3100.0f, 4000.0f, 5999.0f, 7000.0f};
     const Type out_types[] = {Type_u8, Type_s16_6, Type_u32_0};
     uint32_t seed = 12345;
@@ -489,10 +491,10 @@ TEST(InterpMachine, EveryElementIsTheScalarBlendOfItsCorners) {
         for (int outer_kind : kinds) {
             for (int inner_kind : kinds) {
                 Axes axes;
-                axes.Add(NodeType_f32, {1.0, 2.0, 3.0, 8.0}, outer_kind);
+                axes.Add(NodeType_f32, {1.0, 2.0, 3.0, 8.0, 16.0}, outer_kind);
                 if (axes_count == 2) axes.Add(NodeType_s32, {3000, 4000, 6000}, inner_kind);
                 const InterpMachine m = axes.Machine();
-                const int nodes = axes_count == 2 ? 12 : 4;
+                const int nodes = axes_count == 2 ? 15 : 5;
                 for (int type = 0; type < kElementTypeCount; ++type) {
                     for (int count : {1, 2, 5, 7, 8, 9, 64, 65, 130}) {
                         // Node values over the whole range of the element type, its extremes among them.

@@ -143,9 +143,10 @@ bool Vek_Zel_VHDR::CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DI
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, Blocks_VHDR,
                                         cpffs, param_id, machines, &isp, &param_machines);
     if (param == nullptr) return false;
-    int16_t value = 0;
-    const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(value)).type;
-    if (!CalcDomain(isp, param, param_machines, rt, type, &value, sizeof(value))) return false;
+    // The two bytes of the value, in room that an element of any width fits.
+    uint32_t value = 0;
+    const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(int16_t)).type;
+    if (!CalcDomain(isp, param, param_machines, rt, type, &value, sizeof(int16_t))) return false;
     VoidBuffer fixed(1, type, static_cast<Precision>(param->precision), &value);
     *out = fixed.GetBufferValue(0);
     return true;
