@@ -251,6 +251,8 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
             sizes[2] = (points - 1) * static_cast<size_t>(TypeWidth(tb));
         }
         KeepSizes(r, sizes);
+        // EvaluateCU's checks, made once: they do not depend on the gage values.
+        r.machine = UnitMachine(r.isp, r.param, r.slopes, r.intercepts, r.machines, x_count);
     });
     if (kept == nullptr)
         return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
@@ -259,7 +261,8 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
     if (!read.found) return false;
     void* const outs[3] = {ox, oa, ob};
     return Evaluate(read, rt, outs, [&](float* gage_values) {
-        return EvaluateCU(read.isp, read.param, read.slopes, read.intercepts, read.machines, gage_values, tx,
-                          ta, tb, ox, oa, ob, x_count);
+        return read.machine != nullptr &&
+               InterpolateUnit(*read.machine, read.param, read.slopes, read.intercepts, gage_values, tx, ta,
+                               tb, ox, oa, ob);
     });
 }

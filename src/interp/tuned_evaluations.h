@@ -116,7 +116,8 @@ class TunedEvaluations {
         DomainGages gages;
         uint32_t sizes[3] = {0, 0, 0};
         uint32_t offsets[3] = {0, 0, 0};
-        // A value's domain: its machine (null when it never evaluates) and the domain kept for it.
+        // A value's domain: its machine (null when it never evaluates) and the domain kept for it; a unit's
+        // machine (UnitMachine: null when it never evaluates).
         uint32_t domain = kNoDomain;
         InterpMachine const* machine = nullptr;
         // What the interpolation reads of a value's parameter, kept here so that an evaluation touches the

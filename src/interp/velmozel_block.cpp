@@ -256,26 +256,30 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
     return EvaluateCU(isp, px, pa, pb, unit_machines, gage_values, tx, ta, tb, ox, oa, ob, x_count);
 }
 
-bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
-                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
-                void* oa, void* ob, int x_count) {
+InterpMachine const* UnitMachine(ISP const* isp, RecordParam const* px, RecordParam const* pa,
+                                 RecordParam const* pb, InterpMachine const* unit_machines, int x_count) {
     if (!IsUnitPartEvaluable(isp, px, unit_machines) || !IsUnitPartEvaluable(isp, pa, unit_machines) ||
         !IsUnitPartEvaluable(isp, pb, unit_machines)) {
-        return false;
+        return nullptr;
     }
     // A unit larger than the destination is missing; a smaller one fills its first breakpoints. Its slopes
     // and intercepts are read over the nodes of the x parameter's domain, n - 1 per node: all three must be
     // tabulated over that domain, and the slopes and intercepts must hold at least n - 1 elements per node.
     const int domain = VelmoZelBlock::GetDomainID(isp, px->domain_id);
     const long long n = ElementsOf(px);
-    if (n < 1 || n > x_count) return false;
-    if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return false;
+    if (n < 1 || n > x_count) return nullptr;
+    if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return nullptr;
     if (VelmoZelBlock::GetDomainID(isp, pa->domain_id) != domain ||
         VelmoZelBlock::GetDomainID(isp, pb->domain_id) != domain)
-        return false;
+        return nullptr;
 
     InterpMachine const& machine = unit_machines[domain];
-    if (!machine.IsGridValid()) return false;
+    return machine.IsGridValid() ? &machine : nullptr;
+}
+
+bool InterpolateUnit(InterpMachine const& machine, RecordParam const* px, RecordParam const* pa,
+                     RecordParam const* pb, float* gage_values, Type tx, Type ta, Type tb, void* ox, void* oa,
+                     void* ob) {
     const Precision prec_x = static_cast<Precision>(px->precision);
     const Precision prec_a = static_cast<Precision>(pa->precision);
     const Precision prec_b = static_cast<Precision>(pb->precision);
@@ -284,6 +288,13 @@ bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, Re
                                  prec_b, const_cast<void*>(px->data.get()), const_cast<void*>(pa->data.get()),
                                  const_cast<void*>(pb->data.get()), tx, ta, tb, prec_x, prec_a, prec_b, ox,
                                  oa, ob);
+}
+
+bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
+                void* oa, void* ob, int x_count) {
+    InterpMachine const* machine = UnitMachine(isp, px, pa, pb, unit_machines, x_count);
+    return machine != nullptr && InterpolateUnit(*machine, px, pa, pb, gage_values, tx, ta, tb, ox, oa, ob);
 }
 
 bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,

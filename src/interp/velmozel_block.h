@@ -162,3 +162,12 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
 bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
                 InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
                 void* oa, void* ob, int x_count);
+
+// The two parts of EvaluateCU. The checks, which do not depend on the gage values: the machine of the unit's
+// domain when the unit can be evaluated into a destination of `x_count` breakpoints, else null.
+InterpMachine const* UnitMachine(ISP const* isp, RecordParam const* px, RecordParam const* pa,
+                                 RecordParam const* pb, InterpMachine const* unit_machines, int x_count);
+// The interpolation at the gage values, over the machine UnitMachine gave.
+bool InterpolateUnit(InterpMachine const& machine, RecordParam const* px, RecordParam const* pa,
+                     RecordParam const* pb, float* gage_values, Type tx, Type ta, Type tb, void* ox, void* oa,
+                     void* ob);
