@@ -7,11 +7,6 @@
 
 namespace {
 
-#ifndef AHEAD
-#define AHEAD 8
-#endif
-constexpr size_t kAhead = AHEAD;
-
 thread_local TunedEvaluations* g_current = nullptr;
 
 }  // namespace
@@ -99,12 +94,6 @@ void TunedEvaluations::Forget() {
 
 template <class Locate>
 TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
-    if (next_ + kAhead < order_.size()) {
-        char const* ahead = reinterpret_cast<char const*>(&reads_[order_[next_ + kAhead]]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-        __builtin_prefetch(ahead + 128);
-    }
     if (next_ < order_.size() && reads_[order_[next_]].key == key) return &reads_[order_[next_++]];
     // Room of a default size for evaluations used without Reserve.
     if (index_.empty()) {
