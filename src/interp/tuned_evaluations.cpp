@@ -95,6 +95,11 @@ void TunedEvaluations::Forget() {
 template <class Locate>
 TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
     if (next_ < order_.size() && reads_[order_[next_]].key == key) return &reads_[order_[next_++]];
+    return FindInIndex(key, locate);
+}
+
+template <class Locate>
+[[gnu::noinline]] TunedEvaluations::Read* TunedEvaluations::FindInIndex(const Key& key, Locate locate) {
     // Room of a default size for evaluations used without Reserve.
     if (index_.empty()) {
         Reserve(512, 64 * 1024);
@@ -131,6 +136,20 @@ TunedEvaluations::Read* TunedEvaluations::Find(const Key& key, Locate locate) {
     return &reads_[at];
 }
 
+void TunedEvaluations::CopyKept(void* to, void const* from, uint32_t size) {
+    // Most kept values are one element: their copies are inlined.
+    switch (size) {
+        case 1:
+            return static_cast<void>(std::memcpy(to, from, 1));
+        case 2:
+            return static_cast<void>(std::memcpy(to, from, 2));
+        case 4:
+            return static_cast<void>(std::memcpy(to, from, 4));
+        default:
+            std::memcpy(to, from, size);
+    }
+}
+
 template <class F>
 bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void* const* outs, F evaluate) {
     // The gage values as CalcDomain and CalcCUDomain compute them: three zeros, then the domain's gages.
@@ -140,7 +159,7 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     if (read.evaluated && std::memcmp(read.gage_values, gage_values, sizeof(gage_values)) == 0) {
         if (read.result)
             for (int i = 0; i < 3; ++i)
-                if (read.sizes[i] > 0) std::memcpy(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
+                if (read.sizes[i] > 0) CopyKept(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
         return read.result;
     }
     const bool ok = evaluate(gage_values);
@@ -150,7 +169,7 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     // A failed evaluation writes nothing.
     if (ok)
         for (int i = 0; i < 3; ++i)
-            if (read.sizes[i] > 0) std::memcpy(&bytes_[read.offsets[i]], outs[i], read.sizes[i]);
+            if (read.sizes[i] > 0) CopyKept(&bytes_[read.offsets[i]], outs[i], read.sizes[i]);
     return ok;
 }
 

@@ -141,9 +141,15 @@ class TunedEvaluations {
     // hold is not keepable, and is evaluated every time.
     static void KeepSizes(Read& read, size_t const (&sizes)[3]);
 
-    // The read of `key`, found or added (`locate` fills a new one); null when it cannot be kept.
+    // The read of `key`, found or added (`locate` fills a new one); null when it cannot be kept. A frame
+    // makes its reads in the order of the frame before, so the next read of that order is tried first; the
+    // index (FindInIndex) is the way of the first frame and of a frame whose reads changed.
     template <class Locate>
     Read* Find(const Key& key, Locate locate);
+    template <class Locate>
+    Read* FindInIndex(const Key& key, Locate locate);
+    // memcpy of kept bytes, inlined for the sizes of one element.
+    static void CopyKept(void* to, void const* from, uint32_t size);
     // Forgets every kept read; the room stays reserved.
     void Forget();
     // Writes the kept bytes when the frame's gage values are those of the last evaluation; else evaluates

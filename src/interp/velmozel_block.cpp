@@ -153,30 +153,6 @@ DomainGages DomainGages::Of(ISP const* isp, int domain_id) {
     return d;
 }
 
-void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
-    for (int j = 0; j < count; ++j) {
-        GageType const* type = types[j];
-        if (type == nullptr) continue;  // no gage, or one of another type: the value stays as it was
-        switch (type->source) {
-            case GageSource::kAnalogGain:
-                values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
-                break;
-            case GageSource::kColourTemperature:
-                values[j] = rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
-                break;
-            case GageSource::kExposureTime:
-                values[j] = rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
-                break;
-            case GageSource::kTotalGain:
-                values[j] = rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
-                break;
-            case GageSource::kConstant:
-                values[j] = type->constant;
-                break;
-        }
-    }
-}
-
 void VelmoZelBlock::GetCurrentGage(ISP const* isp, OrlaZelRuntimeParams const& rt, int domain_id,
                                    float* values) {
     DomainGages::Of(isp, domain_id).Values(rt, values);

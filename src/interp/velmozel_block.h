@@ -38,9 +38,34 @@ struct DomainGages {
 
     static DomainGages Of(ISP const* isp, int domain_id);
     // Writes the frame's value of each axis whose gage has a type the runtime record gives (analog gain,
-    // colour temperature, exposure time, total gain, or a constant); leaves the others as they are.
+    // colour temperature, exposure time, total gain, or a constant); leaves the others as they are. Inline:
+    // every tuned read of every frame asks for them.
     void Values(OrlaZelRuntimeParams const& rt, float* values) const;
 };
+
+inline void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
+    for (int j = 0; j < count; ++j) {
+        GageType const* type = types[j];
+        if (type == nullptr) continue;  // no gage, or one of another type: the value stays as it was
+        switch (type->source) {
+            case GageSource::kAnalogGain:
+                values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
+                break;
+            case GageSource::kColourTemperature:
+                values[j] = rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
+                break;
+            case GageSource::kExposureTime:
+                values[j] = rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
+                break;
+            case GageSource::kTotalGain:
+                values[j] = rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
+                break;
+            case GageSource::kConstant:
+                values[j] = type->constant;
+                break;
+        }
+    }
+}
 
 class VELMOZEL_API VelmoZelBlock {
   public:
