@@ -59,15 +59,21 @@ size_t EvaluateTunedPoints(const TunedParameter& p, const OrlaZelRuntimeParams& 
     const size_t n = static_cast<size_t>(p.elements > 0 ? p.elements : 0);
     // Four spare bytes: a value is stored whole even where the element is narrower.
     std::vector<unsigned char> stored(n * width + 4, 0);
+    // GetCurrentGage and CalcDomain, with what does not depend on the gage values (the domain's gages, every
+    // check of CalcDomain, its machine) looked up once, as an engine's kept reads do.
+    const DomainGages gages = DomainGages::Of(p.isp, p.domain_id);
+    InterpMachine const* machine =
+        VelmoZelBlock::DomainMachine(p.isp, p.param, p.machines, static_cast<Type>(out_type), stored.size());
+    if (machine == nullptr) return 0;
     GageInputs in = base;
     for (size_t i = 0; i < points; ++i) {
         for (const GageColumn& c : columns) in.Set(c.input, c.values[i]);
         float g[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
-        VelmoZelBlock::GetCurrentGage(p.isp, in.Apply(rt), p.domain_id, g);
-        if (!VelmoZelBlock::CalcDomain(p.isp, p.param, p.machines, g, static_cast<Type>(out_type),
-                                       stored.data(), stored.size()))
+        gages.Values(in.Apply(rt), g);
+        if (!machine->Interpolate(static_cast<Type>(p.param->type), p.param->data.get(), p.param->shape_rank,
+                                  p.param->shape.get(), g, static_cast<Type>(out_type), stored.data()))
             return i;
-        for (size_t e = 0; e < n; ++e) out[i * n + e] = StoredElement(stored.data(), e, out_type);
+        StoredElements(stored.data(), n, out_type, out + i * n);
     }
     return points;
 }

@@ -11,17 +11,14 @@ namespace velmozel::workbench {
 
 namespace {
 
-int64_t ReadStored(const unsigned char* out, size_t i, int width, bool is_signed) {
-    const unsigned char* p = out + i * static_cast<size_t>(width);
-    if (width == 1) return is_signed ? static_cast<int64_t>(static_cast<int8_t>(p[0])) : p[0];
-    if (width == 2) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return is_signed ? static_cast<int64_t>(static_cast<int16_t>(v)) : v;
+// The first `n` elements of `stored`, each of the integer type T.
+template <class T>
+void ReadStored(const unsigned char* stored, size_t n, int64_t* values) {
+    for (size_t i = 0; i < n; ++i) {
+        T v;
+        std::memcpy(&v, stored + i * sizeof(T), sizeof(T));
+        values[i] = v;
     }
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return is_signed ? static_cast<int64_t>(static_cast<int32_t>(v)) : v;
 }
 
 const ISPGage* GageById(const ISP* isp, int id) {
@@ -169,7 +166,7 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
                                    out.size()))
         return false;
     values.resize(n);
-    for (size_t i = 0; i < n; ++i) values[i] = StoredElement(out.data(), i, out_type);
+    StoredElements(out.data(), n, out_type, values.data());
     return true;
 }
 
@@ -257,9 +254,19 @@ nlohmann::ordered_json GageAxisJson(const GageAxis& a) {
                  {"interpolation", a.linear ? "linear" : "nearest"}};
 }
 
-int64_t StoredElement(const unsigned char* stored, size_t i, int out_type) {
+void StoredElements(const unsigned char* stored, size_t n, int out_type, int64_t* values) {
     const ElementType& type = ElementTypeOf(out_type);
-    return ReadStored(stored, i, type.store_width, type.is_signed);
+    switch (type.store_width) {
+        case 1:
+            return type.is_signed ? ReadStored<int8_t>(stored, n, values)
+                                  : ReadStored<uint8_t>(stored, n, values);
+        case 2:
+            return type.is_signed ? ReadStored<int16_t>(stored, n, values)
+                                  : ReadStored<uint16_t>(stored, n, values);
+        default:
+            return type.is_signed ? ReadStored<int32_t>(stored, n, values)
+                                  : ReadStored<uint32_t>(stored, n, values);
+    }
 }
 
 }  // namespace velmozel::workbench

@@ -95,7 +95,7 @@ nlohmann::ordered_json GageAxisJson(const GageAxis& a);
 // destination, the role in a configuration unit, the pipe versions, the field and what recomputes it.
 nlohmann::ordered_json TunedReadJson(const TunedParamSpec& read);
 
-// Element `i` of what the interpolation stored as elements of `out_type`, read back as an integer.
-int64_t StoredElement(const unsigned char* stored, size_t i, int out_type);
+// The first `n` elements of what the interpolation stored as elements of `out_type`, read back as integers.
+void StoredElements(const unsigned char* stored, size_t n, int out_type, int64_t* values);
 
 }  // namespace velmozel::workbench
