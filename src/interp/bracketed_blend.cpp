@@ -261,6 +261,16 @@ AxesBlend BlendOf(BracketedAxes const& a) {
     return b;
 }
 
+AxesBlend BlendAt(InterpMachine const& machine, float const* gage_values) {
+    const int axis_count = machine.axis_count;
+    if (axis_count != 1 && axis_count != 2) return AxesBlend();
+    InterpMachine::Bracket brackets[2] = {};
+    for (int k = 0; k < axis_count; ++k) brackets[k] = machine.BracketAxis(k, gage_values[k]);
+    // The nodes of a parameter lie in row-major order of the axes.
+    const long long inner_nodes = axis_count == 2 ? machine.gages[machine.axes[1]].node_count : 0;
+    return BlendOf(BracketedAxes{axis_count, brackets, gage_values, inner_nodes});
+}
+
 bool ProcessorRuns(BlendForm form) {
     __builtin_cpu_init();
     switch (form) {

@@ -79,6 +79,10 @@ struct AxesBlend {
 
 AxesBlend BlendOf(BracketedAxes const& axes);
 
+// The blend of the axes of `machine` at `gage_values` (one per axis): every axis bracketed (BracketAxis),
+// then BlendOf. A machine of other than one or two axes gives a blend that is not valid.
+AxesBlend BlendAt(InterpMachine const& machine, float const* gage_values);
+
 // Blends the `e_count` elements per node of type `type` at `data` (nodes in row-major order of the axes)
 // into `out`, `store_width` bytes (1, 2 or 4) per element. Returns false, writing nothing, when `e_count` is
 // below 1, `data` is null or the axis count was not 1 or 2.

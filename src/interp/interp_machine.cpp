@@ -117,10 +117,6 @@ long long InterpMachine::ElementCount(int shape_rank, int const* shape) {
     return ShapeElementCount(shape_rank, shape);
 }
 
-long long InterpMachine::InnerNodeCount() const {
-    return axis_count == 2 ? gages[axes[1]].node_count : 0;
-}
-
 InterpMachine::Bracket InterpMachine::BracketAxis(int k, float x) const {
     Bracket b{};
     findLUboundIndex(b.lo, b.hi, axes[k], x);
@@ -135,18 +131,10 @@ bool InterpMachine::Interpolate(Type type, void const* data, int shape_rank, int
     const long long e_count = ElementCount(shape_rank, shape);
     if (e_count < 1 || data == nullptr || !IsGridValid() || !IsInterpolatedAxisCount(axis_count))
         return false;
-    Bracket brackets[2];
-    for (int k = 0; k < axis_count; ++k) brackets[k] = BracketAxis(k, gage_values[k]);
-    return InterpolateBracketed(brackets, type, data, e_count, gage_values, out_type, out);
-}
-
-bool InterpMachine::InterpolateBracketed(Bracket const* brackets, Type type, void const* data,
-                                         long long e_count, float const* gage_values, Type out_type,
-                                         void* out) const {
-    const BracketedAxes bracketed{axis_count, brackets, gage_values, InnerNodeCount()};
     // Each result is stored as the integer part of r + 0.5, low bits in the output width (StoreLowBits, with
     // the width chosen once).
-    return BlendElements(BlendOf(bracketed), type, data, e_count, InterpolateStoreWidth(out_type), out);
+    return BlendElements(BlendAt(*this, gage_values), type, data, e_count, InterpolateStoreWidth(out_type),
+                         out);
 }
 
 bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_values, Type tx, Type ta,

@@ -127,14 +127,6 @@ class VELMOZEL_API InterpMachine {
     };
     // Axis k (below axis_count) bracketed at gage value x.
     Bracket BracketAxis(int k, float x) const;
-    // Nodes of the inner axis of a two-axis domain (0 with one axis): the nodes of a parameter lie in
-    // row-major order of the axes.
-    long long InnerNodeCount() const;
-    // The interpolation of Interpolate with the axes already bracketed at the gage values: `brackets` holds
-    // one per axis, from BracketAxis at gage_values. For a valid grid of 1 or 2 axes and a parameter of
-    // e_count >= 1 elements at non-null `data`; anything else returns false, writing nothing.
-    bool InterpolateBracketed(Bracket const* brackets, Type type, void const* data, long long e_count,
-                              float const* gage_values, Type out_type, void* out) const;
 
     int axis_count;
     ISPGage const* gages;

@@ -136,20 +136,6 @@ template <class Locate>
     return &reads_[at];
 }
 
-void TunedEvaluations::CopyKept(void* to, void const* from, uint32_t size) {
-    // Most kept values are one element: their copies are inlined.
-    switch (size) {
-        case 1:
-            return static_cast<void>(std::memcpy(to, from, 1));
-        case 2:
-            return static_cast<void>(std::memcpy(to, from, 2));
-        case 4:
-            return static_cast<void>(std::memcpy(to, from, 4));
-        default:
-            std::memcpy(to, from, size);
-    }
-}
-
 template <class F>
 bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void* const* outs, F evaluate) {
     // The gage values as CalcDomain and CalcCUDomain compute them: three zeros, then the domain's gages.
@@ -159,7 +145,7 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     if (read.evaluated && std::memcmp(read.gage_values, gage_values, sizeof(gage_values)) == 0) {
         if (read.result)
             for (int i = 0; i < 3; ++i)
-                if (read.sizes[i] > 0) CopyKept(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
+                if (read.sizes[i] > 0) std::memcpy(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
         return read.result;
     }
     const bool ok = evaluate(gage_values);
@@ -169,7 +155,7 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     // A failed evaluation writes nothing.
     if (ok)
         for (int i = 0; i < 3; ++i)
-            if (read.sizes[i] > 0) CopyKept(&bytes_[read.offsets[i]], outs[i], read.sizes[i]);
+            if (read.sizes[i] > 0) std::memcpy(&bytes_[read.offsets[i]], outs[i], read.sizes[i]);
     return ok;
 }
 
@@ -225,14 +211,11 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         if (out == nullptr) return false;
         Domain& d = domains_[read.domain];
         if (!d.bracketed || std::memcmp(d.gage_values, gage_values, sizeof(d.gage_values)) != 0) {
-            InterpMachine const& m = *read.machine;
-            InterpMachine::Bracket brackets[2] = {};
-            for (int k = 0; k < m.axis_count && k < 2; ++k) brackets[k] = m.BracketAxis(k, gage_values[k]);
             std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
-            d.blend = BlendOf(BracketedAxes{m.axis_count, brackets, d.gage_values, m.InnerNodeCount()});
+            d.blend = BlendAt(*read.machine, d.gage_values);
             d.bracketed = true;
         }
-        // InterpolateBracketed with the blend of the domain.
+        // Interpolate with the blend of the domain.
         return BlendElements(d.blend, read.type, read.data, read.elements, read.store_width, out);
     });
 }

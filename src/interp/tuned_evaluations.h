@@ -148,8 +148,6 @@ class TunedEvaluations {
     Read* Find(const Key& key, Locate locate);
     template <class Locate>
     Read* FindInIndex(const Key& key, Locate locate);
-    // memcpy of kept bytes, inlined for the sizes of one element.
-    static void CopyKept(void* to, void const* from, uint32_t size);
     // Forgets every kept read; the room stays reserved.
     void Forget();
     // Writes the kept bytes when the frame's gage values are those of the last evaluation; else evaluates

@@ -136,25 +136,6 @@ inline constexpr int kFirstPrecCode = 20;
 inline constexpr int kLastPrecCode = 50;
 static_assert(sizeof(kPrecShift) / sizeof(kPrecShift[0]) == kLastPrecCode - kFirstPrecCode + 1,
               "one shift per precision code");
-namespace element_type_checks {
-constexpr bool ShiftsBelow31() {
-    for (int shift : kPrecShift)
-        if (shift < 0 || shift > 30) return false;
-    return true;
-}
-static_assert(ShiftsBelow31(), "VoidBuffer keeps 2^-shift for shifts 0 to 30");
-}  // namespace element_type_checks
-
-// 2^-shift for the shifts 0 to 30, each exact in float.
-struct InverseScales {
-    float of[31];
-};
-constexpr InverseScales MakeInverseScales() {
-    InverseScales t{};
-    for (int shift = 0; shift < 31; ++shift) t.of[shift] = 1.0f / static_cast<float>(1u << shift);
-    return t;
-}
-inline constexpr InverseScales kInverseScales = MakeInverseScales();
 
 class VELMOZEL_API VoidBuffer {
   public:
@@ -187,31 +168,16 @@ class VELMOZEL_API VoidBuffer {
     // float for every shift): the exact results are equal and both are rounded once, so the two give the
     // same float.
     float GetBufferValue(int index) const {
-        int64_t raw;
-        switch (width) {
-            case 1:
-                raw = is_signed ? ReadElement<int8_t>(data, index) : ReadElement<uint8_t>(data, index);
-                break;
-            case 2:
-                raw = is_signed ? ReadElement<int16_t>(data, index) : ReadElement<uint16_t>(data, index);
-                break;
-            default:
-                raw = ReadElement<uint32_t>(data, index);
-                break;
-        }
-        return static_cast<float>(raw) * inverse_scale;
+        return static_cast<float>(ReadTypedElement(btype, data, index)) * inverse_scale;
     }
 
   private:
-    // What the element access reads of the type and precision, looked up once: the element width and
-    // signedness as ReadTypedElement reads them, 2^shift and 2^-shift.
+    // What the element access takes of the type and precision, looked up once: the element width, 2^shift
+    // and 2^-shift.
     void DescribeElements() {
-        ElementType const& e = ElementTypeOf(btype);
-        width = e.width;
-        is_signed = e.is_signed && e.width < 4;  // four-byte elements are read unsigned (WithElementType)
-        const int shift = GetPrecShift(prec);
-        scale = static_cast<float>(1 << shift);
-        inverse_scale = kInverseScales.of[shift];
+        width = TypeWidth(btype);
+        scale = static_cast<float>(1 << GetPrecShift(prec));
+        inverse_scale = 1.0f / scale;
     }
 
     int size;
@@ -220,7 +186,6 @@ class VELMOZEL_API VoidBuffer {
     void* data;
     bool owns;
     int width = 4;
-    bool is_signed = false;
     float scale = 1.0f;
     float inverse_scale = 1.0f;
 };
