@@ -9,6 +9,14 @@ namespace {
 
 thread_local TunedEvaluations* g_current = nullptr;
 
+// Whether two floats have the same bits.
+bool SameBits(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 }  // namespace
 
 TunedEvaluations::Scope::Scope(TunedEvaluations& evaluations) : outer_(g_current) {
@@ -25,23 +33,17 @@ TunedEvaluations* TunedEvaluations::Current() {
 }
 
 bool TunedEvaluations::Key::operator==(const Key& o) const {
-    return block == o.block && ids[0] == o.ids[0] && ids[1] == o.ids[1] && ids[2] == o.ids[2] &&
-           use_ind == o.use_ind && tuning_index == o.tuning_index && types[0] == o.types[0] &&
-           types[1] == o.types[1] && types[2] == o.types[2] && size == o.size;
+    // Word by word (a vector comparison of two words would read back two stores at once).
+    return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2] &&
+           words[3] == o.words[3] && words[4] == o.words[4] && words[5] == o.words[5];
 }
 
 size_t TunedEvaluations::KeyHash::operator()(const Key& k) const {
     uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](int64_t v) {
-        h ^= static_cast<uint64_t>(v);
+    for (uint64_t w : k.words) {
+        h ^= w;
         h *= 1099511628211ull;
-    };
-    mix(k.block);
-    for (int32_t id : k.ids) mix(id);
-    mix(k.use_ind);
-    mix(k.tuning_index);
-    for (int32_t t : k.types) mix(t);
-    mix(k.size);
+    }
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
@@ -139,15 +141,21 @@ template <class Locate>
 template <class F>
 bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void* const* outs, F evaluate) {
     // The gage values as CalcDomain and CalcCUDomain compute them: three zeros, then the domain's gages.
-    float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
-    read.gages.Values(rt, gage_values);
+    // They are compared from registers: an array of them just stored would be read back by the comparison
+    // at another width, which waits for the stores to complete.
+    static_assert(kMaxDomainGages == 3, "three gage values");
+    const float g0 = read.gages.Value(rt, 0, 0.0f);
+    const float g1 = read.gages.Value(rt, 1, 0.0f);
+    const float g2 = read.gages.Value(rt, 2, 0.0f);
     // Compared bit for bit: a NaN gage value matches the same NaN, and 0.0 does not match -0.0.
-    if (read.evaluated && std::memcmp(read.gage_values, gage_values, sizeof(gage_values)) == 0) {
+    if (read.evaluated && SameBits(g0, read.gage_values[0]) && SameBits(g1, read.gage_values[1]) &&
+        SameBits(g2, read.gage_values[2])) {
         if (read.result)
             for (int i = 0; i < 3; ++i)
                 if (read.sizes[i] > 0) std::memcpy(outs[i], &bytes_[read.offsets[i]], read.sizes[i]);
         return read.result;
     }
+    float gage_values[kMaxDomainGages] = {g0, g1, g2};
     const bool ok = evaluate(gage_values);
     read.evaluated = true;
     std::memcpy(read.gage_values, gage_values, sizeof(gage_values));
@@ -163,12 +171,8 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
                              Array2DInterpMachine const& machines, int param_id,
                              OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                              size_t out_bytes) {
-    const Key key{block,
-                  {param_id, 0, 0},
-                  use_ind,
-                  TuningIndexKey(cpffs, rt.tuning_index),
-                  {out_type, 0, 0},
-                  static_cast<int64_t>(out_bytes)};
+    const Key key = Key::Of(block, {param_id, 0, 0}, use_ind, TuningIndexKey(cpffs, rt.tuning_index),
+                            {out_type, 0, 0}, static_cast<int64_t>(out_bytes));
     Read* kept = Find(key, [&](Read& r) {
         r.param = VelmoZelBlock::GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block,
                                           cpffs, param_id, machines, &r.isp, &r.machines);
@@ -224,8 +228,8 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
                             OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                             Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
                             void* oa, void* ob, int x_count) {
-    const Key key{block,  {id_x, id_a, id_b}, use_ind, TuningIndexKey(cpffs, rt.tuning_index), {tx, ta, tb},
-                  x_count};
+    const Key key = Key::Of(block, {id_x, id_a, id_b}, use_ind, TuningIndexKey(cpffs, rt.tuning_index),
+                            {tx, ta, tb}, x_count);
     Read* kept = Find(key, [&](Read& r) {
         if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines,
                                         &r.param, &r.slopes, &r.intercepts, &r.isp, &r.machines))

@@ -74,15 +74,23 @@ class TunedEvaluations {
     size_t size() const { return reads_.size(); }
 
   private:
-    // What identifies a read; `ids` holds the parameter id of a value, or the three of a unit.
+    // What identifies a read: the block, the parameter id of a value or the three of a unit, the frame-use
+    // index, the tuning index (-1 for every index that names no tuning record: they all read the first),
+    // the destination type(s), and the destination bytes of a value or the breakpoints of a unit. The
+    // fields are packed in pairs into 64-bit words, each stored and compared whole: a frame builds the key
+    // of every read just before comparing it, and a comparison that read back parts of several narrower
+    // stores would wait until they complete.
     struct Key {
-        int32_t block;
-        int32_t ids[3];
-        int32_t use_ind;
-        int32_t tuning_index;  // -1 for every index that names no tuning record: they all read the first
-        int32_t types[3];      // destination type(s)
-        int64_t size;          // destination bytes of a value, breakpoints of a unit
+        uint64_t words[6];
 
+        static Key Of(int32_t block, int32_t const (&ids)[3], int32_t use_ind, int32_t tuning_index,
+                      int32_t const (&types)[3], int64_t size) {
+            return Key{{Pair(block, ids[0]), Pair(ids[1], ids[2]), Pair(use_ind, tuning_index),
+                        Pair(types[0], types[1]), Pair(types[2], 0), static_cast<uint64_t>(size)}};
+        }
+        static uint64_t Pair(int32_t lo, int32_t hi) {
+            return uint64_t{static_cast<uint32_t>(lo)} | uint64_t{static_cast<uint32_t>(hi)} << 32;
+        }
         bool operator==(const Key& o) const;
     };
     struct KeyHash {

@@ -287,8 +287,17 @@ bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs
     return CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
 }
 
+VelmoZelBlock::TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
+                                      Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt,
+                                      int use_ind)
+    : reader_(reader),
+      block_(TunedKernelOf(reader).block),
+      cpffs_(cpffs),
+      machines_(machines),
+      rt_(rt),
+      use_ind_(use_ind) {}
+
 bool VelmoZelBlock::TunedReads::Read(int param_id, void* dest, size_t bytes) const {
-    const Type type = TunedRead(reader_, param_id, bytes).type;
-    return CalcTunedParam(TunedKernelOf(reader_).block, cpffs_, machines_, param_id, rt_, use_ind_, type,
-                          dest, bytes);
+    return CalcTunedParam(block_, cpffs_, machines_, param_id, rt_, use_ind_,
+                          TunedReadType(reader_, param_id, bytes), dest, bytes);
 }

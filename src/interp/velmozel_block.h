@@ -40,32 +40,33 @@ struct DomainGages {
     // Writes the frame's value of each axis whose gage has a type the runtime record gives (analog gain,
     // colour temperature, exposure time, total gain, or a constant); leaves the others as they are. Inline:
     // every tuned read of every frame asks for them.
-    void Values(OrlaZelRuntimeParams const& rt, float* values) const;
-};
-
-inline void DomainGages::Values(OrlaZelRuntimeParams const& rt, float* values) const {
-    for (int j = 0; j < count; ++j) {
-        GageType const* type = types[j];
-        if (type == nullptr) continue;  // no gage, or one of another type: the value stays as it was
-        switch (type->source) {
-            case GageSource::kAnalogGain:
-                values[j] = rt.exposure ? rt.exposure->analog_gain : 1.0f;
-                break;
-            case GageSource::kColourTemperature:
-                values[j] = rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
-                break;
-            case GageSource::kExposureTime:
-                values[j] = rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
-                break;
-            case GageSource::kTotalGain:
-                values[j] = rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
-                break;
-            case GageSource::kConstant:
-                values[j] = type->constant;
-                break;
-        }
+    void Values(OrlaZelRuntimeParams const& rt, float* values) const {
+        for (int j = 0; j < count; ++j)
+            if (types[j] != nullptr) values[j] = ValueOf(*types[j], rt);
     }
-}
+    // The frame's value of axis j, or `otherwise` when the domain has no such axis or its gage has no
+    // type: what Values writes into values[j] holding `otherwise`. It returns the value rather than storing
+    // it, so that a caller comparing it with a kept value reads it from a register (a fresh store read
+    // back at another width waits until the store completes).
+    float Value(OrlaZelRuntimeParams const& rt, int j, float otherwise) const {
+        return j < count && types[j] != nullptr ? ValueOf(*types[j], rt) : otherwise;
+    }
+    static float ValueOf(GageType const& type, OrlaZelRuntimeParams const& rt) {
+        switch (type.source) {
+            case GageSource::kAnalogGain:
+                return rt.exposure ? rt.exposure->analog_gain : 1.0f;
+            case GageSource::kColourTemperature:
+                return rt.awb_results ? static_cast<float>(rt.awb_results->color_temperature) : 6500.0f;
+            case GageSource::kExposureTime:
+                return rt.exposure ? static_cast<float>(rt.exposure->exposure_time) : 1.0f;
+            case GageSource::kTotalGain:
+                return rt.exposure ? rt.exposure->analog_gain * rt.exposure->digital_gain : 1.0f;
+            case GageSource::kConstant:
+                return type.constant;
+        }
+        return 0.0f;
+    }
+};
 
 class VELMOZEL_API VelmoZelBlock {
   public:
@@ -143,8 +144,7 @@ class VELMOZEL_API VelmoZelBlock {
     class TunedReads {
       public:
         TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                   OrlaZelRuntimeParams const& rt, int use_ind)
-            : reader_(reader), cpffs_(cpffs), machines_(machines), rt_(rt), use_ind_(use_ind) {}
+                   OrlaZelRuntimeParams const& rt, int use_ind);
 
         // Parameter `param_id` into the `bytes` bytes at `dest`; false, with `dest` untouched, when nothing
         // is evaluated.
@@ -159,6 +159,7 @@ class VELMOZEL_API VelmoZelBlock {
 
       private:
         TunedReader reader_;
+        Blocks block_;  // the reader's
         std::vector<CPFF*> const& cpffs_;
         Array2DInterpMachine const& machines_;
         OrlaZelRuntimeParams const& rt_;

@@ -372,6 +372,27 @@ constexpr bool IdsAreIndexed() {
 static_assert(IdsAreIndexed(), "every parameter id of the table is below kIndexedIds");
 constexpr ReadIndex kReadIndex = MakeReadIndex();
 
+// The type of each reader's parameter id (kReadIndex's row's), or Type_u32_0 for none.
+struct ReadTypes {
+    int8_t type[kReaders][kIndexedIds];
+};
+constexpr ReadTypes MakeReadTypes() {
+    ReadTypes types{};
+    for (size_t r = 0; r < kReaders; ++r)
+        for (int32_t id = 0; id < kIndexedIds; ++id) {
+            const int16_t row = kReadIndex.row[r][id];
+            types.type[r][id] = static_cast<int8_t>(row < 0 ? Type_u32_0 : kTable[row].type);
+        }
+    return types;
+}
+constexpr bool TypesFitAByte() {
+    for (size_t i = 0; i < kTableSize; ++i)
+        if (kTable[i].type < INT8_MIN || kTable[i].type > INT8_MAX) return false;
+    return true;
+}
+static_assert(TypesFitAByte(), "every type of the table fits kReadTypes");
+constexpr ReadTypes kReadTypes = MakeReadTypes();
+
 }  // namespace
 
 const TunedParamSpec* TunedParams(size_t& count) {
@@ -408,6 +429,17 @@ TunedParamSpec TunedRead(TunedReader reader, int32_t param_id, size_t dest_bytes
            "a kernel reads into a destination of another size than the table of tuned reads gives");
     if (spec != nullptr) return *spec;
     return Value(reader, param_id, Type_u32_0, static_cast<int32_t>(dest_bytes / 4), "?");
+}
+
+Type TunedReadType(TunedReader reader, int32_t param_id, size_t dest_bytes) {
+#ifndef NDEBUG
+    (void)TunedRead(reader, param_id, dest_bytes);  // its checks
+#else
+    (void)dest_bytes;
+#endif
+    const size_t r = static_cast<size_t>(reader);
+    if (r >= kReaders || param_id < 0 || param_id >= kIndexedIds) return Type_u32_0;
+    return static_cast<Type>(kReadTypes.type[r][param_id]);
 }
 
 const char* TunedBlockName(int32_t block) {

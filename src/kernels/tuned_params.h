@@ -81,6 +81,9 @@ VELMOZEL_API int32_t TunedDestinationElements(const TunedParamSpec& spec);
 // reads only what the table lists, into a destination of the table's size; debug builds assert both. A read
 // the table does not list evaluates as an unsigned 32-bit value (never past the destination).
 VELMOZEL_API TunedParamSpec TunedRead(TunedReader reader, int32_t param_id, size_t dest_bytes);
+// The type of that row: what a frame asks of it at every read, from a table of one byte per parameter id
+// (the ids a kernel reads share a cache line or two).
+VELMOZEL_API Type TunedReadType(TunedReader reader, int32_t param_id, size_t dest_bytes);
 
 // Short name of the kernel record with this block id (the name of its first reader: "csc" for block 22), or
 // null when no kernel reads the block.
