@@ -132,33 +132,41 @@ template <class T, int LinearAxes, bool ByInverse>
     }
 }
 
-template <class T, int LinearAxes, bool ByInverse>
+template <class T, int LinearAxes, bool ByInverse, bool Few>
 [[gnu::always_inline]] inline void BlendAs(AxesBlend const& b, void const* data, long long e_count,
                                            int store_width, void* out) {
-    if (e_count < kFewElements)
+    if (Few)
         BlendFew<T, LinearAxes, ByInverse>(b, data, e_count, store_width, out);
     else
         BlendRows<T, LinearAxes, ByInverse>(b, data, e_count, store_width, out);
 }
 
-template <class T>
+template <class T, bool Few>
 [[gnu::always_inline]] inline void Blend(AxesBlend const& b, void const* data, long long e_count,
                                          int store_width, void* out) {
     if (b.linear_axes == 2 && b.first_by_inverse)
-        return BlendAs<T, 2, true>(b, data, e_count, store_width, out);
-    if (b.linear_axes == 2) return BlendAs<T, 2, false>(b, data, e_count, store_width, out);
+        return BlendAs<T, 2, true, Few>(b, data, e_count, store_width, out);
+    if (b.linear_axes == 2) return BlendAs<T, 2, false, Few>(b, data, e_count, store_width, out);
     if (b.linear_axes == 1 && b.first_by_inverse)
-        return BlendAs<T, 1, true>(b, data, e_count, store_width, out);
-    if (b.linear_axes == 1) return BlendAs<T, 1, false>(b, data, e_count, store_width, out);
-    BlendAs<T, 0, false>(b, data, e_count, store_width, out);
+        return BlendAs<T, 1, true, Few>(b, data, e_count, store_width, out);
+    if (b.linear_axes == 1) return BlendAs<T, 1, false, Few>(b, data, e_count, store_width, out);
+    BlendAs<T, 0, false, Few>(b, data, e_count, store_width, out);
 }
 
 // The blend for the element type of `type`. Each form below instantiates its own (`Form` tells them apart),
 // so that the compiler inlines all of it into that form instead of sharing one copy between them.
-template <int Form>
+template <int Form, bool Few>
 [[gnu::always_inline]] inline void Rows(AxesBlend const& b, Type type, void const* data, long long e_count,
                                         int store_width, void* out) {
-    WithElementType(type, [&](auto zero) { Blend<decltype(zero)>(b, data, e_count, store_width, out); });
+    WithElementType(type, [&](auto zero) { Blend<decltype(zero), Few>(b, data, e_count, store_width, out); });
+}
+
+// A parameter of fewer than kFewElements elements, one element at a time: the same scalar operations on every
+// processor, in a function of its own, so that most parameters do not pay for the set-up of the row forms
+// (their vector registers and row buffers on an aligned stack).
+[[gnu::flatten]] void FewElements(AxesBlend const& b, Type type, void const* data, long long e_count,
+                                  int store_width, void* out) {
+    Rows<0, true>(b, type, data, e_count, store_width, out);
 }
 
 // The rows compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512.
@@ -166,17 +174,17 @@ template <int Form>
 // processor runs.
 [[gnu::flatten]] void RowsForAnyProcessor(AxesBlend const& b, Type type, void const* data, long long e_count,
                                           int store_width, void* out) {
-    Rows<1>(b, type, data, e_count, store_width, out);
+    Rows<1, false>(b, type, data, e_count, store_width, out);
 }
 
 [[gnu::flatten, gnu::target("avx2")]] void RowsForAvx2(AxesBlend const& b, Type type, void const* data,
                                                        long long e_count, int store_width, void* out) {
-    Rows<2>(b, type, data, e_count, store_width, out);
+    Rows<2, false>(b, type, data, e_count, store_width, out);
 }
 
 [[gnu::flatten, gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] void RowsForAvx512(
     AxesBlend const& b, Type type, void const* data, long long e_count, int store_width, void* out) {
-    Rows<3>(b, type, data, e_count, store_width, out);
+    Rows<3, false>(b, type, data, e_count, store_width, out);
 }
 
 using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
@@ -196,7 +204,10 @@ BlendFunction FunctionOf(BlendForm form) {
 bool BlendWith(BlendFunction rows, AxesBlend const& b, Type type, void const* data, long long e_count,
                int store_width, void* out) {
     if (!b.valid || e_count < 1 || data == nullptr) return false;
-    rows(b, type, data, e_count, store_width, out);
+    if (e_count < kFewElements)
+        FewElements(b, type, data, e_count, store_width, out);
+    else
+        rows(b, type, data, e_count, store_width, out);
     return true;
 }
 
