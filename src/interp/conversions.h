@@ -42,6 +42,19 @@ inline I Truncate(F v) {
     return SaturateTruncate<I>(v);
 }
 
+// Truncate toward zero, then limit to [lo, hi]: Clamp(SaturateTruncate<I>(v), lo, hi), NaN giving
+// Clamp(0, lo, hi). It limits v before truncating, without branches, so that a loop of it becomes vector
+// instructions; lo <= hi must both be exact in F. The two agree for every v: a v past hi truncates to hi or
+// beyond, a v below lo (an integer) truncates to lo or below, and a v in [lo, hi] truncates inside.
+template <class I, class F>
+inline I TruncateClamped(F v, I lo, I hi) {
+    static_assert(std::is_integral<I>::value && std::is_floating_point<F>::value, "float to integer only");
+    F c = v == v ? v : F(0);
+    c = c < static_cast<F>(lo) ? static_cast<F>(lo) : c;
+    c = c > static_cast<F>(hi) ? static_cast<F>(hi) : c;
+    return static_cast<I>(c);
+}
+
 // Add one half in the precision of v, then truncate toward zero.
 template <class I, class F>
 inline I AddHalfTruncate(F v) {

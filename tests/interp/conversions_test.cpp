@@ -91,6 +91,28 @@ TEST(Conversions, EachRuleThenSaturation) {
     EXPECT_EQ(AddHalfTruncate<int32_t>(0.49999997), 0);
 }
 
+// The branch-free truncation into a range gives what truncation, saturation and a clamp give, around both
+// limits, inside, far outside and for non-finite values, with ranges on either side of zero.
+TEST(Conversions, TruncateClampedIsTruncationThenClamp) {
+    using velmozel::Clamp;
+    using velmozel::SaturateTruncate;
+    using velmozel::TruncateClamped;
+    const double values[] = {0.0,    -0.0,   0.5,    -0.5,    0.999,   -0.999,  4.5,    5.0,    5.5,
+                             2047.0, 2047.5, 2048.0, -2048.0, -2048.5, -2049.0, 8191.4, 8191.9, 8192.0,
+                             -1e300, 1e300,  3e9,    -3e9,    kInf,    -kInf,   kNaN};
+    const int32_t ranges[][2] = {{-2048, 2047}, {0, 8191}, {5, 9}, {-9, -5}};
+    for (const double v : values) {
+        for (const auto& r : ranges) {
+            SCOPED_TRACE(testing::Message() << v << " into [" << r[0] << ", " << r[1] << "]");
+            EXPECT_EQ(TruncateClamped<int32_t>(v, r[0], r[1]),
+                      Clamp(SaturateTruncate<int32_t>(v), r[0], r[1]));
+            const float f = static_cast<float>(v);
+            EXPECT_EQ(TruncateClamped<int32_t>(f, r[0], r[1]),
+                      Clamp(SaturateTruncate<int32_t>(f), r[0], r[1]));
+        }
+    }
+}
+
 TEST(Conversions, IntegerSaturation) {
     EXPECT_EQ(SaturateInt<uint8_t>(-1), 0);
     EXPECT_EQ(SaturateInt<uint8_t>(256), 255);

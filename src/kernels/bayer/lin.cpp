@@ -104,8 +104,8 @@ void VelmoZelLin::ConvertParamPrecision(const uint16_t* src, int16_t* dst) {
 void VelmoZelLin::UpdateLinTable(float factor, int16_t* curve) {
     for (int i = 0; i < kCurveSize; ++i) {
         const float scaled = static_cast<float>(curve[i]) * factor;
-        const int32_t v = velmozel::AddHalfTruncate<int32_t>(static_cast<double>(scaled));
-        curve[i] = velmozel::Clamp<int16_t>(velmozel::SaturateInt<int16_t>(v), -2048, 2047);
+        // Add one half in double, truncate, and limit to [-2048, 2047].
+        curve[i] = velmozel::TruncateClamped<int16_t>(static_cast<double>(scaled) + 0.5, -2048, 2047);
     }
 }
 

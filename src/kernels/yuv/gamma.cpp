@@ -72,8 +72,8 @@ void ResampleToneCurve(const tone_curves& tc, uint16_t* lut) {
             const float f = static_cast<float>(r) / static_cast<float>(step);
             v = (1.0f - f) * g[k] + f * g[k + 1];
         }
-        const int32_t entry = velmozel::AddHalfTruncate<int32_t>(static_cast<double>(v * scale));
-        lut[i] = static_cast<uint16_t>(velmozel::Clamp<int32_t>(entry, 0, kMaxValue));
+        // Add one half in double, truncate, and limit to [0, 8191].
+        lut[i] = velmozel::TruncateClamped<uint16_t>(static_cast<double>(v * scale) + 0.5, 0, kMaxValue);
     }
     lut[kEntries - 1] = kMaxValue;
 }
