@@ -81,9 +81,20 @@ void ResampleGrid(const T* src, T* dst, uint16_t src_w, uint16_t src_h, float sr
             const float* top = blended[k0];
             const float* bottom = blended[k1];
             T* out = dst + i * dst_w + j0;
+            // Each sum plus one half, truncated to 32 bits, its low bits stored. When every value of the row
+            // lies in [-2^31, 2^31) (none is NaN), the plain conversion is that truncation, and the loop
+            // becomes vector instructions; a row with any other value saturates element by element.
+            float v[kBand];
+            int in_int32 = 1;
             for (int j = 0; j < n; ++j) {
                 const float sum = r.w0 * top[j] + r.w1 * bottom[j];
-                out[j] = static_cast<T>(velmozel::Truncate<int32_t>(sum + 0.5f));
+                v[j] = sum + 0.5f;
+                in_int32 &= (v[j] >= -2147483648.0f) & (v[j] < 2147483648.0f);
+            }
+            if (in_int32) {
+                for (int j = 0; j < n; ++j) out[j] = static_cast<T>(static_cast<int32_t>(v[j]));
+            } else {
+                for (int j = 0; j < n; ++j) out[j] = static_cast<T>(velmozel::Truncate<int32_t>(v[j]));
             }
         }
     }
