@@ -63,18 +63,26 @@ void ResampleToneCurve(const tone_curves& tc, uint16_t* lut) {
     const uint32_t step = 8192u / n;
     const float last = g[n - 1];
     const float scale = 8191.0f / last;
+    // Three passes over the entries, so that the first and the last become vector instructions. First each
+    // input position x: the sample k = x / step before it, and the fraction r / step of the way to the next
+    // (r = x % step). The quotient is the truncated single-precision one, which is exact here: x < 2^24, so
+    // a quotient that is not an integer lies further from the next integer (at least 1 / step) than its
+    // rounding error (under x / step * 2^-24).
+    uint32_t k[kEntries];
+    float f[kEntries];
     for (int i = 0; i < kEntries; ++i) {
         const uint32_t x = gamma_x_axis[i];
-        const uint32_t k = x / step;
-        const uint32_t r = x % step;
-        float v = last;
-        if (k < n - 1) {
-            const float f = static_cast<float>(r) / static_cast<float>(step);
-            v = (1.0f - f) * g[k] + f * g[k + 1];
-        }
-        // Add one half in double, truncate, and limit to [0, 8191].
-        lut[i] = velmozel::TruncateClamped<uint16_t>(static_cast<double>(v * scale) + 0.5, 0, kMaxValue);
+        k[i] = static_cast<uint32_t>(static_cast<float>(x) / static_cast<float>(step));
+        const uint32_t r = x - k[i] * step;
+        f[i] = static_cast<float>(r) / static_cast<float>(step);
     }
+    // The curve between samples k and k + 1, or its last sample from the last step on.
+    float v[kEntries];
+    for (int i = 0; i < kEntries; ++i)
+        v[i] = k[i] < n - 1 ? (1.0f - f[i]) * g[k[i]] + f[i] * g[k[i] + 1] : last;
+    // Scaled, one half added in double, truncated, and limited to [0, 8191].
+    for (int i = 0; i < kEntries; ++i)
+        lut[i] = velmozel::TruncateClamped<uint16_t>(static_cast<double>(v[i] * scale) + 0.5, 0, kMaxValue);
     lut[kEntries - 1] = kMaxValue;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -306,6 +307,33 @@ TEST(GammaBadInput, ToneCurveSizes) {
         f.ToneCurve(Ramp(16));
         f.curves.gamma_lut = nullptr;
         EXPECT_EQ(Lut(rig.Configure(f.rt)), rig.DefaultLut());
+    }
+}
+
+// For every sample count, each entry reads the samples around its input position (x / step, with the
+// remainder as the fraction), against a resampling made with integer division. The curve is a parabola, so
+// that a position put into the wrong step changes the entry.
+TEST(Gamma, EverySampleCountReadsTheSamplesAroundEachPosition) {
+    GammaRig rig;
+    std::vector<float> squares(8192);
+    for (int k = 0; k < 8192; ++k) squares[k] = static_cast<float>(k) * static_cast<float>(k);
+    for (uint32_t n = 2; n <= 8192; ++n) {
+        Frame f;
+        f.ToneCurve(std::vector<float>(squares.begin(), squares.begin() + n));
+        const gamma_corr_public_config& cfg = rig.Configure(f.rt);
+        const uint32_t step = 8192u / n;
+        const float scale = 8191.0f / squares[n - 1];
+        for (int i = 0; i < 255; ++i) {
+            const uint32_t x = gamma_x_axis[i], k = x / step, r = x % step;
+            float v = squares[n - 1];
+            if (k < n - 1) {
+                const float w = static_cast<float>(r) / static_cast<float>(step);
+                v = (1.0f - w) * squares[k] + w * squares[k + 1];
+            }
+            const int32_t expected =
+                std::min(std::max(static_cast<int32_t>(static_cast<double>(v * scale) + 0.5), 0), 8191);
+            ASSERT_EQ(cfg.lut[i], expected) << n << " samples, entry " << i;
+        }
     }
 }
 
