@@ -80,19 +80,26 @@ inline int TypeWidth(Type t) {
     return ElementTypeOf(t).width;
 }
 
+// Calls f with a value-initialised T, T being the C++ type of an element `width` bytes wide and signed or
+// not (an ElementType's width and is_signed), and returns its result.
+template <class F>
+inline auto WithElementFormat(int width, bool is_signed, F&& f) {
+    switch (width) {
+        case 1:
+            return is_signed ? f(int8_t{}) : f(uint8_t{});
+        case 2:
+            return is_signed ? f(int16_t{}) : f(uint16_t{});
+        default:
+            return f(uint32_t{});
+    }
+}
+
 // Calls f with a value-initialised T, T being the C++ type of an element of type t, and returns its result.
 // Loops that read many elements of one type choose the type once with it.
 template <class F>
 inline auto WithElementType(Type t, F&& f) {
     ElementType const& e = ElementTypeOf(t);
-    switch (e.width) {
-        case 1:
-            return e.is_signed ? f(int8_t{}) : f(uint8_t{});
-        case 2:
-            return e.is_signed ? f(int16_t{}) : f(uint16_t{});
-        default:
-            return f(uint32_t{});
-    }
+    return WithElementFormat(e.width, e.is_signed, f);
 }
 
 // Element `index` of an array of elements of type T (see WithElementType), at any byte position.
@@ -168,14 +175,17 @@ class VELMOZEL_API VoidBuffer {
     // float for every shift): the exact results are equal and both are rounded once, so the two give the
     // same float.
     float GetBufferValue(int index) const {
-        return static_cast<float>(ReadTypedElement(btype, data, index)) * inverse_scale;
+        const int64_t v = WithElementFormat(
+            width, is_signed, [&](auto zero) { return ReadElement<decltype(zero)>(data, index); });
+        return static_cast<float>(v) * inverse_scale;
     }
 
   private:
-    // What the element access takes of the type and precision, looked up once: the element width, 2^shift
-    // and 2^-shift.
+    // What the element access takes of the type and precision, looked up once: the element width and
+    // signedness, 2^shift and 2^-shift.
     void DescribeElements() {
-        width = TypeWidth(btype);
+        width = ElementTypeOf(btype).width;
+        is_signed = ElementTypeOf(btype).is_signed;
         scale = static_cast<float>(1 << GetPrecShift(prec));
         inverse_scale = 1.0f / scale;
     }
@@ -186,6 +196,7 @@ class VELMOZEL_API VoidBuffer {
     void* data;
     bool owns;
     int width = 4;
+    bool is_signed = false;
     float scale = 1.0f;
     float inverse_scale = 1.0f;
 };
