@@ -177,23 +177,23 @@ template <int Form, bool Few>
     Rows<1, false>(b, type, data, e_count, store_width, out);
 }
 
-[[gnu::flatten, gnu::target("avx2")]] void RowsForAvx2(AxesBlend const& b, Type type, void const* data,
-                                                       long long e_count, int store_width, void* out) {
+[[gnu::flatten, VELMOZEL_TARGET_AVX2]] void RowsForAvx2(AxesBlend const& b, Type type, void const* data,
+                                                        long long e_count, int store_width, void* out) {
     Rows<2, false>(b, type, data, e_count, store_width, out);
 }
 
-[[gnu::flatten, gnu::target("avx512f,avx512dq,avx512vl,avx512bw")]] void RowsForAvx512(
-    AxesBlend const& b, Type type, void const* data, long long e_count, int store_width, void* out) {
+[[gnu::flatten, VELMOZEL_TARGET_AVX512]] void RowsForAvx512(AxesBlend const& b, Type type, void const* data,
+                                                            long long e_count, int store_width, void* out) {
     Rows<3, false>(b, type, data, e_count, store_width, out);
 }
 
 using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
 
-BlendFunction FunctionOf(BlendForm form) {
+BlendFunction FunctionOf(VectorForm form) {
     switch (form) {
-        case BlendForm::kAvx512:
+        case VectorForm::kAvx512:
             return RowsForAvx512;
-        case BlendForm::kAvx2:
+        case VectorForm::kAvx2:
             return RowsForAvx2;
         default:
             return RowsForAnyProcessor;
@@ -282,31 +282,13 @@ AxesBlend BlendAt(InterpMachine const& machine, float const* gage_values) {
     return BlendOf(BracketedAxes{axis_count, brackets, gage_values, inner_nodes});
 }
 
-bool ProcessorRuns(BlendForm form) {
-    __builtin_cpu_init();
-    switch (form) {
-        case BlendForm::kAvx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-        case BlendForm::kAvx2:
-            return __builtin_cpu_supports("avx2");
-        default:
-            return true;
-    }
-}
-
 bool BlendElements(AxesBlend const& blend, Type type, void const* data, long long e_count, int store_width,
                    void* out) {
-    // The widest form this processor runs, chosen on the first call rather than by the loader (an indirect
-    // function), which runs before a sanitizer's runtime is ready and is unknown to some C libraries.
-    static const BlendFunction widest =
-        FunctionOf(ProcessorRuns(BlendForm::kAvx512) ? BlendForm::kAvx512
-                   : ProcessorRuns(BlendForm::kAvx2) ? BlendForm::kAvx2
-                                                     : BlendForm::kAnyProcessor);
+    static const BlendFunction widest = FunctionOf(WidestVectorForm());
     return BlendWith(widest, blend, type, data, e_count, store_width, out);
 }
 
-bool BlendElementsAs(BlendForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
+bool BlendElementsAs(VectorForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
                      int store_width, void* out) {
     return BlendWith(FunctionOf(form), blend, type, data, e_count, store_width, out);
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "interp/interp_machine.h"
+#include "interp/vector_forms.h"
 
 // The one-element rules of an axis: linear between nodes (x0, y0) and (x1, y1), taking y0 when the nodes
 // (nearly) coincide; and nearest node, a tie taking the lower one.
@@ -89,13 +90,6 @@ AxesBlend BlendAt(InterpMachine const& machine, float const* gage_values);
 bool BlendElements(AxesBlend const& blend, Type type, void const* data, long long e_count, int store_width,
                    void* out);
 
-// The forms of BlendElements, one per instruction set, every one giving the same bits; BlendElements takes
-// the widest the processor runs.
-enum class BlendForm { kAnyProcessor, kAvx2, kAvx512 };
-
-// Whether this processor runs `form`.
-bool ProcessorRuns(BlendForm form);
-
 // BlendElements in the given form, which the processor must run (for tests).
-bool BlendElementsAs(BlendForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
+bool BlendElementsAs(VectorForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
                      int store_width, void* out);

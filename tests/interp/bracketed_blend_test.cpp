@@ -16,7 +16,7 @@ namespace {
 // one-element rule): every element type with its extremes, every store width, element counts around the
 // vector widths and a row's length, and each axis linear, taking its lower node or its upper one.
 TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
-    const BlendForm forms[] = {BlendForm::kAvx2, BlendForm::kAvx512};
+    const VectorForm forms[] = {VectorForm::kAvx2, VectorForm::kAvx512};
     // Brackets of a 3 x 3 grid: linear inside the nodes, a nearest axis taking the lower or the upper node.
     const InterpMachine::Bracket linear_outer{0, 1, 1.0, 2.5, false};
     const InterpMachine::Bracket linear_inner{1, 2, 3000.0, 6500.0, false};
@@ -45,7 +45,7 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
         return seed >> 8;
     };
     int compared = 0;
-    for (BlendForm form : forms) {
+    for (VectorForm form : forms) {
         if (!ProcessorRuns(form)) continue;
         for (const Case& c : cases) {
             const InterpMachine::Bracket brackets[2] = {c.outer, c.inner};
@@ -64,7 +64,7 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
                     for (int width : {1, 2, 4}) {
                         std::vector<unsigned char> want(static_cast<size_t>(count) * 4, 0xAB);
                         std::vector<unsigned char> got(want);
-                        ASSERT_TRUE(BlendElementsAs(BlendForm::kAnyProcessor, axes, static_cast<Type>(type),
+                        ASSERT_TRUE(BlendElementsAs(VectorForm::kAnyProcessor, axes, static_cast<Type>(type),
                                                     data.data(), count, width, want.data()));
                         ASSERT_TRUE(BlendElementsAs(form, axes, static_cast<Type>(type), data.data(), count,
                                                     width, got.data()));
