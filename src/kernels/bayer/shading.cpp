@@ -7,11 +7,8 @@
 #include <cstring>
 #include <fstream>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "interp/conversions.h"
+#include "interp/vector_forms.h"
 
 static_assert(sizeof(stream_resolution) == 14, "the remembered resolution is the record's 14 bytes");
 
@@ -81,33 +78,89 @@ struct ColumnPosition {
     float tx;
 };
 
-#if defined(__SSE2__)
-// The codes of four gains, as ScaledGainCode computes each: the gain limited below by 1.0 (NaN becomes 1.0,
-// as `gain > 1.0f` is false for it), less one, times the unit, in single precision. ScaledGainCode then adds
-// one half in double precision and truncates, saturating to 0 .. 65535 (NaN to 0). For the scaled value s (at
-// least 0, infinite, or NaN when the unit is infinite) that is: 0 for NaN; 65535 from s = 65534.5 on; else
-// floor(s) + 1 when the fraction s - floor(s) is at least one half, floor(s) otherwise. Here s is limited to
-// 0 .. 65535 (NaN to 0) in single precision, which changes none of these results, floor(s) is its truncation,
-// and s - floor(s) is exact in single precision (both lie within a factor of two of each other, or floor(s)
-// is 0), so the comparison with one half is exact.
-inline __m128i GainCodes4(__m128 gain, __m128 unit) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(_mm_max_ps(gain, one), one), unit);
-    const __m128 s = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
-    const __m128i whole = _mm_cvttps_epi32(s);
-    const __m128 fraction = _mm_sub_ps(s, _mm_cvtepi32_ps(whole));
-    // All bits set (-1) where the fraction is at least one half: subtracting it adds one.
-    return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+// c ? a : b made of the bits of a and b, so that a loop of it has no branch to take. The compiler does not
+// turn a select between floats into one itself: it keeps the comparison's possible floating-point exception
+// behind a branch, and a loop with a branch does not become vector instructions.
+inline float Select(bool c, float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    const uint32_t m = 0u - static_cast<uint32_t>(c);
+    const uint32_t r = (x & m) | (y & ~m);
+    float f;
+    std::memcpy(&f, &r, sizeof f);
+    return f;
 }
 
-// Stores four codes of 0 .. 65535 as unsigned 16-bit values. SSE2 packs to signed 16 bits only: the codes are
-// moved into the signed range, packed, and moved back.
-inline void StoreCodes4(__m128i codes, uint16_t* out) {
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(codes, _mm_set1_epi32(32768)), _mm_setzero_si128());
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                     _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+// ScaledGainCode without branches, so that a loop of it becomes vector instructions: the gain limited below
+// by 1.0 (NaN becomes 1.0, as `gain > 1.0f` is false for it), less one, times the unit, in single precision.
+// ScaledGainCode then adds one half in double precision and truncates, saturating to 0 .. 65535 (NaN to 0).
+// For the scaled value s (at least 0, infinite, or NaN when the unit is infinite) that is: 0 for NaN; 65535
+// from s = 65534.5 on; else floor(s) + 1 when the fraction s - floor(s) is at least one half, floor(s)
+// otherwise. Here s is limited to 0 .. 65535 (NaN to 0) in single precision, which changes none of these
+// results, floor(s) is its truncation, and s - floor(s) is exact in single precision (both lie within a
+// factor of two of each other, or floor(s) is 0), so the comparison with one half is exact.
+inline uint16_t GainCodeOf(float gain, float unit) {
+    const float at_least_unity = Select(gain > 1.0f, gain, 1.0f);
+    const float scaled = (at_least_unity - 1.0f) * unit;
+    float s = Select(scaled > 0.0f, scaled, 0.0f);
+    s = Select(s < 65535.0f, s, 65535.0f);
+    const int32_t whole = static_cast<int32_t>(s);
+    const float fraction = s - static_cast<float>(whole);
+    return static_cast<uint16_t>(whole + static_cast<int32_t>(fraction >= 0.5f));
 }
-#endif
+
+// A band of table columns (every table the kernel takes), rounded up to whole vectors of the widest form, so
+// that the loop of RowCodes has no columns left over to compute one at a time.
+constexpr unsigned kPaddedBand = (VelmoZelShadingCorrection::kMaxTableWidth + 15) / 16 * 16;
+
+// The codes of the entries of one table row whose columns all lie between two source columns, from the four
+// source entries around each (`corners`: s[iy][ix], s[iy][ix + 1], s[iy + 1][ix], s[iy + 1][ix + 1] per
+// column) and the row's weights: EntryGain's operations, in its order and precision, a column at a time in
+// a loop the compiler turns into vector instructions of every width the function calling it is compiled for.
+// The build passes -ffp-contract=off, so nothing is fused and every width gives the scalar code's bits.
+[[gnu::always_inline]] inline void RowCodes(float const (*corners)[kPaddedBand], const float* tx,
+                                            const float* one_less_tx, float ty, float unit, unsigned n,
+                                            uint16_t* out) {
+    const float wy0 = 1.0f - ty;
+    for (unsigned k = 0; k < n; ++k) {
+        // The weights (1 - tx)(1 - ty), tx (1 - ty), (1 - tx) ty and tx ty, the corners summed left to right.
+        const float gain = one_less_tx[k] * wy0 * corners[0][k] + tx[k] * wy0 * corners[1][k] +
+                           one_less_tx[k] * ty * corners[2][k] + tx[k] * ty * corners[3][k];
+        out[k] = GainCodeOf(gain, unit);
+    }
+}
+
+// RowCodes compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512.
+using RowCodesFunction = void (*)(float const (*)[kPaddedBand], const float*, const float*, float, float,
+                                  unsigned, uint16_t*);
+[[gnu::flatten]] void RowCodesForAnyProcessor(float const (*corners)[kPaddedBand], const float* tx,
+                                              const float* one_less_tx, float ty, float unit, unsigned n,
+                                              uint16_t* out) {
+    RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
+}
+[[gnu::flatten, VELMOZEL_TARGET_AVX2]] void RowCodesForAvx2(float const (*corners)[kPaddedBand],
+                                                            const float* tx, const float* one_less_tx,
+                                                            float ty, float unit, unsigned n, uint16_t* out) {
+    RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
+}
+[[gnu::flatten, VELMOZEL_TARGET_AVX512]] void RowCodesForAvx512(float const (*corners)[kPaddedBand],
+                                                                const float* tx, const float* one_less_tx,
+                                                                float ty, float unit, unsigned n,
+                                                                uint16_t* out) {
+    RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
+}
+
+RowCodesFunction RowCodesOf(VectorForm form) {
+    switch (form) {
+        case VectorForm::kAvx512:
+            return RowCodesForAvx512;
+        case VectorForm::kAvx2:
+            return RowCodesForAvx2;
+        default:
+            return RowCodesForAnyProcessor;
+    }
+}
 
 // The most grids resampled in one pass: the four of a frame.
 constexpr int kMaxGrids = 4;
@@ -115,11 +168,11 @@ constexpr int kMaxGrids = 4;
 // Resamples `count` gain grids of one size and spacing onto `count` tables of one geometry (ResampleGrid for
 // each). The entries of every table at one position come from the same source positions with the same
 // weights, so the positions and weights are worked out once for all of them.
-void ResampleGrids(const float* const* srcs, uint16_t* const* dsts, int count, unsigned short frac_bits,
-                   unsigned short src_width, unsigned short src_height, float step_x, float step_y,
-                   unsigned short table_width, unsigned short table_height, unsigned short block_width,
-                   unsigned short block_height, float scale_y, float scale_x, unsigned short offset_y,
-                   unsigned short offset_x) {
+void ResampleGrids(VectorForm form, const float* const* srcs, uint16_t* const* dsts, int count,
+                   unsigned short frac_bits, unsigned short src_width, unsigned short src_height,
+                   float step_x, float step_y, unsigned short table_width, unsigned short table_height,
+                   unsigned short block_width, unsigned short block_height, float scale_y, float scale_x,
+                   unsigned short offset_y, unsigned short offset_x) {
     const float unit = std::ldexp(1.0f, frac_bits);
     if (src_width == table_width && src_height == table_height && static_cast<float>(block_width) == step_x &&
         static_cast<float>(block_height) == step_y) {
@@ -137,20 +190,20 @@ void ResampleGrids(const float* const* srcs, uint16_t* const* dsts, int count, u
     // covers every table the kernel takes).
     constexpr unsigned kBand = VelmoZelShadingCorrection::kMaxTableWidth;
     ColumnPosition columns[kBand];
-#if defined(__SSE2__)
-    // Most entries lie between two source rows and two source columns. Those are computed four columns at a
-    // time with the operations of EntryGain, in the same order and precision: SSE2 rounds every single-
-    // precision operation as the scalar code does. Their source entries are gathered once per source row.
-    constexpr unsigned kChunks = (kBand + 3) / 4;
-    alignas(16) float tx[4 * kChunks];
-    alignas(16) float one_less_tx[4 * kChunks];
-    alignas(16) float corners[kMaxGrids][4][4 * kChunks];  // s[iy][ix], s[iy][ix + 1], s[iy + 1][ix], ...
-    bool inside[kBand];
-    bool chunk_inside[kChunks];  // all four columns of the chunk lie between two source columns
-    const __m128 unit4 = _mm_set1_ps(unit);
-#endif
+    // Most entries lie between two source rows and two source columns. Those are computed a row at a time
+    // (RowCodes) from their source entries, gathered once per source row, in whole vectors: the columns
+    // past the band's up to the next multiple of 16 are computed from zeros and not stored. The other
+    // entries are computed one at a time.
+    float tx[kPaddedBand] = {};
+    float one_less_tx[kPaddedBand] = {};
+    // Per grid: s[iy][ix], s[iy][ix + 1], s[iy + 1][ix] and s[iy + 1][ix + 1] of each column.
+    float corners[kMaxGrids][4][kPaddedBand] = {};
+    uint16_t codes[kPaddedBand];
+    bool inside[kBand];  // the column lies between two source columns
+    const RowCodesFunction row_codes = RowCodesOf(form);
     for (unsigned c0 = 0; c0 < table_width; c0 += kBand) {
         const unsigned n = std::min<unsigned>(table_width - c0, kBand);  // columns of the band
+        bool any_outside = false;
         for (unsigned k = 0; k < n; ++k) {
             const float fx = (static_cast<float>(c0 + k) * static_cast<float>(block_width) / scale_x +
                               static_cast<float>(offset_x)) /
@@ -159,17 +212,12 @@ void ResampleGrids(const float* const* srcs, uint16_t* const* dsts, int count, u
             // from the first two the same way.
             const int ix = std::max(velmozel::Truncate<int>(fx), 0);
             columns[k] = ColumnPosition{ix, fx - static_cast<float>(ix)};
-#if defined(__SSE2__)
             inside[k] = ix <= static_cast<int>(W) - 2;
+            any_outside = any_outside || !inside[k];
             tx[k] = columns[k].tx;
             one_less_tx[k] = 1.0f - columns[k].tx;
-#endif
         }
-#if defined(__SSE2__)
-        for (unsigned q = 0; q < n / 4; ++q)
-            chunk_inside[q] = inside[4 * q] && inside[4 * q + 1] && inside[4 * q + 2] && inside[4 * q + 3];
         int gathered_row = -1;
-#endif
         for (unsigned r = 0; r < table_height; ++r) {
             const float fy = (static_cast<float>(r) * static_cast<float>(block_height) / scale_y +
                               static_cast<float>(offset_y)) /
@@ -182,50 +230,35 @@ void ResampleGrids(const float* const* srcs, uint16_t* const* dsts, int count, u
                     dsts[g][row + k] = ScaledGainCode(
                         EntryGain(srcs[g], W, last_row, iy, ty, columns[k].ix, columns[k].tx), unit);
             };
-            unsigned k = 0;
-#if defined(__SSE2__)
-            if (iy <= last_row - 1) {
-                if (iy != gathered_row) {
-                    for (int g = 0; g < count; ++g) {
-                        const float* s0 = srcs[g] + static_cast<size_t>(iy) * W;
-                        const float* s1 = s0 + W;
-                        for (unsigned e = 0; e < n; ++e) {
-                            if (!inside[e]) continue;
-                            const int ix = columns[e].ix;
-                            corners[g][0][e] = s0[ix];
-                            corners[g][1][e] = s0[ix + 1];
-                            corners[g][2][e] = s1[ix];
-                            corners[g][3][e] = s1[ix + 1];
-                        }
-                    }
-                    gathered_row = iy;
-                }
-                const __m128 wy0 = _mm_set1_ps(1.0f - ty);
-                const __m128 wy1 = _mm_set1_ps(ty);
-                for (; k + 4 <= n; k += 4) {
-                    if (!chunk_inside[k / 4]) {
-                        for (unsigned e = k; e < k + 4; ++e) scalar(e);
-                        continue;
-                    }
-                    // The weights (1 - tx)(1 - ty), tx (1 - ty), (1 - tx) ty and tx ty of EntryGain.
-                    const __m128 wx0 = _mm_load_ps(one_less_tx + k);
-                    const __m128 wx1 = _mm_load_ps(tx + k);
-                    const __m128 w00 = _mm_mul_ps(wx0, wy0);
-                    const __m128 w01 = _mm_mul_ps(wx1, wy0);
-                    const __m128 w10 = _mm_mul_ps(wx0, wy1);
-                    const __m128 w11 = _mm_mul_ps(wx1, wy1);
-                    for (int g = 0; g < count; ++g) {
-                        // The four weighted corners, summed left to right.
-                        __m128 gain = _mm_mul_ps(w00, _mm_load_ps(corners[g][0] + k));
-                        gain = _mm_add_ps(gain, _mm_mul_ps(w01, _mm_load_ps(corners[g][1] + k)));
-                        gain = _mm_add_ps(gain, _mm_mul_ps(w10, _mm_load_ps(corners[g][2] + k)));
-                        gain = _mm_add_ps(gain, _mm_mul_ps(w11, _mm_load_ps(corners[g][3] + k)));
-                        StoreCodes4(GainCodes4(gain, unit4), dsts[g] + row + k);
-                    }
-                }
+            if (iy > last_row - 1) {
+                // Past the last row.
+                for (unsigned k = 0; k < n; ++k) scalar(k);
+                continue;
             }
-#endif
-            for (; k < n; ++k) scalar(k);
+            if (iy != gathered_row) {
+                for (int g = 0; g < count; ++g) {
+                    const float* s0 = srcs[g] + static_cast<size_t>(iy) * W;
+                    const float* s1 = s0 + W;
+                    for (unsigned e = 0; e < n; ++e) {
+                        // A column outside takes zeros here; the row's code for it is replaced below.
+                        const int ix = columns[e].ix;
+                        corners[g][0][e] = inside[e] ? s0[ix] : 0.0f;
+                        corners[g][1][e] = inside[e] ? s0[ix + 1] : 0.0f;
+                        corners[g][2][e] = inside[e] ? s1[ix] : 0.0f;
+                        corners[g][3][e] = inside[e] ? s1[ix + 1] : 0.0f;
+                    }
+                }
+                gathered_row = iy;
+            }
+            const unsigned padded = (n + 15) / 16 * 16;
+            for (int g = 0; g < count; ++g) {
+                row_codes(corners[g], tx, one_less_tx, ty, unit, padded, codes);
+                std::memcpy(dsts[g] + row, codes, n * sizeof(uint16_t));
+            }
+            // Past the last column.
+            if (any_outside)
+                for (unsigned k = 0; k < n; ++k)
+                    if (!inside[k]) scalar(k);
         }
     }
 }
@@ -359,9 +392,9 @@ void VelmoZelShadingCorrection::CalcLSCGrid(OrlaZelRuntimeParams const& rt, uint
         grids[g] = order[g].grid;
         tables[g] = order[g].table;
     }
-    ResampleGrids(grids, tables, kMaxGrids, static_cast<unsigned short>(frac_bits), sp->grid_width,
-                  sp->grid_height, step_x, step_y, tw, th, block_width, block_height, scale_y, scale_x,
-                  res->input_top, res->input_left);
+    ResampleGrids(WidestVectorForm(), grids, tables, kMaxGrids, static_cast<unsigned short>(frac_bits),
+                  sp->grid_width, sp->grid_height, step_x, step_y, tw, th, block_width, block_height, scale_y,
+                  scale_x, res->input_top, res->input_left);
 }
 
 void VelmoZelShadingCorrection::GetGridFromRes(unsigned short width, unsigned short height, uint32_t* enable,
@@ -434,9 +467,10 @@ void VelmoZelShadingCorrection::ResampleGrid(const float* src, unsigned short* d
                                              float step_x, float step_y, unsigned short table_width,
                                              unsigned short table_height, unsigned short block_width,
                                              unsigned short block_height, float scale_y, float scale_x,
-                                             unsigned short offset_y, unsigned short offset_x) {
-    ResampleGrids(&src, &dst, 1, frac_bits, src_width, src_height, step_x, step_y, table_width, table_height,
-                  block_width, block_height, scale_y, scale_x, offset_y, offset_x);
+                                             unsigned short offset_y, unsigned short offset_x,
+                                             VectorForm form) {
+    ResampleGrids(form, &src, &dst, 1, frac_bits, src_width, src_height, step_x, step_y, table_width,
+                  table_height, block_width, block_height, scale_y, scale_x, offset_y, offset_x);
 }
 
 void VelmoZelShadingCorrection::SetDefaultGrid(unsigned short* table, unsigned short frac_bits,

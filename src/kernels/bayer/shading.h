@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "interp/vector_forms.h"
 #include "interp/velmozel_block.h"
 #include "velmozel/records_bayer.h"
 
@@ -48,12 +49,15 @@ class VELMOZEL_API VelmoZelShadingCorrection : public VelmoZelBlock {
     static int CalcShadingPrec(unsigned width, unsigned height, const float* g0, const float* g1,
                                const float* g2, const float* g3, unsigned* gain_precision);
     // Resamples one gain grid (src_width x src_height, spaced step_x by step_y sensor pixels) onto one table
-    // (table_width x table_height cells of block_width x block_height output pixels).
+    // (table_width x table_height cells of block_width x block_height output pixels). The entries between
+    // source rows and columns are computed in vector form `form`, which the processor must run (every form
+    // gives the same table; tests name one).
     static void ResampleGrid(const float* src, unsigned short* dst, unsigned short frac_bits,
                              unsigned short src_width, unsigned short src_height, float step_x, float step_y,
                              unsigned short table_width, unsigned short table_height,
                              unsigned short block_width, unsigned short block_height, float scale_y,
-                             float scale_x, unsigned short offset_y, unsigned short offset_x);
+                             float scale_x, unsigned short offset_y, unsigned short offset_x,
+                             VectorForm form = WidestVectorForm());
     // Fills width x height entries with the code of gain 1.0, which is 0.
     static void SetDefaultGrid(unsigned short* table, unsigned short frac_bits, unsigned short width,
                                unsigned short height);

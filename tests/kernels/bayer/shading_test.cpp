@@ -174,7 +174,7 @@ uint16_t ReferenceEntry(const std::vector<float>& src, int w, int h, float step_
 // Every entry is the blend the resample defines for its position: at every table width up to past one band
 // of columns, between source rows and columns and past the last ones, for gains below unity, beyond the
 // largest code, NaN and infinite. (Most entries are computed several at a time; this holds each to the
-// definition.)
+// definition, in every vector form the processor runs.)
 TEST(ShadingResample, EveryEntryIsTheDefinedBlendOfItsSource) {
     uint32_t state = 7;
     auto next = [&state]() {
@@ -197,24 +197,30 @@ TEST(ShadingResample, EveryEntryIsTheDefinedBlendOfItsSource) {
         for (size_t i = 0; i < src.size(); ++i)
             src[i] = i % 11 == 10 ? specials[next() % 7] : 0.5f + static_cast<float>(next() % 4000) / 1000.0f;
         for (int width = 1; width <= 80; ++width) {
-            SCOPED_TRACE(::testing::Message()
-                         << k.src_w << "x" << k.src_h << " source, table width " << width);
-            std::vector<uint16_t> dst(static_cast<size_t>(width) * k.height, 0xBEEF);
-            Shd::ResampleGrid(
-                src.data(), dst.data(), static_cast<unsigned short>(k.frac_bits),
-                static_cast<unsigned short>(k.src_w), static_cast<unsigned short>(k.src_h), k.step_x,
-                k.step_y, static_cast<unsigned short>(width), static_cast<unsigned short>(k.height),
-                static_cast<unsigned short>(k.block), static_cast<unsigned short>(k.block), k.scale, k.scale,
-                static_cast<unsigned short>(k.offset_y), static_cast<unsigned short>(k.offset_x));
-            int mismatches = 0;
-            for (int r = 0; r < k.height; ++r) {
-                for (int c = 0; c < width; ++c) {
-                    const uint16_t expected =
-                        ReferenceEntry(src, k.src_w, k.src_h, k.step_x, k.step_y, k.block, k.scale,
-                                       k.offset_x, k.offset_y, k.frac_bits, r, c);
-                    if (dst[static_cast<size_t>(r) * width + c] != expected && ++mismatches <= 3)
-                        ADD_FAILURE() << "row " << r << ", column " << c << ": "
-                                      << dst[static_cast<size_t>(r) * width + c] << ", defined " << expected;
+            for (const VectorForm form :
+                 {VectorForm::kAnyProcessor, VectorForm::kAvx2, VectorForm::kAvx512}) {
+                if (!ProcessorRuns(form)) continue;
+                SCOPED_TRACE(::testing::Message() << k.src_w << "x" << k.src_h << " source, table width "
+                                                  << width << ", vector form " << static_cast<int>(form));
+                std::vector<uint16_t> dst(static_cast<size_t>(width) * k.height, 0xBEEF);
+                Shd::ResampleGrid(src.data(), dst.data(), static_cast<unsigned short>(k.frac_bits),
+                                  static_cast<unsigned short>(k.src_w), static_cast<unsigned short>(k.src_h),
+                                  k.step_x, k.step_y, static_cast<unsigned short>(width),
+                                  static_cast<unsigned short>(k.height), static_cast<unsigned short>(k.block),
+                                  static_cast<unsigned short>(k.block), k.scale, k.scale,
+                                  static_cast<unsigned short>(k.offset_y),
+                                  static_cast<unsigned short>(k.offset_x), form);
+                int mismatches = 0;
+                for (int r = 0; r < k.height; ++r) {
+                    for (int c = 0; c < width; ++c) {
+                        const uint16_t expected =
+                            ReferenceEntry(src, k.src_w, k.src_h, k.step_x, k.step_y, k.block, k.scale,
+                                           k.offset_x, k.offset_y, k.frac_bits, r, c);
+                        if (dst[static_cast<size_t>(r) * width + c] != expected && ++mismatches <= 3)
+                            ADD_FAILURE()
+                                << "row " << r << ", column " << c << ": "
+                                << dst[static_cast<size_t>(r) * width + c] << ", defined " << expected;
+                    }
                 }
             }
         }
