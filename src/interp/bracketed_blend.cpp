@@ -190,14 +190,7 @@ template <int Form, bool Few>
 using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
 
 BlendFunction FunctionOf(VectorForm form) {
-    switch (form) {
-        case VectorForm::kAvx512:
-            return RowsForAvx512;
-        case VectorForm::kAvx2:
-            return RowsForAvx2;
-        default:
-            return RowsForAnyProcessor;
-    }
+    return FormOf<BlendFunction>(form, RowsForAnyProcessor, RowsForAvx2, RowsForAvx512);
 }
 
 // BlendElements with the rows of `rows`.

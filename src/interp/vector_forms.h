@@ -18,3 +18,16 @@ bool ProcessorRuns(VectorForm form);
 // The widest form this processor runs, found on the first call (rather than by the loader, through an
 // indirect function, which runs before a sanitizer's runtime is ready and is unknown to some C libraries).
 VectorForm WidestVectorForm();
+
+// Of the three forms of a function, the one compiled for `form`.
+template <class F>
+F FormOf(VectorForm form, F any_processor, F avx2, F avx512) {
+    switch (form) {
+        case VectorForm::kAvx512:
+            return avx512;
+        case VectorForm::kAvx2:
+            return avx2;
+        default:
+            return any_processor;
+    }
+}

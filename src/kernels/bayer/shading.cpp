@@ -152,14 +152,7 @@ using RowCodesFunction = void (*)(float const (*)[kPaddedBand], const float*, co
 }
 
 RowCodesFunction RowCodesOf(VectorForm form) {
-    switch (form) {
-        case VectorForm::kAvx512:
-            return RowCodesForAvx512;
-        case VectorForm::kAvx2:
-            return RowCodesForAvx2;
-        default:
-            return RowCodesForAnyProcessor;
-    }
+    return FormOf<RowCodesFunction>(form, RowCodesForAnyProcessor, RowCodesForAvx2, RowCodesForAvx512);
 }
 
 // The most grids resampled in one pass: the four of a frame.
