@@ -393,6 +393,11 @@ constexpr bool TypesFitAByte() {
 static_assert(TypesFitAByte(), "every type of the table fits kReadTypes");
 constexpr ReadTypes kReadTypes = MakeReadTypes();
 
+// Whether the read index covers `reader` and `param_id` (every read the table lists lies inside).
+bool Indexed(TunedReader reader, int32_t param_id) {
+    return static_cast<size_t>(reader) < kReaders && param_id >= 0 && param_id < kIndexedIds;
+}
+
 }  // namespace
 
 const TunedParamSpec* TunedParams(size_t& count) {
@@ -401,9 +406,8 @@ const TunedParamSpec* TunedParams(size_t& count) {
 }
 
 const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id) {
-    const size_t r = static_cast<size_t>(reader);
-    if (r >= kReaders || param_id < 0 || param_id >= kIndexedIds) return nullptr;
-    const int16_t row = kReadIndex.row[r][param_id];
+    if (!Indexed(reader, param_id)) return nullptr;
+    const int16_t row = kReadIndex.row[static_cast<size_t>(reader)][param_id];
     return row < 0 ? nullptr : kTable + row;
 }
 
@@ -437,9 +441,8 @@ Type TunedReadType(TunedReader reader, int32_t param_id, size_t dest_bytes) {
 #else
     (void)dest_bytes;
 #endif
-    const size_t r = static_cast<size_t>(reader);
-    if (r >= kReaders || param_id < 0 || param_id >= kIndexedIds) return Type_u32_0;
-    return static_cast<Type>(kReadTypes.type[r][param_id]);
+    if (!Indexed(reader, param_id)) return Type_u32_0;
+    return static_cast<Type>(kReadTypes.type[static_cast<size_t>(reader)][param_id]);
 }
 
 const char* TunedBlockName(int32_t block) {
