@@ -11,10 +11,12 @@
 #include "log_route.h"
 #include "record.h"
 #include "tuning.h"
+#include "version.h"
 
 PYBIND11_MODULE(VELMOZEL_PYTHON_MODULE, m) {
     m.doc() = "The engine library behind the velmozel package; import velmozel instead.";
     m.attr("library") = velmozel::workbench::LibraryName();
+    m.attr("__version__") = velmozel::workbench::ProjectVersion();
     velmozel::python::BindRecord(m);
     velmozel::python::BindTuning(m);
     velmozel::python::BindEngine(m);

@@ -11,6 +11,7 @@ import numpy.typing as npt
 from .engine import Records, Step
 
 library: str
+__version__: str
 # The engine's log goes to logging.getLogger("velmozel").
 log_to_python: bool
 

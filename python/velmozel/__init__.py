@@ -12,6 +12,7 @@
   their natural shape (one class for the records of both libraries).
 - ``CheckResult``, ``Finding``, ``Location``: the checker's verdict; ``Parameter``, ``GageAxis``,
   ``KernelRead``: the parameters the kernels find. All are frozen dataclasses.
+- ``__version__``: the project's version, the libraries' and the ``velmozel`` tool's.
 - ``Error``: raised for input the engine cannot use, with the message of the command-line tool (a
   ``ValueError``).
 
@@ -22,12 +23,13 @@ itself (``library="single"`` or ``library="vek"``).
 """
 
 from ._error import Error
+from ._version import __version__
 from ._record import Record
 from .check import CheckResult, Finding, GageAxis, KernelRead, Location, Parameter
 from .compare import FieldMove, OperatingPoints, TuningChange, TuningDiff, diff
 from .engine import Engine, Step, run_scene
 from .tuning import Tuning
 
-__all__ = ["CheckResult", "Engine", "Error", "FieldMove", "Finding", "GageAxis", "KernelRead", "Location",
-           "OperatingPoints", "Parameter", "Record", "Step", "Tuning", "TuningChange", "TuningDiff", "diff",
-           "run_scene"]
+__all__ = ["__version__", "CheckResult", "Engine", "Error", "FieldMove", "Finding", "GageAxis", "KernelRead",
+           "Location", "OperatingPoints", "Parameter", "Record", "Step", "Tuning", "TuningChange", "TuningDiff",
+           "diff", "run_scene"]

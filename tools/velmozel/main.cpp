@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 #include "diff_command.h"
 #include "engine_driver.h"
@@ -14,12 +15,15 @@
 #include "tuned_reads_command.h"
 #include "tuning_commands.h"
 #include "velmozel/log.h"
+#include "version.h"
 
 using namespace velmozel_tool;
 
 int main(int argc, char** argv) {
     SetCommandLine(argc, argv);
     CLI::App app{"velmozel - run the ISP parameter-configuration engine, and build and inspect its tuning"};
+    app.set_version_flag("--version", std::string("velmozel ") + velmozel::workbench::ProjectVersion() +
+                                          " (" + velmozel::workbench::LibraryName() + ")");
     app.require_subcommand(1);
     app.fallthrough();
     int status = 0;
@@ -225,6 +229,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);

@@ -75,4 +75,11 @@ expect_output "vek library" '"library": "vek"'
 "$(dirname "$VELMOZEL")/velmozel-vek" run --library single --frames 1 >out.txt 2>err.txt || fail "velmozel-vek --library single"
 expect_output "and back" '"library": "single"'
 
+# --version gives the version of project() in CMakeLists.txt and the library.
+version=$(sed -n 's/^project(VelmoZel VERSION \([0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+expect_ok "version" --version
+expect_last_line "version" "velmozel $version (single)"
+"$(dirname "$VELMOZEL")/velmozel-vek" --version >out.txt 2>err.txt || fail "velmozel-vek --version"
+expect_last_line "vek version" "velmozel $version (vek)"
+
 finish
