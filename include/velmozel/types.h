@@ -68,6 +68,11 @@ struct aux_input_params {
 };
 
 /// The exposure of the frame.
+///
+/// The gains are factors: 1.0 is unity, and 0 is a gain of zero, not "no gain". Tuning over total gain reads
+/// `analog_gain` x `digital_gain`, so a record zero-initialised with only `analog_gain` set is evaluated at a
+/// total gain of 0 (every value on its first node): set `digital_gain` to 1.0 when the sensor applies none.
+/// Without an exposure record (a null pointer) every gain reads as 1.0.
 struct exposure_params {
     /// Exposure time (microseconds), analog and digital gain.
     ///@{

@@ -43,6 +43,7 @@ class VELMOZEL_API VelmoZel {
     VelmoZelImpl* impl_;
 };
 
-#if VELMOZEL_VEK
+// The Vek library's build and its CMake and pkg-config packages define VELMOZEL_VEK to 1.
+#if defined(VELMOZEL_VEK) && VELMOZEL_VEK
 #include "velmozel/vek_zel.h"
 #endif

@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: Apache-2.0
+# Writes the README's code block that starts with START (a fenced block of LANGUAGE) to OUTPUT, as it stands.
+#   cmake -DREADME=README.md -DLANGUAGE=cpp -DSTART="#include <velmozel/velmozel.h>" -DOUTPUT=out -P extract_snippet.cmake
+file(READ ${README} text)
+set(fence "```${LANGUAGE}\n${START}")
+string(FIND "${text}" "${fence}" begin)
+if(begin EQUAL -1)
+  message(FATAL_ERROR "${README} has no ${LANGUAGE} block starting with \"${START}\"")
+endif()
+string(LENGTH "```${LANGUAGE}\n" skip)
+math(EXPR begin "${begin} + ${skip}")
+string(SUBSTRING "${text}" ${begin} -1 rest)
+string(FIND "${rest}" "\n```" end)
+if(end EQUAL -1)
+  message(FATAL_ERROR "${README}: the ${LANGUAGE} block starting with \"${START}\" does not end")
+endif()
+math(EXPR end "${end} + 1")
+string(SUBSTRING "${rest}" 0 ${end} snippet)
+file(WRITE ${OUTPUT}.tmp "${snippet}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
