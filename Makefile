@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # make run   - install what is missing, build, and run the example scene with the example tuning
-# make test  - install what is missing, build, run every test of both libraries and the ABI check, then again
-#              under sanitizers, the multi-thread test under the thread sanitizer, a short run of every fuzz
+# make test  - install what is missing, build, run every test of both libraries, the ABI check and the API
+#              reference (make docs), then again under sanitizers, the multi-thread test under the thread sanitizer, a short run of every fuzz
 #              target and a valgrind run of the tool
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) seconds
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
@@ -59,7 +59,7 @@ explore: build
 	@[ -f $(EXPLORE_TUNING) ] || cp examples/tuning.json $(EXPLORE_TUNING)
 	$(VELMOZEL) explore --tuning $(EXPLORE_TUNING) --scene examples/scene.json $(if $(PORT),--port $(PORT))
 
-test: test-release abi-check test-asan test-tsan fuzz-smoke check-memory
+test: test-release abi-check docs test-asan test-tsan fuzz-smoke check-memory
 
 test-release: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -40,6 +40,8 @@ def undocumented():
             missing.append(module.__name__)
     for name in velmozel.__all__:
         obj = getattr(velmozel, name)
+        if isinstance(obj, str):  # __version__: data, described in the package's docstring
+            continue
         if not documented(obj):
             missing.append("velmozel." + name)
         if inspect.isclass(obj):

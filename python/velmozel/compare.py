@@ -99,6 +99,7 @@ class OperatingPoints:
     exposure_time: npt.NDArray[np.float64]
 
     def __len__(self) -> int:
+        """The number of operating points."""
         return len(self.step)
 
 
