@@ -70,6 +70,7 @@ def get_requires_for_build_editable(config_settings: Optional[dict[str, Any]] = 
 
 def build_wheel(wheel_directory: str, config_settings: Optional[dict[str, Any]] = None,
                 metadata_directory: Optional[str] = None) -> str:
+    """The wheel of the python component that the build tree installs."""
     build_dir = _build(config_settings)
     with tempfile.TemporaryDirectory() as staging:
         package_dir = _install_component(build_dir, Path(staging))
@@ -80,8 +81,8 @@ def build_wheel(wheel_directory: str, config_settings: Optional[dict[str, Any]] 
 
 def build_editable(wheel_directory: str, config_settings: Optional[dict[str, Any]] = None,
                    metadata_directory: Optional[str] = None) -> str:
-    build_dir = _build(config_settings)
-    package_dir = build_dir / "python" / PACKAGE
+    """A wheel of a .pth file that puts the build tree's python directory on the path."""
+    package_dir = _laid_out(_build(config_settings))
     version = _version_of(package_dir)
     pth = "__editable__.%s-%s.pth" % (_dist_name(), version)
     return _write_wheel(Path(wheel_directory), version, [],
@@ -89,6 +90,8 @@ def build_editable(wheel_directory: str, config_settings: Optional[dict[str, Any
 
 
 def build_sdist(sdist_directory: str, config_settings: Optional[dict[str, Any]] = None) -> str:
+    """The source tree (what git does not ignore) with PKG-INFO."""
+    _settings(config_settings)
     version = _project_version()
     base = "%s-%s" % (_dist_name(), version)
     path = Path(sdist_directory) / (base + ".tar.gz")
@@ -138,8 +141,13 @@ def _build(config_settings: Optional[dict[str, Any]]) -> Path:
             command += ["-G", "Ninja"]
         _run(*command)
     _run("cmake", "--build", str(build_dir), "--target", "velmozel_python")
-    _check_built_for_this_interpreter(build_dir / "python" / PACKAGE, build_dir)
+    _check_built_for_this_interpreter(_laid_out(build_dir), build_dir)
     return build_dir
+
+
+def _laid_out(build_dir: Path) -> Path:
+    """Where the build lays the package out (PYTHONPATH=BUILD_DIR/python imports it)."""
+    return build_dir / "python" / PACKAGE
 
 
 def _check_built_for_this_interpreter(package_dir: Path, build_dir: Path) -> None:
