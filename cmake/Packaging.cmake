@@ -32,6 +32,11 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
   COMMAND ${VELMOZEL_GZIP} -9nkf ${PROJECT_BINARY_DIR}/debian/changelog
   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog)
 add_custom_target(velmozel_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+# The python component's target builds all the component installs: pyproject.toml's backend installs the
+# component from a tree built for that target alone.
+if(TARGET velmozel_python)
+  add_dependencies(velmozel_python velmozel_debian_changelog)
+endif()
 
 foreach(component ${VELMOZEL_PACKAGE_COMPONENTS})
   set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VELMOZEL_PACKAGE_${component}})

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libcpp-httplib-dev clang libclang-rt-dev valgrind python3
           pybind11-dev python3-dev python3-numpy python3-matplotlib doxygen abigail-tools
-          python3-mypy dpkg-dev file lintian)
+          python3-mypy python3-venv python3-build dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
