@@ -170,38 +170,6 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
     return true;
 }
 
-namespace {
-
-const char* RoleName(TunedRole role) {
-    switch (role) {
-        case TunedRole::kValue:
-            return "value";
-        case TunedRole::kUnitX:
-            return "unit_x";
-        case TunedRole::kUnitSlopes:
-            return "unit_slopes";
-        case TunedRole::kUnitIntercepts:
-            return "unit_intercepts";
-    }
-    return "?";
-}
-
-const char* PipesName(TunedPipes pipes) {
-    switch (pipes) {
-        case TunedPipes::kEvery:
-            return "every";
-        case TunedPipes::kB0:
-            return "b0";
-        case TunedPipes::kC0:
-            return "c0";
-        case TunedPipes::kVideoHdr:
-            return "video_hdr";
-    }
-    return "?";
-}
-
-}  // namespace
-
 nlohmann::ordered_json TunedReadJson(const TunedParamSpec& r) {
     using OJson = nlohmann::ordered_json;
     const ElementType& type = ElementTypeOf(r.type);
@@ -216,10 +184,18 @@ nlohmann::ordered_json TunedReadJson(const TunedParamSpec& r) {
     row["signed"] = type.is_signed;
     row["elements"] = r.elements;
     row["destination_elements"] = TunedDestinationElements(r);
-    row["role"] = RoleName(r.role);
-    row["pipes"] = PipesName(r.pipes);
-    row["field"] = r.field;
-    row["recomputed_from"] = r.recomputed_from != nullptr ? OJson(r.recomputed_from) : OJson(nullptr);
+    row["role"] = TunedRoleName(r.role);
+    row["pipes"] = TunedPipesName(r.pipes);
+    row["field"] = r.field.name;
+    row["field_offset"] = r.field.offset;
+    row["field_type"] = ElemTypeName(r.field.type);
+    row["field_count"] = r.field.count;
+    row["gate"] = r.gate >= 0 ? OJson(r.gate) : OJson(nullptr);
+    row["how"] = TunedHowName(r.how);
+    row["fallback"] = TunedFallbackName(r.fallback);
+    row["use"] = TunedUseName(r.use);
+    row["computes"] = r.computes != nullptr ? OJson(r.computes) : OJson(nullptr);
+    row["recomputed_from"] = r.use == TunedUse::kRecomputed ? OJson(r.computes) : OJson(nullptr);
     return row;
 }
 

@@ -489,7 +489,7 @@ class TuningComparer {
             for (const KernelRecord& row : KernelRecords()) {
                 if (std::find(row.readers.begin(), row.readers.end(), r->reader) == row.readers.end())
                     continue;
-                const std::string field = std::string(row.slot) + "." + r->field;
+                const std::string field = std::string(row.slot) + "." + r->field.name;
                 if (std::find(c.fields.begin(), c.fields.end(), field) == c.fields.end())
                     c.fields.push_back(field);
             }

@@ -70,12 +70,13 @@ bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetCsc(&csc);
     defaults.GetCds(&cds);
 
-    // The cascade: each parameter is read only when the one before it was.
-    const TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
-    if (!reads.Read(kCscMatrix, csc.matrix, sizeof(csc.matrix))) return true;
-    if (!reads.Read(kCscOffsets, csc.offsets, sizeof(csc.offsets))) return true;
-    if (!reads.Read(kCdsCoeffs, cds.coeffs, sizeof(cds.coeffs))) return true;
-    reads.Read(kCdsNormShift, &cds.norm_shift, sizeof(cds.norm_shift));
+    // The cascade: each parameter is read only when the one before it was (the gates of their rows). The two
+    // sub-records are the kernel's own, so it makes the reads itself.
+    TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
+    reads.Read(kCscMatrix, csc.matrix);
+    reads.Read(kCscOffsets, csc.offsets);
+    reads.Read(kCdsCoeffs, cds.coeffs);
+    reads.Read(kCdsNormShift, cds.norm_shift);
     return true;
 }
 

@@ -44,7 +44,7 @@ bool CheckerRefuses(const TuningCheckResult& check, const TuningLocation& at, co
             continue;
         if (Contains(f.text, "never evaluated")) return true;
         if (Contains(f.text, "keeps its default there") &&
-            Contains(f.text, std::string(" into ") + read.field + ","))
+            Contains(f.text, std::string(" into ") + read.field.name + ","))
             return true;
     }
     return false;
@@ -114,8 +114,10 @@ TEST(UsedParameters, CheckerBuildAndEngineAgreeOnEveryRead) {
                         const TuningLocation at{0, static_cast<int>(i), k, use, block, id, -1, -1};
                         for (size_t r = 0; r < count; ++r) {
                             const TunedParamSpec& read = table[r];
+                            // A gated read depends on other parameters of the frame (the table-driven test
+                            // of the rows covers gates).
                             if (read.block != block || read.param_id != id ||
-                                read.role != TunedRole::kValue ||
+                                read.role != TunedRole::kValue || read.gate >= 0 ||
                                 (!VELMOZEL_VEK && read.pipes == TunedPipes::kVideoHdr))
                                 continue;
                             // The engine: the block base evaluating the read into its destination.
@@ -125,7 +127,7 @@ TEST(UsedParameters, CheckerBuildAndEngineAgreeOnEveryRead) {
                                 VelmoZelBlock::CalcDomain(found.isp, found.param, found.machines, gages,
                                                           read.type, out.data(), out.size());
                             EXPECT_EQ(used, !CheckerRefuses(check, at, read))
-                                << path << " read into " << read.field;
+                                << path << " read into " << read.field.name;
                             EXPECT_TRUE(used == false || data == ParamFault::kEvaluable) << path;
                             ++reads_compared;
                             refused += used ? 0 : 1;
