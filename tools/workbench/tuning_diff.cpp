@@ -74,14 +74,6 @@ bool ReadBack(DiffTuning& out, std::string& error) {
     return true;
 }
 
-bool LooksLikeDescription(const std::string& text) {
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        return c == '{' || c == '/';
-    }
-    return false;
-}
-
 }  // namespace
 
 bool LoadDiffTuning(const std::string& path, DiffTuning& out, std::string& error) {
