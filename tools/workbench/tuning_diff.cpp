@@ -173,13 +173,6 @@ std::vector<int> IdsOf(const std::vector<T>* a, const std::vector<T>* b, Id id_o
     return ids;
 }
 
-long long ElementsPerNode(const tuning::Param& p) {
-    if (p.ShapeRank() < 1) return 1;
-    long long n = 1;
-    for (int32_t s : p.shape) n *= s;
-    return n;
-}
-
 class TuningComparer {
   public:
     TuningComparer(const DiffTuning& a, const DiffTuning& b) : a_(a), b_(b), check_a_(a), check_b_(b) {}

@@ -127,12 +127,6 @@ const tuning::Domain* EvaluatedDomain(const tuning::Param& p, const tuning::Sect
     return s.domains.empty() ? nullptr : &s.domains.front();
 }
 
-// Elements per node as the engine counts them (1 for a rank below 1; 0 when it has none to evaluate).
-long long ElementsPerNode(const tuning::Param& p) {
-    if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) return 0;
-    return ShapeElementCount(p.ShapeRank(), p.shape.data());
-}
-
 // The layout the engine reads a parameter's data in: the node counts of its domain's gages (outer first),
 // then its elements per node when more than one. Empty when the engine never interpolates it.
 std::vector<size_t> DataLayout(const tuning::Param& p, const tuning::Section& s) {
@@ -799,6 +793,11 @@ bool ParseElementType(const std::string& text, int& type) {
         return false;
     type = std::stoi(text);
     return true;
+}
+
+long long ElementsPerNode(const tuning::Param& p) {
+    if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) return 0;
+    return ShapeElementCount(p.ShapeRank(), p.shape.data());
 }
 
 bool ParseTuningDescription(const std::string& text, tuning::Container& out, std::string& error,
