@@ -234,8 +234,9 @@ const refused = await page.textContent('#status');
 check('an emptied cell is refused with a message', () => assert.match(refused, /emptied cell is not a value/));
 const putBack = await page.inputValue('#param-table input[data-index="7"]');
 check('an emptied cell is put back', () => assert.equal(putBack, '8'));
+// (Written otherwise, so that the cell changes: the same number.)
 before = await runs();
-await page.fill('#param-table input[data-index="7"]', '8');
+await page.fill('#param-table input[data-index="7"]', '8.0');
 await page.press('#param-table input[data-index="7"]', 'Enter');
 await settled(before);
 const nothingToUndo = await page.isDisabled('#undo');
