@@ -13,9 +13,9 @@
 // Anything else evaluates anew, exactly as without this.
 //
 // The engine owns one TunedEvaluations beside the tuning it belongs to, and opens a Scope on it around the
-// block calls of each frame. The block base's CalcTunedParam and CalcCUDomain use the evaluations of the
-// scope open on their thread, and evaluate directly when none is (a block driven outside an engine, with a
-// tuning that may change between calls).
+// block calls of each frame. The block base's reads (EvaluateTunedParam, EvaluateTunedUnit, TunedReads) use
+// the evaluations of the scope open on their thread, and evaluate directly when none is (a block driven
+// outside an engine, with a tuning that may change between calls).
 
 #include <cstddef>  // offsetof
 #include <cstdint>

@@ -177,7 +177,8 @@ class VELMOZEL_API VelmoZelBlock {
 
     // The tuned reads of one kernel for one frame, each made from its row of the table of tuned reads
     // (kernels/tuned_params.h). Every read of a kernel, plain or its own, goes through Read, which knows the
-    // row and says why it did or did not write.
+    // row and says why it did or did not write: the one place where a frame's account of what it read (the
+    // row, the gage values, what was written or why the default stands) can be taken.
     class TunedReads {
       public:
         TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,

@@ -230,6 +230,12 @@ int TuningCheck(const std::string& blob_path, bool strict) {
     } else {
         std::printf("no warnings: the kernels can use every tuned parameter\n");
     }
+    // What only the description holds (the container does not keep it), as `tuning build` says it.
+    if (!file.warnings.empty()) {
+        std::printf("the description (not kept in the container):\n");
+        for (const std::string& line : DescriptionWarningLines(file.warnings))
+            std::printf("  %s\n", line.c_str());
+    }
     if (strict && warnings > 0) {
         std::fprintf(stderr, "%s: %s (--strict)\n", blob_path.c_str(), Plural(warnings, "warning").c_str());
         return 1;

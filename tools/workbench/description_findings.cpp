@@ -60,9 +60,7 @@ std::string DescriptionPaths::Of(const TuningFinding& finding) const {
     return it != paths_.end() ? it->second : "";
 }
 
-std::vector<std::string> DescriptionFindings(const std::string& bytes, const tuning::Container& container,
-                                             const std::vector<std::string>& description_warnings,
-                                             bool notes) {
+std::vector<std::string> DescriptionWarningLines(const std::vector<std::string>& description_warnings) {
     std::vector<std::string> lines;
     for (const std::string& w : description_warnings) {
         // "PATH: TEXT" as the description reader words it.
@@ -71,6 +69,13 @@ std::vector<std::string> DescriptionFindings(const std::string& bytes, const tun
                             ? "warning: " + w
                             : w.substr(0, colon) + ": warning: " + w.substr(colon + 2));
     }
+    return lines;
+}
+
+std::vector<std::string> DescriptionFindings(const std::string& bytes, const tuning::Container& container,
+                                             const std::vector<std::string>& description_warnings,
+                                             bool notes) {
+    std::vector<std::string> lines = DescriptionWarningLines(description_warnings);
     const TuningCheckResult check = CheckTuning(bytes.data(), bytes.size());
     if (!check.accepted) {
         lines.push_back("warning: " + check.fault.text);

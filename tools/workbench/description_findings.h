@@ -29,6 +29,9 @@ class DescriptionPaths {
     std::map<size_t, std::string> paths_;  // by the byte offset of the entry in the container
 };
 
+// The description's own warnings (ParseTuningDescription's "PATH: TEXT") as lines: "PATH: warning: TEXT".
+std::vector<std::string> DescriptionWarningLines(const std::vector<std::string>& description_warnings);
+
 // A description's findings as `tuning build` prints them: "PATH: warning: TEXT" or "PATH: note: TEXT" (no
 // "PATH: " for a finding about the whole container), the description's own warnings (about what the
 // container does not keep: sections no frame use names, data beyond what the nodes hold) first, then the
