@@ -39,7 +39,7 @@ ReadOutcome OutcomeOf(ParamFault fault);
 // "tuned", "missing", "no_section", "no_data", "no_shape", "no_elements", "no_domains", "invalid_grid",
 // "axis_count", "too_many_elements", "unit_mismatch", "gated", "not_on_pipe".
 VELMOZEL_API const char* ReadOutcomeName(ReadOutcome outcome);
-// The same for people: "it is not in the tuning", "its domain's grid is invalid", ...
+// The same for people: "the tuning does not have it", "its domain's grid is invalid", ...
 VELMOZEL_API const char* ReadOutcomeText(ReadOutcome outcome);
 
 // Storage for the copy of the engine context that each block call receives. Every call gets a fresh copy,

@@ -8,11 +8,12 @@
 
 namespace {
 
+// The parameters of block 22 the kernel reads (their types and sizes are their rows').
 enum CscParam : int {
-    kCscMatrix = 0,     // Type 6, 9 values
-    kCscOffsets = 1,    // Type 6, 3 values
-    kCdsCoeffs = 2,     // Type 3, 8 values
-    kCdsNormShift = 3,  // Type 3, 1 value
+    kCscMatrix = 0,
+    kCscOffsets = 1,
+    kCdsCoeffs = 2,
+    kCdsNormShift = 3,
 };
 
 }  // namespace
