@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ bool PlaceOf(const TunedParamSpec& row, const KernelRecord& record, Place& out) 
 }
 
 TEST(TunedRows, EveryRowNamesAFieldOfTheRecordLayouts) {
+    // Where the reader's own record lies in the published record, by the first part of the rows' paths (the
+    // sub-record "chnr" of "chnr.tuned_0"; csc fills two): the same for every row of it.
+    std::map<std::string, size_t> base;
     for (const TunedParamSpec* row : Rows()) {
         SCOPED_TRACE(std::string(TunedReaderName(row->reader)) + " parameter " +
                      std::to_string(row->param_id));
@@ -99,6 +103,12 @@ TEST(TunedRows, EveryRowNamesAFieldOfTheRecordLayouts) {
                 Place place;
                 EXPECT_TRUE(PlaceOf(*row, r, place)) << r.slot << " has no field " << row->field.name
                                                      << " of " << ElemTypeName(row->field.type);
+                const std::string path = row->field.name;
+                const std::string key = std::string(r.slot) + " " + TunedReaderName(reader) + " " +
+                                        path.substr(0, path.find_first_of(".["));
+                const auto [at, added] = base.emplace(key, place.offset - row->field.offset);
+                EXPECT_EQ(at->second, place.offset - row->field.offset) << key;
+                (void)added;
             }
         }
         EXPECT_TRUE(published) << "no record holds what " << TunedReaderName(row->reader) << " reads";
