@@ -95,7 +95,7 @@ def section_json(params, record, section):
                 for g in range(len(GAINS))]
         if elements == 1:
             data = [[node[0] for node in row] for row in data]
-        entry = dict(comment=read["field"], id=param, type=fmt["name"], domain=1)
+        entry = dict(id=param, field=read["field"], type=fmt["name"], domain=1)
         if elements > 1:
             entry["shape"] = [elements]
         entry["data"] = data

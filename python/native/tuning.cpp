@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "description_findings.h"
 #include "errors.h"
 #include "file_io.h"
 #include "gage_inputs.h"
@@ -99,10 +100,14 @@ std::unique_ptr<TuningData> FromDescription(const std::string& given, const std:
     if (!path.empty() && !ReadFile(path, text, error)) RaiseError(error);
     const std::string where = path.empty() ? "" : path + ": ";
     velmozel::tuning::Container container;
-    if (!ParseTuningDescription(text, container, error, &warnings)) RaiseError(where + error);
+    std::vector<std::string> own;
+    if (!ParseTuningDescription(text, container, error, &own)) RaiseError(where + error);
     const std::vector<char> blob = BuildTuningBlob(container, error);
     if (blob.empty()) RaiseError(where + error);
-    return std::make_unique<TuningData>(std::string(blob.begin(), blob.end()));
+    // The warnings `velmozel tuning build` prints: the tuning checker's, at their places in the description.
+    const std::string bytes(blob.begin(), blob.end());
+    warnings = DescriptionFindings(bytes, container, own);
+    return std::make_unique<TuningData>(bytes);
 }
 
 // `validate` false takes bytes the engine refuses, for the checker to say why.
@@ -153,6 +158,7 @@ py::list Parameters(TuningData& t, int frame_use, int tuning_index) {
         d["kernel"] = KernelLabel(p.block);
         d["block"] = p.block;
         d["param"] = p.param_id;
+        d["label"] = ParameterLabel(p.block, p.param_id);
         d["type"] = ElementTypeOf(p.type).label;
         std::vector<int32_t> shape;
         for (int32_t k = 0; k < p.param->shape_rank && p.param->shape; ++k)
@@ -186,6 +192,9 @@ py::list Parameters(TuningData& t, int frame_use, int tuning_index) {
             r["recomputed_from"] = row["recomputed_from"].is_null()
                                        ? py::object(py::none())
                                        : py::object(py::str(row["recomputed_from"].get<std::string>()));
+            r["gate"] = s.gate >= 0 ? py::object(py::int_(s.gate)) : py::object(py::none());
+            r["use"] = TunedUseName(s.use);
+            r["computes"] = s.computes != nullptr ? py::object(py::str(s.computes)) : py::object(py::none());
             reads.append(r);
         }
         d["reads"] = reads;
@@ -202,10 +211,21 @@ int BlockOf(const std::string& kernel) {
     return block;
 }
 
-py::array_t<int64_t> Eval(TuningData& t, const std::string& kernel, int param_id, int frame_use,
-                          int tuning_index, const std::string& as, const py::dict& base_values,
+// A parameter given by id, or by the field a kernel reads it into.
+int ParamOf(int block, const py::object& param) {
+    if (!py::isinstance<py::str>(param)) return py::cast<int>(param);
+    const std::string field = py::cast<std::string>(param);
+    const TunedParamSpec* read = ReadOfField(block, field);
+    if (read == nullptr)
+        RaiseError("no parameter of " + KernelLabel(block) + " is read into \"" + field + "\"");
+    return read->param_id;
+}
+
+py::array_t<int64_t> Eval(TuningData& t, const std::string& kernel, const py::object& param_given,
+                          int frame_use, int tuning_index, const std::string& as, const py::dict& base_values,
                           const py::dict& columns, size_t points) {
     const int block = BlockOf(kernel);
+    const int param_id = ParamOf(block, param_given);
     OrlaZelRuntimeParams rt{};
     rt.frame_use = static_cast<xo_ume_frame_use>(frame_use);
     rt.tuning_index = tuning_index;

@@ -89,7 +89,9 @@ class TypeNames(unittest.TestCase):
         for c in charts:
             label = element_type(c["param"])["label"]
             self.assertEqual(c["type"], label, c)
-            self.assertIn("bnr parameter %d (%s)" % (c["param"], label), html)
+            # The caption is the parameter's label, as the module gives it, and its stored type.
+            listed_label = next(p.label for p in listed if p.param == c["param"])
+            self.assertIn("%s (%s)" % (listed_label, label), html)
             gage = c["axes"][0]
             _, report_name = self.gage_name(gage["gage"] - 10, gage["gage"])
             self.assertIn("Over %s;" % report_name, html)

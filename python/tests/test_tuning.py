@@ -14,10 +14,13 @@ from support import EXAMPLE_TUNING_JSON, SOURCE_DIR, example_blob_path, scratch,
 EVAL_TUNING_JSON = os.path.join(SOURCE_DIR, "tools", "velmozel", "tests", "data", "eval_tuning.json")
 
 
-def sweep_rows(stdout):
-    """The value rows of `tuning eval --sweep`: {input value: [values]}."""
+def sweep_rows(stdout, key="gain"):
+    """The value rows of `tuning eval --sweep KEY=...`: {input value: [values]} (the rows after the header that
+    names the key)."""
+    lines = stdout.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.split()[:1] == [key]) + 1
     rows = {}
-    for line in stdout.splitlines()[2:]:
+    for line in lines[start:]:
         parts = line.split()
         rows[float(parts[0])] = [int(v) for v in parts[1:]]
     return rows
@@ -65,8 +68,9 @@ class Eval(unittest.TestCase):
             grid = self.tuning.eval(p.kernel, p.param, gain=gains[:, None], cct=ccts[None, :])
             self.assertEqual(grid.shape, (len(gains), len(ccts), p.elements))
             for j, cct in enumerate(ccts):
-                out = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param,
-                           "--cct", int(cct), "--sweep", "gain=0.5:19.75:0.75")[1]
+                # Parameters evaluated as stored (the tool exits 1 for one the engine does not use).
+                out = tool("tuning", "eval", self.blob, "--kernel", p.kernel, "--param", p.param, "--stored",
+                           "--cct", int(cct), "--sweep", "gain=0.5:19.75:0.75", check=False)[1]
                 rows = sweep_rows(out)
                 self.assertEqual(len(rows), len(gains))
                 for i, g in enumerate(gains):

@@ -90,22 +90,28 @@ class GageAxis:
 
 @dataclass(frozen=True)
 class KernelRead:
-    """A kernel's read of a parameter: the ``reader`` (kernel), the record ``field`` it fills, the element
-    ``type`` it evaluates as, the ``elements`` its destination holds, and the field it is
-    ``recomputed_from`` (None when the value is used as read)."""
+    """A kernel's read of a parameter, a row of the engine's table of tuned reads: the ``reader`` (kernel),
+    the record ``field`` it fills (its path in the record's field list), the element ``type`` it evaluates
+    as, the ``elements`` its destination holds, what it is ``recomputed_from`` (None when the value reaches
+    the record), its ``gate`` (the parameter it is read only after, or None), its ``use`` ("as_read",
+    "computed" or "recomputed") and what the kernel ``computes`` from it (None when nothing)."""
 
     reader: str
     field: str
     type: str
     elements: int
     recomputed_from: Optional[str]
+    gate: Optional[int] = None
+    use: str = "as_read"
+    computes: Optional[str] = None
 
 
 @dataclass(frozen=True)
 class Parameter:
     """A parameter the engine finds in a tuning section: its ``kernel`` name and ``block`` id, ``param`` id,
     element ``type``, ``shape`` and ``elements`` per node, its ``domain``, the ``gages`` of its grid (outer
-    first) and the kernel ``reads`` of it (empty when no kernel reads the parameter)."""
+    first), the kernel ``reads`` of it (empty when no kernel reads the parameter) and its ``label`` as the
+    tools write it ("bnr parameter 9 (blend_w0)": with the field its first read fills)."""
 
     kernel: str
     block: int
@@ -116,9 +122,15 @@ class Parameter:
     domain: int
     gages: list[GageAxis]
     reads: list[KernelRead]
+    label: str = ""
+
+    @property
+    def field(self) -> Optional[str]:
+        """The record field the first kernel reading the parameter fills; None when none reads it."""
+        return self.reads[0].field if self.reads else None
 
     @classmethod
     def from_native(cls, d: dict[str, Any]) -> Parameter:
         """The parameter of the extension module's dict."""
         return cls(d["kernel"], d["block"], d["param"], d["type"], tuple(d["shape"]), d["elements"], d["domain"],
-                   [GageAxis(**g) for g in d["gages"]], [KernelRead(**r) for r in d["reads"]])
+                   [GageAxis(**g) for g in d["gages"]], [KernelRead(**r) for r in d["reads"]], d["label"])

@@ -104,12 +104,13 @@ class Tuning:
         found = self._native(library).parameters(frame_use_value(frame_use), int(tuning_index))
         return [Parameter.from_native(d) for d in found]
 
-    def eval(self, kernel: Union[str, int], param: int, gain: Gages = None, cct: Gages = None,
+    def eval(self, kernel: Union[str, int], param: Union[int, str], gain: Gages = None, cct: Gages = None,
              exposure_time: Gages = None, digital_gain: Gages = None, frame_use: Union[int, str] = 0,
              tuning_index: int = 0, as_type: Optional[str] = None,
              library: str = "single") -> npt.NDArray[np.int64]:
         """The value the engine uses for parameter ``param`` of ``kernel`` (a name such as "bnr", or a block
-        id), evaluated exactly as the kernels evaluate it for a frame with these inputs.
+        id; the parameter by its id, or by the field a kernel reads it into such as "blend_w0"), evaluated
+        exactly as the kernels evaluate it for a frame with these inputs, as its stored type.
 
         ``gain`` (analog), ``digital_gain``, ``exposure_time`` (microseconds) and ``cct`` (kelvin) are numbers
         or NumPy arrays that broadcast together; an input left None is absent from the frame, as in
@@ -133,7 +134,8 @@ class Tuning:
         shape: tuple[int, ...] = np.broadcast_shapes(*(a.shape for a in arrays.values())) if arrays else ()
         columns = {name: np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for name, a in arrays.items()}
         points = math.prod(shape)
-        values = self._native(library).eval(str(kernel), int(param), frame_use_value(frame_use), int(tuning_index),
+        values = self._native(library).eval(str(kernel), param if isinstance(param, str) else int(param),
+                                            frame_use_value(frame_use), int(tuning_index),
                                             "" if as_type is None else str(as_type), base, columns, points)
         return values.reshape(shape + (values.shape[1],))
 

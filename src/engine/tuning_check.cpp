@@ -61,7 +61,9 @@ class Checker {
   public:
     Checker(const char* copy, std::vector<TuningFinding>& findings) : copy_(copy), findings_(findings) {}
 
-    void CheckCpf(int record, int tuning_index, CPFF const* cpff) {
+    // `first` is the first CPF record (tuning_index 0), on which a lookup falls back.
+    void CheckCpf(int record, int tuning_index, CPFF const* cpff, CPFF const* first) {
+        first_ = tuning_index > 0 ? first : nullptr;
         for (int use = 0; use < 2; ++use) {
             ISP const* isp = cpff->isp[use].get();
             if (isp == nullptr) continue;
@@ -74,6 +76,7 @@ class Checker {
             const bool shared = use == 0 && cpff->isp[1].get() == isp;
             prefix_ = "record " + std::to_string(record) + " (tuning_index " + std::to_string(tuning_index) +
                       "), section " + std::to_string(use) + (shared ? " (both frame uses)" : "");
+            use_ = use;
             CheckSection(*isp, cpff, use, at);
         }
     }
@@ -356,18 +359,27 @@ class Checker {
         for (const TunedParamSpec* read : reads) {
             const std::string reader = TunedReaderName(read->reader);
             const long long room = TunedDestinationElements(*read);
-            if (read->recomputed_from != nullptr)
+            const std::string gate = GateProblem(isp, machines, record, *read);
+            if (!gate.empty()) {
+                warn(reader + " reads it into " + read->field.name + " only when " + gate +
+                     ", so it is never read");
+                continue;
+            }
+            if (read->use == TunedUse::kRecomputed)
                 Add(Severity::kNote, TuningScope::kParameter, at,
-                    where + ": " + reader + " recomputes " + read->field + " from " + read->recomputed_from +
+                    where + ": " + reader + " recomputes " + read->field.name + " from " + read->computes +
                         " after reading it, so the tuned value does not reach the record");
             switch (read->role) {
                 case TunedRole::kValue:
                     if (VelmoZelBlock::ReadFault(&isp, &param, section_machines, read->type,
                                                  TunedDestinationBytes(*read)) ==
-                        ParamFault::kTooManyElements)
+                        ParamFault::kTooManyElements) {
                         warn("it holds " + std::to_string(elements) + " elements per node; " + reader +
-                             " reads at most " + std::to_string(room) + " into " + read->field +
+                             " reads at most " + std::to_string(room) + " into " + read->field.name +
                              ", so it keeps its default there");
+                        break;
+                    }
+                    CheckConversion(isp, param, *read, warn);
                     break;
                 case TunedRole::kUnitX:
                     CheckUnit(isp, record, param, elements, *read, warn);
@@ -377,19 +389,142 @@ class Checker {
                     const int32_t x_id = param.param_id - (read->role == TunedRole::kUnitSlopes ? 1 : 2);
                     const RecordParam* x = FindInRecord(record, x_id);
                     if (x == nullptr)
-                        warn("it is part of the unit " + std::string(read->field) +
-                             " whose breakpoints (parameter " + std::to_string(x_id) +
-                             ") are missing, so the unit keeps its default");
+                        warn("it is part of the unit " + UnitName(*read) + " whose breakpoints (parameter " +
+                             std::to_string(x_id) + ") are missing, so the unit keeps its default");
                     break;
                 }
             }
         }
     }
 
+    // The unit a part of a configuration unit belongs to: its field path without the part.
+    static std::string UnitName(const TunedParamSpec& read) {
+        const std::string field = read.field.name;
+        return field.substr(0, field.rfind('.'));
+    }
+
+    // Why the gate of `read` keeps it from being read, or empty when it does not: the gate, and its own gate,
+    // and so on, must each be a parameter the kernel evaluates, found in this section or, for a tuning record
+    // after the first, in the first record's section of the same frame use (the lookup falls back on it).
+    std::string GateProblem(const ISP& isp, const SectionMachines& machines, const ISPRecord& record,
+                            const TunedParamSpec& read) {
+        std::string chain;
+        for (const TunedParamSpec* row = &read; row->gate >= 0;) {
+            const TunedParamSpec* gate = FindTunedParam(row->reader, row->gate);
+            if (gate == nullptr) return "";
+            const std::string id = "parameter " + std::to_string(gate->param_id);
+            chain += chain.empty() ? id + " is tuned" : " (and " + id + " is tuned)";
+            const char* why = GateFault(isp, machines, record, *gate);
+            if (why != nullptr) return chain + "; " + id + " " + why;
+            row = gate;
+        }
+        return "";
+    }
+
+    // Why the gate parameter of row `gate` is not read as tuned, or null when it is.
+    const char* GateFault(const ISP& isp, const SectionMachines& machines, const ISPRecord& record,
+                          const TunedParamSpec& gate) {
+        const RecordParam* p = FindInRecord(record, gate.param_id);
+        if (p != nullptr) return FaultText(GateReadFault(isp, machines.array, machines.count, *p, gate));
+        // The lookup falls back on the first tuning record's section for the same frame use.
+        ISP const* fallback =
+            first_ != nullptr ? VelmoZelBlock::GetISP(static_cast<xo_ume_frame_use>(use_), first_) : nullptr;
+        const RecordParam* q = fallback != nullptr
+                                   ? VelmoZelBlock::GetParamsFromRecord(&fallback, gate.block, gate.param_id)
+                                   : nullptr;
+        if (q == nullptr)
+            return first_ != nullptr ? "is in neither this section nor the first tuning record's"
+                                     : "is not in this section";
+        const SectionMachines first_machines(first_, use_);
+        return FaultText(GateReadFault(*fallback, first_machines.array, first_machines.count, *q, gate));
+    }
+
+    static ParamFault GateReadFault(const ISP& isp, const InterpMachine* array, int count,
+                                    const RecordParam& p, const TunedParamSpec& gate) {
+        const int d = isp.domain_count > 0 ? VelmoZelBlock::GetDomainID(&isp, p.domain_id) : 0;
+        return VelmoZelBlock::ReadFault(&isp, &p, d < count ? array : nullptr, gate.type,
+                                        TunedDestinationBytes(gate));
+    }
+
+    static const char* FaultText(ParamFault fault) {
+        switch (fault) {
+            case ParamFault::kEvaluable:
+                return nullptr;
+            case ParamFault::kNoSection:
+            case ParamFault::kNoDomains:
+                return "cannot be evaluated (its section has no usable domains)";
+            case ParamFault::kNoData:
+                return "has no data";
+            case ParamFault::kNoShape:
+                return "has no shape";
+            case ParamFault::kNoElements:
+                return "has no elements";
+            case ParamFault::kInvalidGrid:
+            case ParamFault::kAxisCount:
+                return "is over an invalid domain";
+            case ParamFault::kTooManyElements:
+                return "holds more elements than its destination";
+        }
+        return "cannot be evaluated";
+    }
+
+    // Stored values that the read type does not hold: what the first of them becomes (the engine's own
+    // conversion of an interpolation result at a node), and how many there are.
+    template <class Warn>
+    void CheckConversion(const ISP& isp, const RecordParam& param, const TunedParamSpec& read, Warn& warn) {
+        const long long per_node = ShapeElementCount(param.shape_rank, param.shape.get());
+        const long long nodes = NodeCount(isp, param.domain_id);
+        if (per_node < 1 || nodes < 1) return;
+        const Type stored = static_cast<Type>(param.type);
+        long long changed = 0;
+        long long first = -1;
+        int64_t from = 0;
+        int64_t to = 0;
+        // The integers an element of the read type holds in the width the interpolation stores it.
+        const ElementType& r = ElementTypeOf(read.type);
+        const int64_t lo = r.store_width == r.width ? r.lo : 0;
+        const int64_t hi = r.store_width == r.width ? r.hi : int64_t{UINT32_MAX};
+        for (long long i = 0; i < per_node * nodes; ++i) {
+            const int64_t v = ReadTypedElement(stored, param.data.get(), i);
+            if (v >= lo && v <= hi) continue;
+            const int64_t as_read = InterpolatedValue(read.type, static_cast<double>(v));
+            if (changed++ == 0) {
+                first = i;
+                from = v;
+                to = as_read;
+            }
+        }
+        if (changed == 0) return;
+        const ElementType& s = ElementTypeOf(stored);
+        warn("stored as " + std::string(s.label) + ", " + TunedReaderName(read.reader) + " reads it as " +
+             r.label + " into " + read.field.name + ": " + std::to_string(from) + " becomes " +
+             std::to_string(to) + " (node " + std::to_string(first / per_node) + ", element " +
+             std::to_string(first % per_node) + ")" +
+             (changed > 1 ? ", and " + std::to_string(changed - 1) + " more of its " +
+                                std::to_string(per_node * nodes) + " values change"
+                          : std::string()));
+    }
+
+    // Nodes of the grid of the domain a parameter is tabulated over (the first with the id, or the
+    // section's first domain), 0 when a gage is missing.
+    static long long NodeCount(const ISP& isp, int domain_id) {
+        if (isp.domain_count < 1 || !isp.domains) return 0;
+        const ISPDomain& domain = isp.domains[VelmoZelBlock::GetDomainID(&isp, domain_id)];
+        long long n = 1;
+        for (int k = 0; k < domain.gage_count && domain.gage_ids; ++k) {
+            const ISPGage* gage = nullptr;
+            for (int32_t g = 0; g < isp.gage_count && isp.gages && gage == nullptr; ++g)
+                if (isp.gages[g].id == domain.gage_ids[k]) gage = &isp.gages[g];
+            if (gage == nullptr) return 0;
+            n *= gage->node_count;
+        }
+        return n;
+    }
+
     template <class Warn>
     void CheckUnit(const ISP& isp, const ISPRecord& record, const RecordParam& x, long long n,
                    const TunedParamSpec& read, Warn& warn) {
-        const std::string unit = std::string(read.field).substr(0, std::string(read.field).rfind('.'));
+        const std::string unit = UnitName(read);
         if (n > read.elements) {
             warn("the unit " + unit + " has " + std::to_string(n) + " breakpoints; the record holds " +
                  std::to_string(read.elements) + ", so the unit keeps its default");
@@ -424,6 +559,8 @@ class Checker {
     const char* copy_;
     std::vector<TuningFinding>& findings_;
     std::string prefix_;
+    CPFF const* first_ = nullptr;  // the first CPF record, when checking a later one
+    int use_ = 0;                  // the frame use of the section checked
 };
 
 }  // namespace
@@ -462,12 +599,15 @@ TuningCheckResult CheckTuning(const void* data, size_t size) {
 
     Checker checker(copy.get(), result.findings);
     int tuning_index = 0;
+    CPFF const* first = nullptr;
     bool ull2_seen = false;
     for (size_t i = 0; i < spans.size(); ++i) {
         const RecordSpan& span = spans[i];
         const int record = static_cast<int>(i);
         if (span.record_id == kCpfRecordId) {
-            checker.CheckCpf(record, tuning_index++, ReadCpff(copy.get() + span.body_offset()));
+            CPFF const* cpff = ReadCpff(copy.get() + span.body_offset());
+            if (tuning_index == 0) first = cpff;
+            checker.CheckCpf(record, tuning_index++, cpff, first);
         } else if (span.record_id == kUll2RecordId) {
             checker.CheckUll2(record, span.offset, span, !ull2_seen, ull2_container_ok);
             ull2_seen = true;

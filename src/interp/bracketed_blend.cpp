@@ -112,9 +112,7 @@ template <class T, int LinearAxes, bool ByInverse>
                                             int store_width, void* out) {
     const NodeStarts n(b, e_count);
     for (long long e = 0; e < e_count; ++e)
-        StoreLowBits(
-            velmozel::AddHalfTruncate<int64_t>(BlendElement<T, LinearAxes, ByInverse>(b, data, n.at, e)),
-            store_width, out, e);
+        StoreInterpolated(BlendElement<T, LinearAxes, ByInverse>(b, data, n.at, e), store_width, out, e);
 }
 
 // Every element of type T, a row of at most kRow at a time: the row's results are computed in doubles, then

@@ -167,10 +167,10 @@ bool TunedEvaluations::Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void
     return ok;
 }
 
-bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
-                             Array2DInterpMachine const& machines, int param_id,
-                             OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-                             size_t out_bytes) {
+ReadOutcome TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
+                                    Array2DInterpMachine const& machines, int param_id,
+                                    OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+                                    size_t out_bytes) {
     const Key key = Key::Of(block, {param_id, 0, 0}, use_ind, TuningIndexKey(cpffs, rt.tuning_index),
                             {out_type, 0, 0}, static_cast<int64_t>(out_bytes));
     Read* kept = Find(key, [&](Read& r) {
@@ -178,6 +178,7 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
                                           cpffs, param_id, machines, &r.isp, &r.machines);
         if (r.param == nullptr) return;
         r.found = true;
+        r.fault = OutcomeOf(VelmoZelBlock::ReadFault(r.isp, r.param, r.machines, out_type, out_bytes));
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
         // An evaluation writes one element of the destination's store width per element of the parameter.
         const long long elements = InterpMachine::ElementCount(r.param->shape_rank, r.param->shape.get());
@@ -200,40 +201,51 @@ bool TunedEvaluations::Value(Blocks block, std::vector<CPFF*> const& cpffs,
         RecordParam const* param =
             VelmoZelBlock::GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,
                                     param_id, machines, &isp, &param_machines);
-        return param != nullptr &&
-               VelmoZelBlock::CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
+        if (param == nullptr) return ReadOutcome::kMissing;
+        if (VelmoZelBlock::CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes))
+            return ReadOutcome::kTuned;
+        const ReadOutcome fault =
+            OutcomeOf(VelmoZelBlock::ReadFault(isp, param, param_machines, out_type, out_bytes));
+        return fault != ReadOutcome::kTuned ? fault : ReadOutcome::kInvalidGrid;
     }
     Read& read = *kept;
-    if (!read.found) return false;
+    if (!read.found) return ReadOutcome::kMissing;
     void* const outs[3] = {out, nullptr, nullptr};
-    return Evaluate(read, rt, outs, [&](float* gage_values) {
-        if (read.domain == kNoDomain)
-            return VelmoZelBlock::CalcDomain(read.isp, read.param, read.machines, gage_values, out_type, out,
-                                             out_bytes);
-        // CalcDomain with its checks made once, when the read was located, and the axes bracketed once per
-        // domain and gage values.
-        if (out == nullptr) return false;
-        Domain& d = domains_[read.domain];
-        if (!d.bracketed || std::memcmp(d.gage_values, gage_values, sizeof(d.gage_values)) != 0) {
-            std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
-            d.blend = BlendAt(*read.machine, d.gage_values);
-            d.bracketed = true;
-        }
-        // Interpolate with the blend of the domain.
-        return BlendElements(d.blend, read.type, read.data, read.elements, read.store_width, out);
-    });
+    return Outcome(
+        read, Evaluate(read, rt, outs, [&](float* gage_values) {
+            if (read.domain == kNoDomain)
+                return VelmoZelBlock::CalcDomain(read.isp, read.param, read.machines, gage_values, out_type,
+                                                 out, out_bytes);
+            // CalcDomain with its checks made once, when the read was located, and the axes bracketed once
+            // per domain and gage values.
+            if (out == nullptr) return false;
+            Domain& d = domains_[read.domain];
+            if (!d.bracketed || std::memcmp(d.gage_values, gage_values, sizeof(d.gage_values)) != 0) {
+                std::memcpy(d.gage_values, gage_values, sizeof(d.gage_values));
+                d.blend = BlendAt(*read.machine, d.gage_values);
+                d.bracketed = true;
+            }
+            // Interpolate with the blend of the domain.
+            return BlendElements(d.blend, read.type, read.data, read.elements, read.store_width, out);
+        }));
 }
 
-bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
-                            OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
-                            Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
-                            void* oa, void* ob, int x_count) {
+ReadOutcome TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a,
+                                   int id_b, OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                                   Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
+                                   void* oa, void* ob, int x_count) {
     const Key key = Key::Of(block, {id_x, id_a, id_b}, use_ind, TuningIndexKey(cpffs, rt.tuning_index),
                             {tx, ta, tb}, x_count);
     Read* kept = Find(key, [&](Read& r) {
         if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines,
-                                        &r.param, &r.slopes, &r.intercepts, &r.isp, &r.machines))
+                                        &r.param, &r.slopes, &r.intercepts, &r.isp, &r.machines)) {
+            // Found in different sections, the unit is never evaluated; found in none, it is missing.
+            if (r.param != nullptr && r.slopes != nullptr && r.intercepts != nullptr) {
+                r.found = true;
+                r.fault = ReadOutcome::kUnitMismatch;
+            }
             return;
+        }
         r.found = true;
         r.gages = DomainGages::Of(r.isp, r.param->domain_id);
         // A unit of n points writes n breakpoints, and n - 1 slopes and intercepts.
@@ -247,17 +259,24 @@ bool TunedEvaluations::Unit(Blocks block, std::vector<CPFF*> const& cpffs, int i
         }
         KeepSizes(r, sizes);
         // EvaluateCU's checks, made once: they do not depend on the gage values.
+        r.fault = UnitFault(r.isp, r.param, r.slopes, r.intercepts, r.machines, x_count);
         r.machine = UnitMachine(r.isp, r.param, r.slopes, r.intercepts, r.machines, x_count);
     });
     if (kept == nullptr)
         return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
                                 x_count);
     Read& read = *kept;
-    if (!read.found) return false;
+    if (!read.found) return ReadOutcome::kMissing;
     void* const outs[3] = {ox, oa, ob};
-    return Evaluate(read, rt, outs, [&](float* gage_values) {
-        return read.machine != nullptr &&
-               InterpolateUnit(*read.machine, read.param, read.slopes, read.intercepts, gage_values, tx, ta,
-                               tb, ox, oa, ob);
-    });
+    return Outcome(read, Evaluate(read, rt, outs, [&](float* gage_values) {
+                       return read.machine != nullptr &&
+                              InterpolateUnit(*read.machine, read.param, read.slopes, read.intercepts,
+                                              gage_values, tx, ta, tb, ox, oa, ob);
+                   }));
+}
+
+ReadOutcome TunedEvaluations::Outcome(const Read& read, bool evaluated) {
+    if (evaluated) return ReadOutcome::kTuned;
+    // A read whose checks passed and whose interpolation still gave nothing has an unusable grid.
+    return read.fault != ReadOutcome::kTuned ? read.fault : ReadOutcome::kInvalidGrid;
 }

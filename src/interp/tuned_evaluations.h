@@ -13,9 +13,9 @@
 // Anything else evaluates anew, exactly as without this.
 //
 // The engine owns one TunedEvaluations beside the tuning it belongs to, and opens a Scope on it around the
-// block calls of each frame. The block base's CalcTunedParam and CalcCUDomain use the evaluations of the
-// scope open on their thread, and evaluate directly when none is (a block driven outside an engine, with a
-// tuning that may change between calls).
+// block calls of each frame. The block base's reads (EvaluateTunedParam, EvaluateTunedUnit, TunedReads) use
+// the evaluations of the scope open on their thread, and evaluate directly when none is (a block driven
+// outside an engine, with a tuning that may change between calls).
 
 #include <cstddef>  // offsetof
 #include <cstdint>
@@ -58,16 +58,17 @@ class TunedEvaluations {
     // The evaluations of the innermost scope open on this thread, or null.
     static TunedEvaluations* Current();
 
-    // VelmoZelBlock::CalcTunedParam, replaying the last evaluation of the read when its gage values are the
-    // same.
-    bool Value(Blocks block, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-               int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
-               size_t out_bytes);
+    // VelmoZelBlock::EvaluateTunedParam, replaying the last evaluation of the read when its gage values are
+    // the same.
+    ReadOutcome Value(Blocks block, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                      int param_id, OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
+                      size_t out_bytes);
 
-    // VelmoZelBlock::CalcCUDomain, likewise.
-    bool Unit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
-              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind, Array2DInterpMachine const& machines,
-              Type tx, Type ta, Type tb, void* ox, void* oa, void* ob, int x_count);
+    // VelmoZelBlock::EvaluateTunedUnit, likewise.
+    ReadOutcome Unit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                     OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                     Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
+                     void* ob, int x_count);
 
     // Reads kept (one per distinct read seen since the room was last emptied), for tests and memory
     // accounting.
@@ -136,6 +137,9 @@ class TunedEvaluations {
         int store_width = 4;  // of the destination type
         // Whether the bytes of an evaluation fit the kept sizes (KeepSizes).
         bool keepable = true;
+        // What a read that does not evaluate gives: kMissing when the tuning lacks the parameter, else the
+        // fault that keeps it from being evaluated (kTuned when there is none).
+        ReadOutcome fault = ReadOutcome::kMissing;
         // Where the parameter is.
         ISP const* isp = nullptr;
         RecordParam const* param = nullptr;   // the x parameter of a unit
@@ -162,6 +166,9 @@ class TunedEvaluations {
     // with `evaluate(gage_values)` and keeps what it wrote.
     template <class F>
     bool Evaluate(Read& read, OrlaZelRuntimeParams const& rt, void* const* outs, F evaluate);
+
+    // The outcome of a found read whose evaluation gave `evaluated`.
+    static ReadOutcome Outcome(const Read& read, bool evaluated);
 
     static int32_t TuningIndexKey(std::vector<CPFF*> const& cpffs, int tuning_index);
 

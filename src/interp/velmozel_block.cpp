@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "interp/velmozel_block.h"
 
+#include <cassert>
+#include <cstring>
+
 #include "interp/tuned_evaluations.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
@@ -45,13 +48,6 @@ ParamFault LookupFault(ISP const* isp, RecordParam const* param, InterpMachine c
     if (own != ParamFault::kEvaluable) return own;
     if (isp->domain_count < 1 || !isp->domains) return ParamFault::kNoDomains;
     return machines == nullptr ? ParamFault::kNoSection : ParamFault::kEvaluable;
-}
-
-// What CalcCUDomain needs of each part of a unit before it is evaluated: LookupFault, where a part without
-// elements is judged by the unit's own checks.
-bool IsUnitPartEvaluable(ISP const* isp, RecordParam const* param, InterpMachine const* machines) {
-    const ParamFault fault = LookupFault(isp, param, machines);
-    return fault == ParamFault::kEvaluable || fault == ParamFault::kNoElements;
 }
 
 long long ElementsOf(RecordParam const* param) {
@@ -207,6 +203,15 @@ bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, 
                                  OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                                  Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
                                  void* oa, void* ob, int x_count) {
+    return EvaluateTunedUnit(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
+                             x_count) == ReadOutcome::kTuned;
+}
+
+ReadOutcome VelmoZelBlock::EvaluateTunedUnit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x,
+                                             int id_a, int id_b, OrlaZelRuntimeParams const& rt,
+                                             xo_ume_frame_use use_ind, Array2DInterpMachine const& machines,
+                                             Type tx, Type ta, Type tb, void* ox, void* oa, void* ob,
+                                             int x_count) {
     if (TunedEvaluations* kept = TunedEvaluations::Current())
         return kept->Unit(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
                           x_count);
@@ -214,10 +219,10 @@ bool VelmoZelBlock::CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, 
                             x_count);
 }
 
-bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
-                      OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
-                      Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
-                      void* ob, int x_count) {
+ReadOutcome EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                             OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                             Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
+                             void* oa, void* ob, int x_count) {
     RecordParam const* px = nullptr;
     RecordParam const* pa = nullptr;
     RecordParam const* pb = nullptr;
@@ -225,32 +230,43 @@ bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, i
     InterpMachine const* unit_machines = nullptr;
     if (!VelmoZelBlock::GetCUParams(use_ind, rt.tuning_index, block, cpffs, id_x, id_a, id_b, machines, &px,
                                     &pa, &pb, &isp, &unit_machines)) {
-        return false;
+        // A part missing, or the three found in different sections.
+        return px == nullptr || pa == nullptr || pb == nullptr ? ReadOutcome::kMissing
+                                                               : ReadOutcome::kUnitMismatch;
     }
     float gage_values[kMaxDomainGages] = {0.0f, 0.0f, 0.0f};
     VelmoZelBlock::GetCurrentGage(isp, rt, px->domain_id, gage_values);
     return EvaluateCU(isp, px, pa, pb, unit_machines, gage_values, tx, ta, tb, ox, oa, ob, x_count);
 }
 
-InterpMachine const* UnitMachine(ISP const* isp, RecordParam const* px, RecordParam const* pa,
-                                 RecordParam const* pb, InterpMachine const* unit_machines, int x_count) {
-    if (!IsUnitPartEvaluable(isp, px, unit_machines) || !IsUnitPartEvaluable(isp, pa, unit_machines) ||
-        !IsUnitPartEvaluable(isp, pb, unit_machines)) {
-        return nullptr;
+ReadOutcome UnitFault(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                      InterpMachine const* unit_machines, int x_count) {
+    for (RecordParam const* part : {px, pa, pb}) {
+        // A part without elements is judged by the unit's own checks below.
+        const ParamFault fault = LookupFault(isp, part, unit_machines);
+        if (fault != ParamFault::kEvaluable && fault != ParamFault::kNoElements) return OutcomeOf(fault);
     }
     // A unit larger than the destination is missing; a smaller one fills its first breakpoints. Its slopes
     // and intercepts are read over the nodes of the x parameter's domain, n - 1 per node: all three must be
     // tabulated over that domain, and the slopes and intercepts must hold at least n - 1 elements per node.
     const int domain = VelmoZelBlock::GetDomainID(isp, px->domain_id);
     const long long n = ElementsOf(px);
-    if (n < 1 || n > x_count) return nullptr;
-    if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return nullptr;
+    if (n < 1) return ReadOutcome::kNoElements;
+    if (n > x_count) return ReadOutcome::kTooManyElements;
+    if (n > 1 && (ElementsOf(pa) < n - 1 || ElementsOf(pb) < n - 1)) return ReadOutcome::kUnitMismatch;
     if (VelmoZelBlock::GetDomainID(isp, pa->domain_id) != domain ||
         VelmoZelBlock::GetDomainID(isp, pb->domain_id) != domain)
-        return nullptr;
-
+        return ReadOutcome::kUnitMismatch;
     InterpMachine const& machine = unit_machines[domain];
-    return machine.IsGridValid() ? &machine : nullptr;
+    if (!machine.IsGridValid()) return ReadOutcome::kInvalidGrid;
+    if (!IsInterpolatedAxisCount(machine.axis_count)) return ReadOutcome::kAxisCount;
+    return ReadOutcome::kTuned;
+}
+
+InterpMachine const* UnitMachine(ISP const* isp, RecordParam const* px, RecordParam const* pa,
+                                 RecordParam const* pb, InterpMachine const* unit_machines, int x_count) {
+    if (UnitFault(isp, px, pa, pb, unit_machines, x_count) != ReadOutcome::kTuned) return nullptr;
+    return &unit_machines[VelmoZelBlock::GetDomainID(isp, px->domain_id)];
 }
 
 bool InterpolateUnit(InterpMachine const& machine, RecordParam const* px, RecordParam const* pa,
@@ -266,26 +282,144 @@ bool InterpolateUnit(InterpMachine const& machine, RecordParam const* px, Record
                                  oa, ob);
 }
 
-bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
-                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
-                void* oa, void* ob, int x_count) {
-    InterpMachine const* machine = UnitMachine(isp, px, pa, pb, unit_machines, x_count);
-    return machine != nullptr && InterpolateUnit(*machine, px, pa, pb, gage_values, tx, ta, tb, ox, oa, ob);
+ReadOutcome EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                       InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb,
+                       void* ox, void* oa, void* ob, int x_count) {
+    const ReadOutcome fault = UnitFault(isp, px, pa, pb, unit_machines, x_count);
+    if (fault != ReadOutcome::kTuned) return fault;
+    InterpMachine const& machine = unit_machines[VelmoZelBlock::GetDomainID(isp, px->domain_id)];
+    return InterpolateUnit(machine, px, pa, pb, gage_values, tx, ta, tb, ox, oa, ob)
+               ? ReadOutcome::kTuned
+               : ReadOutcome::kInvalidGrid;
 }
 
 bool VelmoZelBlock::CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
                                    Array2DInterpMachine const& machines, int param_id,
                                    OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                                    size_t out_bytes) {
+    return EvaluateTunedParam(block, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes) ==
+           ReadOutcome::kTuned;
+}
+
+ReadOutcome VelmoZelBlock::EvaluateTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
+                                              Array2DInterpMachine const& machines, int param_id,
+                                              OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
+                                              void* out, size_t out_bytes) {
     if (TunedEvaluations* kept = TunedEvaluations::Current())
         return kept->Value(block, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
     ISP const* isp = nullptr;
     InterpMachine const* param_machines = nullptr;
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,
                                         param_id, machines, &isp, &param_machines);
-    if (param == nullptr) return false;
-    return CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes);
+    if (param == nullptr) return ReadOutcome::kMissing;
+    const ReadOutcome fault = OutcomeOf(ReadFault(isp, param, param_machines, out_type, out_bytes));
+    if (fault != ReadOutcome::kTuned) return fault;
+    return CalcDomain(isp, param, param_machines, rt, out_type, out, out_bytes) ? ReadOutcome::kTuned
+                                                                                : ReadOutcome::kInvalidGrid;
 }
+
+ReadOutcome OutcomeOf(ParamFault fault) {
+    switch (fault) {
+        case ParamFault::kEvaluable:
+            return ReadOutcome::kTuned;
+        case ParamFault::kNoSection:
+            return ReadOutcome::kNoSection;
+        case ParamFault::kNoData:
+            return ReadOutcome::kNoData;
+        case ParamFault::kNoShape:
+            return ReadOutcome::kNoShape;
+        case ParamFault::kNoElements:
+            return ReadOutcome::kNoElements;
+        case ParamFault::kNoDomains:
+            return ReadOutcome::kNoDomains;
+        case ParamFault::kInvalidGrid:
+            return ReadOutcome::kInvalidGrid;
+        case ParamFault::kAxisCount:
+            return ReadOutcome::kAxisCount;
+        case ParamFault::kTooManyElements:
+            return ReadOutcome::kTooManyElements;
+    }
+    return ReadOutcome::kInvalidGrid;
+}
+
+const char* ReadOutcomeName(ReadOutcome outcome) {
+    switch (outcome) {
+        case ReadOutcome::kTuned:
+            return "tuned";
+        case ReadOutcome::kMissing:
+            return "missing";
+        case ReadOutcome::kNoSection:
+            return "no_section";
+        case ReadOutcome::kNoData:
+            return "no_data";
+        case ReadOutcome::kNoShape:
+            return "no_shape";
+        case ReadOutcome::kNoElements:
+            return "no_elements";
+        case ReadOutcome::kNoDomains:
+            return "no_domains";
+        case ReadOutcome::kInvalidGrid:
+            return "invalid_grid";
+        case ReadOutcome::kAxisCount:
+            return "axis_count";
+        case ReadOutcome::kTooManyElements:
+            return "too_many_elements";
+        case ReadOutcome::kUnitMismatch:
+            return "unit_mismatch";
+        case ReadOutcome::kGated:
+            return "gated";
+        case ReadOutcome::kNotOnPipe:
+            return "not_on_pipe";
+    }
+    return "?";
+}
+
+const char* ReadOutcomeText(ReadOutcome outcome) {
+    switch (outcome) {
+        case ReadOutcome::kTuned:
+            return "it is evaluated";
+        case ReadOutcome::kMissing:
+            return "the tuning does not have it";
+        case ReadOutcome::kNoSection:
+            return "the tuning has no section for the frame use";
+        case ReadOutcome::kNoData:
+            return "it has no data";
+        case ReadOutcome::kNoShape:
+            return "its shape_rank is 1 or more but it has no shape";
+        case ReadOutcome::kNoElements:
+            return "a size of its shape is below 1, so it has no elements";
+        case ReadOutcome::kNoDomains:
+            return "its section has no domains";
+        case ReadOutcome::kInvalidGrid:
+            return "its domain's grid is invalid";
+        case ReadOutcome::kAxisCount:
+            return "its domain has other than 1 or 2 gages";
+        case ReadOutcome::kTooManyElements:
+            return "it holds more elements per node than its destination";
+        case ReadOutcome::kUnitMismatch:
+            return "the three parameters of its configuration unit do not fit together";
+        case ReadOutcome::kGated:
+            return "its gate was not tuned";
+        case ReadOutcome::kNotOnPipe:
+            return "the kernel does not run on this pipe version in this library";
+    }
+    return "?";
+}
+
+namespace {
+
+// Whether the chain of pipe version `ver` of this library runs a kernel that runs on `pipes`.
+bool ChainRuns(TunedPipes pipes, int ver) {
+    if (pipes == TunedPipes::kVideoHdr && !VELMOZEL_VEK) return false;
+    return RunsOn(pipes, static_cast<ISPPipe::pipe_ver>(ver));
+}
+
+// Bytes of a row's field in the record.
+size_t FieldBytes(const TunedParamSpec& row) {
+    return row.field.count * velmozel::ElemSize(row.field.type);
+}
+
+}  // namespace
 
 VelmoZelBlock::TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
                                       Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt,
@@ -295,9 +429,141 @@ VelmoZelBlock::TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> con
       cpffs_(cpffs),
       machines_(machines),
       rt_(rt),
-      use_ind_(use_ind) {}
+      use_ind_(use_ind),
+      kept_(TunedEvaluations::Current()) {
+    const TunedRows rows = TunedRowsOf(reader);
+    size_t all = 0;
+    rows_ = rows.first;
+    steps_ = TunedSteps() + (rows.first - TunedParams(all));
+    count_ = rows.count;
+}
 
-bool VelmoZelBlock::TunedReads::Read(int param_id, void* dest, size_t bytes) const {
-    return CalcTunedParam(block_, cpffs_, machines_, param_id, rt_, use_ind_,
-                          TunedReadType(reader_, param_id, bytes), dest, bytes);
+VelmoZelBlock::TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
+                                      Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt,
+                                      int use_ind, ISPPipe::pipe_ver ver)
+    : TunedReads(reader, cpffs, machines, rt, use_ind) {
+    pipe_version_ = static_cast<int>(ver);
+}
+
+bool VelmoZelBlock::TunedReads::Tuned(int param_id) const {
+    if (param_id < 0 || param_id >= 128) return false;
+    return (tuned_[param_id >> 6] >> (param_id & 63) & 1u) != 0;
+}
+
+ReadOutcome VelmoZelBlock::TunedReads::Read(const TunedParamSpec& row, void* dest) {
+    assert(&row >= rows_ && &row < rows_ + count_ && "a kernel reads the rows of its own reader");
+    assert(row.role != TunedRole::kUnitSlopes && row.role != TunedRole::kUnitIntercepts &&
+           "a unit is read through its x row");
+    return ReadRow(static_cast<size_t>(&row - rows_), dest);
+}
+
+ReadOutcome VelmoZelBlock::TunedReads::ReadRow(size_t i, void* dest) {
+    const TunedStep& s = steps_[i];
+    if (pipe_version_ >= 0 && !ChainRuns(rows_[i].pipes, pipe_version_)) return ReadOutcome::kNotOnPipe;
+    if (s.gate >= 0 && !Tuned(s.gate)) return ReadOutcome::kGated;
+    const Type type = static_cast<Type>(s.type);
+    ReadOutcome outcome;
+    if ((s.flags & TunedStep::kUnit) != 0) {
+        // The slopes and intercepts lie where the unit's record puts them, relative to its breakpoints.
+        unsigned char* x = static_cast<unsigned char*>(dest);
+        const TunedStep& a = steps_[i + 1];
+        const TunedStep& b = steps_[i + 2];
+        const auto use = static_cast<xo_ume_frame_use>(use_ind_);
+        void* oa = x + (s.slopes_offset - s.offset);
+        void* ob = x + (s.intercepts_offset - s.offset);
+        const int points = static_cast<int>(rows_[i].elements);
+        outcome = kept_ != nullptr ? kept_->Unit(block_, cpffs_, s.param_id, a.param_id, b.param_id, rt_, use,
+                                                 machines_, type, static_cast<Type>(a.type),
+                                                 static_cast<Type>(b.type), x, oa, ob, points)
+                                   : EvaluateCUDomain(block_, cpffs_, s.param_id, a.param_id, b.param_id, rt_,
+                                                      use, machines_, type, static_cast<Type>(a.type),
+                                                      static_cast<Type>(b.type), x, oa, ob, points);
+    } else {
+        outcome = kept_ != nullptr ? kept_->Value(block_, cpffs_, machines_, s.param_id, rt_, use_ind_, type,
+                                                  dest, s.read_bytes)
+                                   : EvaluateTunedParam(block_, cpffs_, machines_, s.param_id, rt_, use_ind_,
+                                                        type, dest, s.read_bytes);
+    }
+    if (outcome == ReadOutcome::kTuned) tuned_[s.param_id >> 6] |= uint64_t{1} << (s.param_id & 63);
+    return outcome;
+}
+
+ReadOutcome VelmoZelBlock::TunedReads::ReadId(int param_id, void* dest, size_t bytes) {
+    const TunedParamSpec* row = FindTunedParam(reader_, param_id);
+    assert(row != nullptr && "a kernel reads a parameter the table of tuned reads does not list");
+    assert((row == nullptr || TunedDestinationBytes(*row) == bytes) &&
+           "a kernel reads into a destination of another size than the table of tuned reads gives");
+    if (row == nullptr || TunedDestinationBytes(*row) != bytes) return ReadOutcome::kMissing;
+    return Read(*row, dest);
+}
+
+namespace {
+
+// Copies a field: the common widths by a load and a store.
+inline void CopyField(unsigned char* to, const unsigned char* from, size_t bytes) {
+    switch (bytes) {
+        case 1:
+            *to = *from;
+            return;
+        case 2:
+            std::memcpy(to, from, 2);
+            return;
+        case 4:
+            std::memcpy(to, from, 4);
+            return;
+        default:
+            std::memcpy(to, from, bytes);
+            return;
+    }
+}
+
+}  // namespace
+
+void VelmoZelBlock::TunedReads::RunPlain(void* record, const void* defaults, size_t record_size, int from,
+                                         int through) {
+    const TunedParamSpec* first = from < 0 ? rows_ : FindTunedParam(reader_, from);
+    const TunedParamSpec* last = through < 0 ? rows_ + count_ - 1 : FindTunedParam(reader_, through);
+    assert(first != nullptr && last != nullptr && first <= last && "a range of the reader's rows");
+    if (first == nullptr || last == nullptr) return;
+    unsigned char* to = static_cast<unsigned char*>(record);
+    const unsigned char* fallback = static_cast<const unsigned char*>(defaults);
+    for (size_t i = static_cast<size_t>(first - rows_); i <= static_cast<size_t>(last - rows_); ++i) {
+        const TunedStep& s = steps_[i];
+        if ((s.flags & TunedStep::kPlain) == 0) continue;
+        assert(s.offset + s.field_bytes <= record_size && "the reader's record");
+        (void)record_size;
+        unsigned char* field = to + s.offset;
+        if ((s.flags & TunedStep::kOverDefault) != 0) {
+            CopyField(field, fallback + s.offset, s.field_bytes);
+            if ((s.flags & TunedStep::kUnit) != 0)
+                for (const TunedStep* part : {&steps_[i + 1], &steps_[i + 2]})
+                    CopyField(to + part->offset, fallback + part->offset, part->field_bytes);
+        }
+        ReadOutcome outcome;
+        if ((s.flags & TunedStep::kWiden) == 0) {
+            outcome = ReadRow(i, field);
+        } else {
+            // One element narrower than the field's: widened by the signedness of the read type.
+            unsigned char narrow[4] = {0, 0, 0, 0};
+            outcome = ReadRow(i, narrow);
+            if (outcome == ReadOutcome::kTuned) {
+                const int64_t v =
+                    WithElementFormat(s.read_bytes, (s.flags & TunedStep::kSigned) != 0,
+                                      [&](auto zero) { return ReadElement<decltype(zero)>(narrow, 0); });
+                StoreLowBits(v, s.field_bytes, field, 0);
+            }
+        }
+        if (outcome != ReadOutcome::kTuned && (s.flags & TunedStep::kDefault) != 0)
+            CopyField(field, fallback + s.offset, s.field_bytes);
+    }
+}
+
+void VelmoZelBlock::TunedReads::CopyRowDefaults(TunedReader reader, void* record, const void* defaults,
+                                                size_t size) {
+    for (const TunedParamSpec& row : TunedRowsOf(reader)) {
+        assert(row.field.offset + FieldBytes(row) <= size && "the reader's record");
+        (void)size;
+        std::memcpy(static_cast<unsigned char*>(record) + row.field.offset,
+                    static_cast<const unsigned char*>(defaults) + row.field.offset, FieldBytes(row));
+    }
 }

@@ -14,6 +14,33 @@
 
 class Zel_Defaults;
 enum class TunedReader : uint8_t;
+struct TunedParamSpec;
+struct TunedStep;
+class TunedEvaluations;
+
+// Why a tuned read wrote its destination, or did not.
+enum class ReadOutcome : uint8_t {
+    kTuned,            // evaluated into the destination
+    kMissing,          // the tuning has no such parameter for the frame (neither its record nor record 0)
+    kNoSection,        // ParamFault::kNoSection: no machines for the frame use
+    kNoData,           // ParamFault::kNoData, and so on
+    kNoShape,          //
+    kNoElements,       //
+    kNoDomains,        //
+    kInvalidGrid,      //
+    kAxisCount,        //
+    kTooManyElements,  // more elements per node than the destination holds (for a unit: breakpoints)
+    kUnitMismatch,     // the three parts of a configuration unit do not fit together
+    kGated,            // its gate was not read as tuned before it
+    kNotOnPipe,        // the chain of the pipe version asked, in this library, does not run the kernel
+};
+// The outcome of a read of a parameter with this fault (kTuned for kEvaluable).
+ReadOutcome OutcomeOf(ParamFault fault);
+// "tuned", "missing", "no_section", "no_data", "no_shape", "no_elements", "no_domains", "invalid_grid",
+// "axis_count", "too_many_elements", "unit_mismatch", "gated", "not_on_pipe".
+VELMOZEL_API const char* ReadOutcomeName(ReadOutcome outcome);
+// The same for people: "the tuning does not have it", "its domain's grid is invalid", ...
+VELMOZEL_API const char* ReadOutcomeText(ReadOutcome outcome);
 
 // Storage for the copy of the engine context that each block call receives. Every call gets a fresh copy,
 // copy-assigned into the same object: its vectors keep the capacity the first copy gave them, so after the
@@ -137,33 +164,84 @@ class VELMOZEL_API VelmoZelBlock {
                                Array2DInterpMachine const& machines, int param_id,
                                OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
                                size_t out_bytes);
+    // The same, saying why: kTuned exactly when CalcTunedParam gives true.
+    static ReadOutcome EvaluateTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
+                                          Array2DInterpMachine const& machines, int param_id,
+                                          OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
+                                          void* out, size_t out_bytes);
+    // CalcCUDomain saying why: kTuned exactly when CalcCUDomain gives true.
+    static ReadOutcome EvaluateTunedUnit(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a,
+                                         int id_b, OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                                         Array2DInterpMachine const& machines, Type tx, Type ta, Type tb,
+                                         void* ox, void* oa, void* ob, int x_count);
 
-    // The tuned reads of one kernel for one frame. Each evaluates a parameter of the kernel's tuning record
-    // (CalcTunedParam) as the type the tuned-reads table gives for it, into a destination of the size the
-    // table gives (kernels/tuned_params.h).
+    // The tuned reads of one kernel for one frame, each made from its row of the table of tuned reads
+    // (kernels/tuned_params.h). Every read of a kernel, plain or its own, goes through Read, which knows the
+    // row and says why it did or did not write: the one place where a frame's account of what it read (the
+    // row, the gage values, what was written or why the default stands) can be taken.
     class TunedReads {
       public:
         TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                    OrlaZelRuntimeParams const& rt, int use_ind);
+        // Reads asked outside the kernel's chain (a tool asking what the engine reads): a row that the chain
+        // of pipe version `ver` in this library does not run is kNotOnPipe.
+        TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
+                   OrlaZelRuntimeParams const& rt, int use_ind, ISPPipe::pipe_ver ver);
 
-        // Parameter `param_id` into the `bytes` bytes at `dest`; false, with `dest` untouched, when nothing
-        // is evaluated.
-        bool Read(int param_id, void* dest, size_t bytes) const;
-        // Parameter `param_id` into `field`, or `fallback` when nothing is evaluated.
-        template <class T, class D>
-        bool ReadOr(int param_id, T& field, const D& fallback) const {
-            if (Read(param_id, &field, sizeof field)) return true;
-            field = fallback;
-            return false;
+        // The read of `row`, a row of this reader, into its destination at `dest`: TunedDestinationBytes(row)
+        // bytes; for the x row of a configuration unit its breakpoints, its slopes and intercepts lying where
+        // their rows put them relative to it (as in the kernel's record). It writes nothing unless it gives
+        // kTuned. A row with a gate gives kGated unless this object read the gate as kTuned before.
+        ReadOutcome Read(const TunedParamSpec& row, void* dest);
+        // The reader's row for `param_id` into `dest`, whose size is the row's destination size.
+        template <class T>
+        ReadOutcome Read(int param_id, T& dest) {
+            return ReadId(param_id, &dest, sizeof dest);
+        }
+
+        // The plain rows of the reader in the table's order, each the tuned value into its field of `record`,
+        // else what the row's fallback takes from `defaults`, a record of the same type; special rows are
+        // left to the kernel. The range form runs the rows from the one of parameter `from` through the one
+        // of parameter `through`.
+        template <class Record>
+        void Plain(Record& record, const Record& defaults) {
+            RunPlain(&record, &defaults, sizeof(Record), -1, -1);
+        }
+        template <class Record>
+        void Plain(Record& record, const Record& defaults, int from, int through) {
+            RunPlain(&record, &defaults, sizeof(Record), from, through);
+        }
+
+        // Whether this object read `param_id` as kTuned.
+        bool Tuned(int param_id) const;
+
+        // The static default of every row's field: copied from `defaults` into `record`, records of the
+        // reader's record type.
+        template <class Record>
+        static void CopyDefaults(TunedReader reader, Record& record, const Record& defaults) {
+            CopyRowDefaults(reader, &record, &defaults, sizeof(Record));
         }
 
       private:
+        ReadOutcome ReadId(int param_id, void* dest, size_t bytes);
+        // The read of the reader's row `i`.
+        ReadOutcome ReadRow(size_t i, void* dest);
+        void RunPlain(void* record, const void* defaults, size_t record_size, int from, int through);
+        static void CopyRowDefaults(TunedReader reader, void* record, const void* defaults, size_t size);
+
         TunedReader reader_;
         Blocks block_;  // the reader's
         std::vector<CPFF*> const& cpffs_;
         Array2DInterpMachine const& machines_;
         OrlaZelRuntimeParams const& rt_;
         int use_ind_;
+        TunedEvaluations* kept_;  // the evaluations of the scope open on the thread, or null
+        // The reader's rows and their steps (kernels/tuned_params.h).
+        const TunedParamSpec* rows_;
+        const TunedStep* steps_;
+        size_t count_;
+        int pipe_version_ = -1;       // -1: the kernel's chain, which runs only its own rows
+        uint64_t tuned_[2] = {0, 0};  // parameter ids read as kTuned
     };
 
     // Typed form: `count` elements of T at `dst`.
@@ -177,20 +255,23 @@ class VELMOZEL_API VelmoZelBlock {
     }
 };
 
-// VelmoZelBlock::CalcCUDomain without the evaluations an engine keeps (interp/tuned_evaluations.h).
-bool EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
-                      OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
-                      Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox, void* oa,
-                      void* ob, int x_count);
+// VelmoZelBlock::EvaluateTunedUnit without the evaluations an engine keeps (interp/tuned_evaluations.h).
+ReadOutcome EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
+                             OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
+                             Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
+                             void* oa, void* ob, int x_count);
 
 // The evaluation of a unit already looked up (its three parameters, their section and machines) at the given
 // gage values: the checks and the interpolation of EvaluateCUDomain.
-bool EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
-                InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb, void* ox,
-                void* oa, void* ob, int x_count);
+ReadOutcome EvaluateCU(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                       InterpMachine const* unit_machines, float* gage_values, Type tx, Type ta, Type tb,
+                       void* ox, void* oa, void* ob, int x_count);
 
-// The two parts of EvaluateCU. The checks, which do not depend on the gage values: the machine of the unit's
-// domain when the unit can be evaluated into a destination of `x_count` breakpoints, else null.
+// The two parts of EvaluateCU. The checks, which do not depend on the gage values: kTuned when the unit can
+// be evaluated into a destination of `x_count` breakpoints, else why not; and the machine of the unit's
+// domain when it can, else null.
+ReadOutcome UnitFault(ISP const* isp, RecordParam const* px, RecordParam const* pa, RecordParam const* pb,
+                      InterpMachine const* unit_machines, int x_count);
 InterpMachine const* UnitMachine(ISP const* isp, RecordParam const* px, RecordParam const* pa,
                                  RecordParam const* pb, InterpMachine const* unit_machines, int x_count);
 // The interpolation at the gage values, over the machine UnitMachine gave.

@@ -136,6 +136,23 @@ inline void StoreLowBits(int64_t v, int width, void* data, long long index) {
     }
 }
 
+// Stores the result r of an interpolation as InterpMachine::Interpolate stores it: the integer part of
+// r + 0.5 (saturated to 64 bits), its low `width` bytes.
+inline void StoreInterpolated(double r, int width, void* data, long long index) {
+    StoreLowBits(velmozel::AddHalfTruncate<int64_t>(r), width, data, index);
+}
+
+// The value an interpolation result r holds once stored for a destination of type t: stored as above in the
+// type's store width, read back with the type's signedness. A stored value converts to what it becomes in
+// the destination when read exactly at its node.
+inline int64_t InterpolatedValue(int t, double r) {
+    const ElementType& type = ElementTypeOf(t);
+    unsigned char stored[4] = {0, 0, 0, 0};
+    StoreInterpolated(r, type.store_width, stored, 0);
+    return WithElementFormat(type.store_width, type.is_signed,
+                             [&](auto zero) { return ReadElement<decltype(zero)>(stored, 0); });
+}
+
 // Fractional bits of precision codes 20..50 (VoidBuffer::GetPrecShift).
 inline constexpr int kPrecShift[] = {2, 2, 4, 2, 14, 6, 16, 0, 13, 8, 6, 3, 3,  4,  4, 10,
                                      6, 4, 4, 4, 6,  5, 8,  4, 4,  0, 0, 8, 10, 15, 13};

@@ -1,414 +1,645 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "kernels/tuned_params.h"
 
-#include <cassert>
+#include <cstring>
 
 #include "interp/interp_machine.h"
 #include "kernels/kernel_table.h"
+#include "velmozel/records.h"
 
 namespace {
 
 using R = TunedReader;
+using velmozel::ElemType;
+using velmozel::FieldLayout;
 
-// A row of `reader`; the block it reads and the pipes that run it are those of its kernel.
-constexpr TunedParamSpec Read(TunedReader reader, int32_t id, Type type, int32_t elements, TunedRole role,
-                              const char* field) {
+// A value read of `reader`: parameter `id` evaluated as `type` into `field`, as many elements as the field
+// holds; a plain read, falling back on the default's field, used as read. The block it reads and the pipes
+// that run it are those of its kernel.
+constexpr TunedParamSpec Read(TunedReader reader, int32_t id, Type type, FieldLayout field) {
     const TunedKernel& kernel = TunedKernelOf(reader);
-    return TunedParamSpec{reader, kernel.block, id, type, elements, role, kernel.pipes, field, nullptr};
-}
-constexpr TunedParamSpec Value(TunedReader reader, int32_t id, Type type, int32_t elements,
-                               const char* field) {
-    return Read(reader, id, type, elements, TunedRole::kValue, field);
-}
-constexpr TunedParamSpec YeeNr(int32_t id, Type type) {
-    // The field names follow the parameter ids.
-    constexpr const char* kFields[] = {"tuned_0",  "tuned_1",  "tuned_2",  "tuned_3",  "tuned_4",  "tuned_5",
-                                       "tuned_6",  "tuned_7",  "tuned_8",  "tuned_9",  "tuned_10", "tuned_11",
-                                       "tuned_12", "tuned_13", "tuned_14", "tuned_15", "tuned_16", "tuned_17",
-                                       "tuned_18", "tuned_19", "tuned_20", "tuned_21", "tuned_22", "tuned_23",
-                                       "tuned_24", "tuned_25", "tuned_26", "tuned_27", "tuned_28"};
-    return Value(R::kYeeNr, id, type, 1, kFields[id]);
-}
-// A part of a configuration unit of the image enhancement filter; `points` is the unit's breakpoint count.
-constexpr TunedParamSpec Unit(TunedRole role, int32_t id, int32_t points, const char* field) {
-    return Read(R::kIefd, id, Type_s16_6, points, role, field);
-}
-constexpr TunedParamSpec Scalar(int32_t id, Type type, const char* field) {
-    return Value(R::kIefd, id, type, 1, field);
-}
-// A read whose field the kernel recomputes from `from` afterwards.
-constexpr TunedParamSpec Recomputed(TunedParamSpec spec, const char* from) {
-    spec.recomputed_from = from;
-    return spec;
-}
-// A scalar of the image enhancement filter that the block recomputes from the output resolution.
-constexpr TunedParamSpec Radial(int32_t id, Type type, const char* field) {
-    return Recomputed(Scalar(id, type, field), "the output resolution");
-}
-constexpr TunedParamSpec Hdr(int32_t id, const char* field) {
-    return Value(R::kVhdr, id, Type_s16_6, 1, field);
+    return TunedParamSpec{reader,
+                          kernel.block,
+                          id,
+                          type,
+                          static_cast<int32_t>(field.count),
+                          TunedRole::kValue,
+                          kernel.pipes,
+                          field,
+                          -1,
+                          TunedHow::kPlain,
+                          TunedFallback::kDefault,
+                          TunedUse::kAsRead,
+                          nullptr};
 }
 
-// Every read of every kernel, by reader (in TunedReader order) and parameter id.
+// What a row says besides: each returns the row with one fact changed.
+constexpr TunedParamSpec Gated(TunedParamSpec s, int32_t gate) {
+    s.gate = gate;
+    return s;
+}
+constexpr TunedParamSpec Special(TunedParamSpec s) {
+    s.how = TunedHow::kSpecial;
+    return s;
+}
+constexpr TunedParamSpec OverDefault(TunedParamSpec s) {
+    s.fallback = TunedFallback::kOverDefault;
+    return s;
+}
+constexpr TunedParamSpec Kept(TunedParamSpec s) {
+    s.fallback = TunedFallback::kKeep;
+    return s;
+}
+constexpr TunedParamSpec Taking(TunedParamSpec s, int32_t elements) {
+    s.elements = elements;
+    return s;
+}
+constexpr TunedParamSpec Computed(TunedParamSpec s, const char* what) {
+    s.use = TunedUse::kComputed;
+    s.computes = what;
+    return s;
+}
+constexpr TunedParamSpec Recomputed(TunedParamSpec s, const char* from) {
+    s.use = TunedUse::kRecomputed;
+    s.computes = from;
+    return s;
+}
+// One part of a configuration unit of `points` breakpoints, read over the unit's default.
+constexpr TunedParamSpec UnitPart(TunedRole role, int32_t id, int32_t points, FieldLayout field) {
+    TunedParamSpec s = OverDefault(Read(R::kIefd, id, Type_s16_6, field));
+    s.role = role;
+    s.elements = points;
+    return s;
+}
+
+// A field of record type P that lies in the reader's own record, the member `sub` of P: its path in P's field
+// list, its place in `sub`.
+constexpr FieldLayout Within(FieldLayout field, size_t sub_offset) {
+    field.offset -= sub_offset;
+    return field;
+}
+
+// The destination of a read: `member` of the kernel's record type P, or of its sub-record `sub` of P (the
+// path then starts with `sub.`, as P's field list names it). A misspelt member does not compile.
+#define AT(P, member) VELMOZEL_FIELD(P, member)
+#define IN(P, sub, member) Within(VELMOZEL_FIELD(P, sub.member), offsetof(P, sub))
+#define IN_AS(P, sub, member, type) Within(VELMOZEL_FIELD_AS(P, sub.member, type), offsetof(P, sub))
+
+// The reads of each kernel.
+#define DPC(id, type, member) Read(R::kDpc, id, type, AT(xo_css_m7_dpc_kernel_config, member))
+#define LIN(id, member) Read(R::kLin, id, Type_u16_7, AT(xo_css_m7_lin_kernel_config, member))
+#define AWB(id, type, member) Read(R::kAwb, id, type, AT(xo_css_m7_awb_kernel_config, member))
+#define AF(id, type, member) Read(R::kAf, id, type, AT(xo_css_m7_af_kernel_config, member))
+#define BNR(id, type, member) Read(R::kBnr, id, type, AT(xo_css_m7_bnr_kernel_config, member))
+#define ANR(id, member) Read(R::kAnr, id, Type_s16_6, AT(xo_css_m7_anr_kernel_config, member))
+#define DM(id) Read(R::kDm, id, Type_u8, AT(xo_css_m7_dm_kernel_config, tuned_##id))
+#define CSC(id, type, sub, member) Read(R::kCsc, id, type, IN(xo_css_m7_rgbpp_kernel_config, sub, member))
+#define YEENR(id, type) Read(R::kYeeNr, id, type, IN(xo_css_m7_yuvp1_b0_kernel_config, y_ee_nr, tuned_##id))
+#define CHNR(id, type, member) Read(R::kChNr, id, type, IN(xo_css_m7_yuvp1_c0_kernel_config, chnr, member))
+#define XNR3(id, member) Read(R::kXnr3, id, Type_u16_7, AT(xo_css_xnr3_config, member))
+#define TCC(id, type, field) Read(R::kTcc, id, type, field)
+#define TNR3(id, member) Read(R::kTnr3, id, Type_u32_0, AT(xo_css_tnr3_kernel_config, member))
+#define AWB_FR(id, type, member) Read(R::kAwbFr, id, type, AT(xo_css_m7_awb_fr_kernel_config, member))
+#define IEFD(id, type, member) Read(R::kIefd, id, type, IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, member))
+#define IEFD_UNIT(id, points, cu)                                                                        \
+    UnitPart(TunedRole::kUnitX, id, points, IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.x)), \
+        UnitPart(TunedRole::kUnitSlopes, id + 1, points,                                                 \
+                 IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.a)),                            \
+        UnitPart(TunedRole::kUnitIntercepts, id + 2, points,                                             \
+                 IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.b))
+#define IEFD_UNIT_COMPUTED(id, points, cu, what)                                                             \
+    Computed(                                                                                                \
+        UnitPart(TunedRole::kUnitX, id, points, IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.x)), \
+        what),                                                                                               \
+        Computed(UnitPart(TunedRole::kUnitSlopes, id + 1, points,                                            \
+                          IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.a)),                       \
+                 what),                                                                                      \
+        Computed(UnitPart(TunedRole::kUnitIntercepts, id + 2, points,                                        \
+                          IN(xo_css_m7_yuvp1_c0_kernel_config, iefd, cfg_units.cu.b)),                       \
+                 what)
+#define VHDR(id, member) Special(Read(R::kVhdr, id, Type_s16_6, AT(xo_vhdr_config, member)))
+
+constexpr const char* kBlendWeights =
+    "blend_w2 = 16 - blend_w0 - blend_w1; libVelmoZelVek moves weight between the three by the low-light "
+    "factor";
+constexpr const char* kBetas = "each beta is scaled by beta_scale / 64";
+constexpr const char* kFilterCentre = "filter_centre = 64 - 4 x (tuned_0 + tuned_1), at most 63";
+constexpr const char* kChromaFilter =
+    "the filter is normalised (with fir_tap2) so that its taps sum to 32; libVelmoZelVek rescales it by the "
+    "low-light factor";
+constexpr const char* kTnr3Limits =
+    "limited to 2047, and each sigma point held within the bound its knees give for the point before";
+constexpr const char* kUnsharp =
+    "the unsharp kernel is made to sum to 256: weights 40 to 42 may grow by 1, each is limited to 255";
+constexpr const char* kHalvedAxis =
+    "breakpoints halved and the slope doubled (the unit works on a halved input axis)";
+constexpr const char* kRadial = "the output resolution";
+constexpr const char* kSharpness =
+    "scaled by the manual sharpness, and in libVelmoZelVek by the low-light factor; at most 63";
+constexpr const char* kHdrTwoBytes =
+    "two bytes written at the field: a byte field takes the low byte and the next field or padding the high "
+    "one; tuned_2 and tuned_3 take the low 16 bits and keep their high 16 bits";
+constexpr const char* kHdrFloat = "the two-byte value turned into a float by the parameter's precision";
+
+// Every read of every kernel, by reader (in TunedReader order), each reader's rows in the order its kernel
+// reads them.
 constexpr TunedParamSpec kTable[] = {
-    // Defect pixel correction: the gradient threshold.
-    Value(R::kDpc, 0, Type_u32_0, 1, "dpc_grad_threshold"),
-    // Linearisation: one 65-entry curve per colour channel.
-    Value(R::kLin, 0, Type_u16_7, 65, "curve_lut_GR"),
-    Value(R::kLin, 1, Type_u16_7, 65, "curve_lut_R"),
-    Value(R::kLin, 2, Type_u16_7, 65, "curve_lut_B"),
-    Value(R::kLin, 3, Type_u16_7, 65, "curve_lut_GB"),
+    // Defect pixel correction: the gradient threshold. Without it the kernel is off for the frame.
+    Special(DPC(0, Type_u32_0, dpc_grad_threshold)),
+    // Linearisation: one 65-entry curve per colour channel, each over a curve of zeros, in the order GR, GB,
+    // R, B.
+    Computed(Special(LIN(0, curve_lut_GR)),
+             "each value shifted right by 5, then scaled to the saturation level"),
+    Computed(Special(LIN(3, curve_lut_GB)),
+             "each value shifted right by 5, then scaled to the saturation level"),
+    Computed(Special(LIN(1, curve_lut_R)),
+             "each value shifted right by 5, then scaled to the saturation level"),
+    Computed(Special(LIN(2, curve_lut_B)),
+             "each value shifted right by 5, then scaled to the saturation level"),
     // AWB statistics.
-    Value(R::kAwb, 0, Type_u16_7, 1, "threshold_0"),
-    Value(R::kAwb, 1, Type_u16_7, 1, "threshold_1"),
-    Value(R::kAwb, 2, Type_u16_7, 1, "threshold_2"),
-    Value(R::kAwb, 3, Type_u16_7, 1, "threshold_3"),
-    Value(R::kAwb, 4, Type_u8, 1, "mode"),
-    // AF statistics.
-    Value(R::kAf, 0, Type_u8, 1, "control_0"),
-    Value(R::kAf, 1, Type_u8, 1, "control_1"),
-    Value(R::kAf, 2, Type_u8, 1, "control_2"),
-    Value(R::kAf, 3, Type_u8, 1, "control_3"),
-    Value(R::kAf, 10, Type_u8, 12, "filter1_coeffs"),
-    Value(R::kAf, 11, Type_u32_0, 1, "filter1_param"),
-    Value(R::kAf, 12, Type_u8, 12, "filter2_coeffs"),
-    Value(R::kAf, 13, Type_u32_0, 1, "filter2_param"),
+    AWB(0, Type_u16_7, threshold_0),
+    AWB(1, Type_u16_7, threshold_1),
+    AWB(2, Type_u16_7, threshold_2),
+    AWB(3, Type_u16_7, threshold_3),
+    AWB(4, Type_u8, mode),
+    // AF statistics: a coefficient set changes only when its parameter is evaluated.
+    Computed(Kept(AF(10, Type_u8, filter1_coeffs)), "filter1_shift from their weighted sum"),
+    AF(11, Type_u32_0, filter1_param),
+    Computed(Kept(AF(12, Type_u8, filter2_coeffs)), "filter2_shift from their weighted sum"),
+    AF(13, Type_u32_0, filter2_param),
+    AF(0, Type_u8, control_0),
+    AF(1, Type_u8, control_1),
+    AF(2, Type_u8, control_2),
+    AF(3, Type_u8, control_3),
     // Bayer noise reduction.
-    Value(R::kBnr, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kBnr, 1, Type_u8, 1, "tuned_1"),
-    Value(R::kBnr, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kBnr, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kBnr, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kBnr, 6, Type_u32_0, 1, "tuned_6"),
-    Value(R::kBnr, 7, Type_u32_0, 1, "tuned_7"),
-    Value(R::kBnr, 8, Type_u32_0, 1, "tuned_8"),
-    Value(R::kBnr, 9, Type_u8, 1, "blend_w0"),
-    Value(R::kBnr, 10, Type_u8, 1, "blend_w1"),
-    Value(R::kBnr, 12, Type_s16_6, 1, "tuned_12"),
-    Value(R::kBnr, 13, Type_u8, 1, "tuned_13"),
-    Value(R::kBnr, 14, Type_u8, 1, "tuned_14"),
-    Value(R::kBnr, 15, Type_u8, 1, "tuned_15"),
-    Value(R::kBnr, 16, Type_u32_0, 1, "tuned_16"),
-    Value(R::kBnr, 17, Type_u32_0, 1, "tuned_17"),
-    Value(R::kBnr, 18, Type_u32_0, 1, "tuned_18"),
-    Value(R::kBnr, 19, Type_u32_0, 1, "tuned_19"),
-    Value(R::kBnr, 20, Type_u32_0, 1, "tuned_20"),
-    Value(R::kBnr, 21, Type_u32_0, 1, "tuned_21"),
-    Value(R::kBnr, 22, Type_u32_0, 1, "tuned_22"),
-    Value(R::kBnr, 23, Type_u32_0, 1, "tuned_23"),
-    Value(R::kBnr, 24, Type_u8, 1, "tuned_24"),
-    Value(R::kBnr, 25, Type_u8, 1, "tuned_25"),
-    Value(R::kBnr, 26, Type_u8, 1, "tuned_26"),
-    Value(R::kBnr, 27, Type_u8, 1, "tuned_27"),
-    // Advanced noise reduction.
-    Value(R::kAnr, 0, Type_s16_6, 1, "tuned_0"),
-    Value(R::kAnr, 1, Type_s16_6, 1, "transform[0].plane_param[0]"),
-    Value(R::kAnr, 2, Type_s16_6, 1, "transform[0].plane_param[1]"),
-    Value(R::kAnr, 3, Type_s16_6, 1, "transform[0].plane_param[2]"),
-    Value(R::kAnr, 4, Type_s16_6, 1, "transform[0].plane_param[3]"),
-    Value(R::kAnr, 5, Type_s16_6, 1, "transform[0].plane_param[4]"),
-    Value(R::kAnr, 6, Type_s16_6, 1, "transform[0].plane_param[5]"),
-    Value(R::kAnr, 7, Type_s16_6, 1, "transform[0].plane_param[6]"),
-    Value(R::kAnr, 8, Type_s16_6, 1, "transform[0].plane_param[7]"),
-    Value(R::kAnr, 9, Type_s16_6, 1, "transform[1].plane_param[0]"),
-    Value(R::kAnr, 10, Type_s16_6, 1, "transform[1].plane_param[1]"),
-    Value(R::kAnr, 11, Type_s16_6, 1, "transform[1].plane_param[2]"),
-    Value(R::kAnr, 12, Type_s16_6, 1, "transform[1].plane_param[3]"),
-    Value(R::kAnr, 13, Type_s16_6, 1, "transform[1].plane_param[4]"),
-    Value(R::kAnr, 14, Type_s16_6, 1, "transform[1].plane_param[5]"),
-    Value(R::kAnr, 15, Type_s16_6, 1, "transform[1].plane_param[6]"),
-    Value(R::kAnr, 16, Type_s16_6, 1, "transform[1].plane_param[7]"),
-    Value(R::kAnr, 17, Type_s16_6, 1, "transform[2].plane_param[0]"),
-    Value(R::kAnr, 18, Type_s16_6, 1, "transform[2].plane_param[1]"),
-    Value(R::kAnr, 19, Type_s16_6, 1, "transform[2].plane_param[2]"),
-    Value(R::kAnr, 20, Type_s16_6, 1, "transform[2].plane_param[3]"),
-    Value(R::kAnr, 21, Type_s16_6, 1, "transform[2].plane_param[4]"),
-    Value(R::kAnr, 22, Type_s16_6, 1, "transform[2].plane_param[5]"),
-    Value(R::kAnr, 23, Type_s16_6, 1, "transform[2].plane_param[6]"),
-    Value(R::kAnr, 24, Type_s16_6, 1, "transform[2].plane_param[7]"),
-    Value(R::kAnr, 25, Type_s16_6, 1, "transform[0].beta[0]"),
-    Value(R::kAnr, 26, Type_s16_6, 1, "transform[0].beta[1]"),
-    Value(R::kAnr, 27, Type_s16_6, 1, "transform[0].beta[2]"),
-    Value(R::kAnr, 28, Type_s16_6, 1, "transform[0].beta[3]"),
-    Value(R::kAnr, 29, Type_s16_6, 1, "transform[1].beta[0]"),
-    Value(R::kAnr, 30, Type_s16_6, 1, "transform[1].beta[1]"),
-    Value(R::kAnr, 31, Type_s16_6, 1, "transform[1].beta[2]"),
-    Value(R::kAnr, 32, Type_s16_6, 1, "transform[1].beta[3]"),
-    Value(R::kAnr, 33, Type_s16_6, 1, "transform[2].beta[0]"),
-    Value(R::kAnr, 34, Type_s16_6, 1, "transform[2].beta[1]"),
-    Value(R::kAnr, 35, Type_s16_6, 1, "transform[2].beta[2]"),
-    Value(R::kAnr, 36, Type_s16_6, 1, "transform[2].beta[3]"),
-    Value(R::kAnr, 38, Type_s16_6, 1, "beta_scale"),
-    Value(R::kAnr, 41, Type_s16_6, 64, "pyramid_reg"),
-    Value(R::kAnr, 42, Type_s16_6, 16, "transform[0].color_reg_w_GR"),
-    Value(R::kAnr, 43, Type_s16_6, 16, "transform[0].color_reg_w_R"),
-    Value(R::kAnr, 44, Type_s16_6, 16, "transform[0].color_reg_w_B"),
-    Value(R::kAnr, 45, Type_s16_6, 16, "transform[0].color_reg_w_GB"),
-    Value(R::kAnr, 46, Type_s16_6, 16, "transform[1].color_reg_w_GR"),
-    Value(R::kAnr, 47, Type_s16_6, 16, "transform[1].color_reg_w_R"),
-    Value(R::kAnr, 48, Type_s16_6, 16, "transform[1].color_reg_w_B"),
-    Value(R::kAnr, 49, Type_s16_6, 16, "transform[1].color_reg_w_GB"),
-    Value(R::kAnr, 50, Type_s16_6, 16, "transform[2].color_reg_w_GR"),
-    Value(R::kAnr, 51, Type_s16_6, 16, "transform[2].color_reg_w_R"),
-    Value(R::kAnr, 52, Type_s16_6, 16, "transform[2].color_reg_w_B"),
-    Value(R::kAnr, 53, Type_s16_6, 16, "transform[2].color_reg_w_GB"),
+    BNR(0, Type_u16_7, tuned_0),
+    BNR(1, Type_u8, tuned_1),
+    BNR(2, Type_u8, tuned_2),
+    BNR(6, Type_u32_0, tuned_6),
+    BNR(4, Type_u8, tuned_4),
+    BNR(5, Type_u8, tuned_5),
+    BNR(7, Type_u32_0, tuned_7),
+    BNR(8, Type_u32_0, tuned_8),
+    Computed(BNR(9, Type_u8, blend_w0), kBlendWeights),
+    Computed(BNR(10, Type_u8, blend_w1), kBlendWeights),
+    BNR(12, Type_s16_6, tuned_12),
+    BNR(16, Type_u32_0, tuned_16),
+    BNR(17, Type_u32_0, tuned_17),
+    BNR(18, Type_u32_0, tuned_18),
+    BNR(19, Type_u32_0, tuned_19),
+    BNR(20, Type_u32_0, tuned_20),
+    BNR(21, Type_u32_0, tuned_21),
+    BNR(22, Type_u32_0, tuned_22),
+    BNR(23, Type_u32_0, tuned_23),
+    BNR(24, Type_u8, tuned_24),
+    BNR(25, Type_u8, tuned_25),
+    BNR(26, Type_u8, tuned_26),
+    BNR(27, Type_u8, tuned_27),
+    BNR(13, Type_u8, tuned_13),
+    BNR(14, Type_u8, tuned_14),
+    BNR(15, Type_u8, tuned_15),
+    // Advanced noise reduction: the stitch pyramid, two scalars, the parameters and betas of each plane, then
+    // each plane's colour weight tables in the order R, B, GR, GB.
+    ANR(41, pyramid_reg),
+    ANR(0, tuned_0),
+    Computed(ANR(38, beta_scale), kBetas),
+    ANR(1, transform[0].plane_param[0]),
+    ANR(2, transform[0].plane_param[1]),
+    ANR(3, transform[0].plane_param[2]),
+    ANR(4, transform[0].plane_param[3]),
+    ANR(5, transform[0].plane_param[4]),
+    ANR(6, transform[0].plane_param[5]),
+    ANR(7, transform[0].plane_param[6]),
+    ANR(8, transform[0].plane_param[7]),
+    Computed(ANR(25, transform[0].beta[0]), kBetas),
+    Computed(ANR(26, transform[0].beta[1]), kBetas),
+    Computed(ANR(27, transform[0].beta[2]), kBetas),
+    Computed(ANR(28, transform[0].beta[3]), kBetas),
+    ANR(9, transform[1].plane_param[0]),
+    ANR(10, transform[1].plane_param[1]),
+    ANR(11, transform[1].plane_param[2]),
+    ANR(12, transform[1].plane_param[3]),
+    ANR(13, transform[1].plane_param[4]),
+    ANR(14, transform[1].plane_param[5]),
+    ANR(15, transform[1].plane_param[6]),
+    ANR(16, transform[1].plane_param[7]),
+    Computed(ANR(29, transform[1].beta[0]), kBetas),
+    Computed(ANR(30, transform[1].beta[1]), kBetas),
+    Computed(ANR(31, transform[1].beta[2]), kBetas),
+    Computed(ANR(32, transform[1].beta[3]), kBetas),
+    ANR(17, transform[2].plane_param[0]),
+    ANR(18, transform[2].plane_param[1]),
+    ANR(19, transform[2].plane_param[2]),
+    ANR(20, transform[2].plane_param[3]),
+    ANR(21, transform[2].plane_param[4]),
+    ANR(22, transform[2].plane_param[5]),
+    ANR(23, transform[2].plane_param[6]),
+    ANR(24, transform[2].plane_param[7]),
+    Computed(ANR(33, transform[2].beta[0]), kBetas),
+    Computed(ANR(34, transform[2].beta[1]), kBetas),
+    Computed(ANR(35, transform[2].beta[2]), kBetas),
+    Computed(ANR(36, transform[2].beta[3]), kBetas),
+    ANR(43, transform[0].color_reg_w_R),
+    ANR(44, transform[0].color_reg_w_B),
+    ANR(42, transform[0].color_reg_w_GR),
+    ANR(45, transform[0].color_reg_w_GB),
+    ANR(47, transform[1].color_reg_w_R),
+    ANR(48, transform[1].color_reg_w_B),
+    ANR(46, transform[1].color_reg_w_GR),
+    ANR(49, transform[1].color_reg_w_GB),
+    ANR(51, transform[2].color_reg_w_R),
+    ANR(52, transform[2].color_reg_w_B),
+    ANR(50, transform[2].color_reg_w_GR),
+    ANR(53, transform[2].color_reg_w_GB),
     // Demosaic.
-    Value(R::kDm, 0, Type_u8, 1, "tuned_0"),
-    Value(R::kDm, 1, Type_u8, 1, "tuned_1"),
-    Value(R::kDm, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kDm, 3, Type_u8, 1, "tuned_3"),
-    Value(R::kDm, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kDm, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kDm, 6, Type_u8, 1, "tuned_6"),
-    // Colour-space conversion and chroma down-scaling.
-    Value(R::kCsc, 0, Type_s16_6, 9, "csc.matrix"),
-    Value(R::kCsc, 1, Type_s16_6, 3, "csc.offsets"),
-    Value(R::kCsc, 2, Type_u8, 8, "cds.coeffs"),
-    Value(R::kCsc, 3, Type_u8, 1, "cds.norm_shift"),
+    DM(2),
+    DM(3),
+    DM(4),
+    DM(5),
+    DM(6),
+    DM(0),
+    DM(1),
+    // Colour-space conversion and chroma down-scaling, in a cascade: each is read only when the one before it
+    // was. The kernel fills its two sub-records, csc and cds, over their defaults.
+    OverDefault(Special(CSC(0, Type_s16_6, csc, matrix))),
+    OverDefault(Special(Gated(CSC(1, Type_s16_6, csc, offsets), 0))),
+    OverDefault(Special(Gated(CSC(2, Type_u8, cds, coeffs), 1))),
+    OverDefault(Special(Gated(CSC(3, Type_u8, cds, norm_shift), 2))),
     // AE statistics: the luma coefficients of the colour-space record (its first three values).
-    Value(R::kAe, 0, Type_s16_6, 16, "conversion_matrix[3]"),
-    // Y edge enhancement and noise reduction (the B0 form of the YUV-P1 group).
-    YeeNr(0, Type_u8),
-    YeeNr(1, Type_u8),
-    YeeNr(2, Type_u8),
-    YeeNr(3, Type_u8),
-    YeeNr(4, Type_u16_7),
-    YeeNr(5, Type_u16_7),
-    YeeNr(6, Type_u16_7),
-    YeeNr(7, Type_u16_7),
-    YeeNr(8, Type_u8),
-    YeeNr(9, Type_u8),
-    YeeNr(10, Type_u8),
-    YeeNr(11, Type_u8),
-    YeeNr(12, Type_u8),
-    YeeNr(13, Type_u8),
-    YeeNr(14, Type_u8),
-    YeeNr(15, Type_u8),
-    YeeNr(16, Type_u8),
-    YeeNr(18, Type_u16_7),
-    YeeNr(19, Type_u8),
-    YeeNr(20, Type_u8),
-    YeeNr(21, Type_u8),
-    YeeNr(22, Type_u8),
-    YeeNr(23, Type_u8),
-    YeeNr(24, Type_u8),
-    YeeNr(25, Type_u16_7),
-    YeeNr(26, Type_u16_7),
-    YeeNr(27, Type_u16_7),
-    YeeNr(28, Type_u16_7),
-    // Chroma noise reduction.
-    Value(R::kChNr, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kChNr, 1, Type_u16_7, 1, "tuned_1"),
-    Value(R::kChNr, 2, Type_u8, 1, "tuned_2"),
-    Value(R::kChNr, 3, Type_u8, 1, "tuned_3"),
-    Value(R::kChNr, 4, Type_u8, 1, "tuned_4"),
-    Value(R::kChNr, 5, Type_u8, 1, "tuned_5"),
-    Value(R::kChNr, 6, Type_u8, 1, "tuned_6"),
-    Value(R::kChNr, 7, Type_u8, 1, "tuned_7"),
-    Value(R::kChNr, 8, Type_u8, 1, "fir_centre"),
-    Value(R::kChNr, 9, Type_u8, 1, "fir_tap1"),
-    Value(R::kChNr, 10, Type_u16_7, 1, "tuned_10"),
-    // XNR3 noise reduction: parameter 10 (the level) is read only when parameter 9 is.
-    Value(R::kXnr3, 0, Type_u16_7, 1, "tuned_0"),
-    Value(R::kXnr3, 1, Type_u16_7, 1, "tuned_1"),
-    Value(R::kXnr3, 2, Type_u16_7, 1, "tuned_2"),
-    Value(R::kXnr3, 3, Type_u16_7, 1, "tuned_3"),
-    Value(R::kXnr3, 4, Type_u16_7, 1, "tuned_4"),
-    Value(R::kXnr3, 5, Type_u16_7, 1, "tuned_5"),
-    Value(R::kXnr3, 6, Type_u16_7, 1, "tuned_6"),
-    Value(R::kXnr3, 7, Type_u16_7, 1, "tuned_7"),
-    Value(R::kXnr3, 8, Type_u16_7, 1, "tuned_8"),
-    Value(R::kXnr3, 9, Type_u16_7, 1, "tuned_9"),
-    Value(R::kXnr3, 10, Type_u16_7, 1, "denoise_level"),
-    // Total colour correction: the blend is read only with the matrices, the matrices only with the gains.
-    Value(R::kTcc, 1, Type_s16_6, 64, "macc_table"),
-    Value(R::kTcc, 2, Type_u16_7, 258, "gain_pcwl"),
-    Value(R::kTcc, 3, Type_s8, 1, "blend"),
-    // Temporal noise reduction.
-    Value(R::kTnr3, 0, Type_u32_0, 1, "tuned_0"),
-    Value(R::kTnr3, 1, Type_u32_0, 1, "tuned_1"),
-    Value(R::kTnr3, 2, Type_u32_0, 1, "tuned_2"),
-    Value(R::kTnr3, 3, Type_u32_0, 1, "tuned_3"),
-    Value(R::kTnr3, 4, Type_u32_0, 1, "tuned_4"),
-    Value(R::kTnr3, 5, Type_u32_0, 1, "tuned_5"),
-    Value(R::kTnr3, 6, Type_u32_0, 1, "sigma_y[0]"),
-    Value(R::kTnr3, 7, Type_u32_0, 1, "sigma_u[0]"),
-    Value(R::kTnr3, 8, Type_u32_0, 1, "sigma_v[0]"),
-    Value(R::kTnr3, 9, Type_u32_0, 1, "knee_y[0]"),
-    Value(R::kTnr3, 10, Type_u32_0, 1, "sigma_y[1]"),
-    Value(R::kTnr3, 11, Type_u32_0, 1, "sigma_u[1]"),
-    Value(R::kTnr3, 12, Type_u32_0, 1, "sigma_v[1]"),
-    Value(R::kTnr3, 13, Type_u32_0, 1, "knee_y[1]"),
-    Value(R::kTnr3, 14, Type_u32_0, 1, "sigma_y[2]"),
-    Value(R::kTnr3, 15, Type_u32_0, 1, "sigma_u[2]"),
-    Value(R::kTnr3, 16, Type_u32_0, 1, "sigma_v[2]"),
-    Value(R::kTnr3, 17, Type_u32_0, 1, "sigma_y[3]"),
-    Value(R::kTnr3, 18, Type_u32_0, 1, "sigma_u[3]"),
-    Value(R::kTnr3, 19, Type_u32_0, 1, "sigma_v[3]"),
+    Computed(Special(Taking(Read(R::kAe, 0, Type_s16_6, AT(xo_css_m7_ae_kernel_config, conversion_matrix[3])),
+                            16)),
+             "row 3 of the conversion matrix: luma (its first three values, 16384 = 1.0) through the colour "
+             "matrix"),
+    // Y edge enhancement and noise reduction (the B0 form of the YUV-P1 group): the filter centre follows
+    // parameters 0 and 1.
+    YEENR(14, Type_u8),
+    YEENR(12, Type_u8),
+    YEENR(15, Type_u8),
+    YEENR(13, Type_u8),
+    YEENR(20, Type_u8),
+    YEENR(24, Type_u8),
+    YEENR(22, Type_u8),
+    YEENR(23, Type_u8),
+    YEENR(21, Type_u8),
+    YEENR(27, Type_u16_7),
+    YEENR(28, Type_u16_7),
+    YEENR(25, Type_u16_7),
+    YEENR(26, Type_u16_7),
+    YEENR(16, Type_u8),
+    YEENR(19, Type_u8),
+    YEENR(18, Type_u16_7),
+    YEENR(11, Type_u8),
+    YEENR(9, Type_u8),
+    YEENR(10, Type_u8),
+    YEENR(8, Type_u8),
+    Computed(YEENR(0, Type_u8), kFilterCentre),
+    Computed(YEENR(1, Type_u8), kFilterCentre),
+    YEENR(6, Type_u16_7),
+    YEENR(7, Type_u16_7),
+    YEENR(5, Type_u16_7),
+    YEENR(4, Type_u16_7),
+    YEENR(2, Type_u8),
+    YEENR(3, Type_u8),
+    // Chroma noise reduction: parameters 0, 1, 8 and 9, the filter normalisation, then the others.
+    CHNR(0, Type_u16_7, tuned_0),
+    CHNR(1, Type_u16_7, tuned_1),
+    Computed(CHNR(8, Type_u8, fir_centre), kChromaFilter),
+    Computed(CHNR(9, Type_u8, fir_tap1), kChromaFilter),
+    CHNR(10, Type_u16_7, tuned_10),
+    CHNR(6, Type_u8, tuned_6),
+    CHNR(7, Type_u8, tuned_7),
+    CHNR(5, Type_u8, tuned_5),
+    CHNR(3, Type_u8, tuned_3),
+    CHNR(4, Type_u8, tuned_4),
+    CHNR(2, Type_u8, tuned_2),
+    // XNR3 noise reduction: words 0 to 9 take the two-byte values zero-extended; the level is read only
+    // when parameter 9 was.
+    XNR3(0, tuned_0),
+    XNR3(1, tuned_1),
+    XNR3(2, tuned_2),
+    XNR3(3, tuned_3),
+    XNR3(4, tuned_4),
+    XNR3(5, tuned_5),
+    XNR3(6, tuned_6),
+    XNR3(7, tuned_7),
+    XNR3(8, tuned_8),
+    XNR3(9, tuned_9),
+    Computed(
+        Special(Gated(XNR3(10, denoise_level), 9)),
+        "without parameter 9 the level of the earlier frame carries over; libVelmoZelVek scales it by the "
+        "low-light factor"),
+    // Total colour correction: the gains, the matrices only with the gains, the blend only with the matrices.
+    Computed(OverDefault(TCC(2, Type_u16_7, IN(xo_css_m7_yuvp2_kernel_config, tcc, gain_pcwl.entries))),
+             "scaled by the frame's saturation (and doubled on pipe version 0)"),
+    Computed(OverDefault(Gated(
+                 TCC(1, Type_s16_6, IN_AS(xo_css_m7_yuvp2_kernel_config, tcc, macc_table.entries, s16)), 2)),
+             "multiplied by the effect and hue matrices (and halved on pipe version 0)"),
+    Computed(
+        Special(Gated(TCC(3, Type_s8, IN(xo_css_m7_yuvp2_kernel_config, tcc, blend_weight_0)), 1)),
+        "the blend v (8 without it): blend_shift, blend_weight_0, blend_weight_1 = 3, v, 8 - v for v >= 0, "
+        "else 4, 0, v + 16"),
+    // Temporal noise reduction: words 0 to 5, the knees, then the sigma curves of Y, U and V.
+    Computed(TNR3(0, tuned_0), kTnr3Limits),
+    Computed(TNR3(1, tuned_1), kTnr3Limits),
+    Computed(TNR3(2, tuned_2), kTnr3Limits),
+    Computed(TNR3(3, tuned_3), kTnr3Limits),
+    Computed(TNR3(4, tuned_4), kTnr3Limits),
+    Computed(TNR3(5, tuned_5), kTnr3Limits),
+    Computed(TNR3(9, knee_y[0]), kTnr3Limits),
+    Computed(TNR3(13, knee_y[1]), kTnr3Limits),
+    Computed(TNR3(6, sigma_y[0]), kTnr3Limits),
+    Computed(TNR3(10, sigma_y[1]), kTnr3Limits),
+    Computed(TNR3(14, sigma_y[2]), kTnr3Limits),
+    Computed(TNR3(17, sigma_y[3]), kTnr3Limits),
+    Computed(TNR3(7, sigma_u[0]), kTnr3Limits),
+    Computed(TNR3(11, sigma_u[1]), kTnr3Limits),
+    Computed(TNR3(15, sigma_u[2]), kTnr3Limits),
+    Computed(TNR3(18, sigma_u[3]), kTnr3Limits),
+    Computed(TNR3(8, sigma_v[0]), kTnr3Limits),
+    Computed(TNR3(12, sigma_v[1]), kTnr3Limits),
+    Computed(TNR3(16, sigma_v[2]), kTnr3Limits),
+    Computed(TNR3(19, sigma_v[3]), kTnr3Limits),
     // AWB filter-response statistics.
-    Value(R::kAwbFr, 6, Type_u8, 6, "coeffs"),
-    Value(R::kAwbFr, 7, Type_u32_0, 1, "filter_param"),
-    // Image enhancement filter (the C0 form of the YUV-P1 group): nine configuration units, three parameters
-    // each
-    // (breakpoints, slopes, intercepts), then the scalars (59 and 60 are not read).
-    Unit(TunedRole::kUnitX, 0, 2, "cfg_units.cu1.x"),
-    Unit(TunedRole::kUnitSlopes, 1, 2, "cfg_units.cu1.a"),
-    Unit(TunedRole::kUnitIntercepts, 2, 2, "cfg_units.cu1.b"),
-    Unit(TunedRole::kUnitX, 3, 6, "cfg_units.cu_ed.x"),
-    Unit(TunedRole::kUnitSlopes, 4, 6, "cfg_units.cu_ed.a"),
-    Unit(TunedRole::kUnitIntercepts, 5, 6, "cfg_units.cu_ed.b"),
-    Unit(TunedRole::kUnitX, 6, 2, "cfg_units.cu3.x"),
-    Unit(TunedRole::kUnitSlopes, 7, 2, "cfg_units.cu3.a"),
-    Unit(TunedRole::kUnitIntercepts, 8, 2, "cfg_units.cu3.b"),
-    Unit(TunedRole::kUnitX, 9, 2, "cfg_units.cu5.x"),
-    Unit(TunedRole::kUnitSlopes, 10, 2, "cfg_units.cu5.a"),
-    Unit(TunedRole::kUnitIntercepts, 11, 2, "cfg_units.cu5.b"),
-    Unit(TunedRole::kUnitX, 12, 4, "cfg_units.cu6.x"),
-    Unit(TunedRole::kUnitSlopes, 13, 4, "cfg_units.cu6.a"),
-    Unit(TunedRole::kUnitIntercepts, 14, 4, "cfg_units.cu6.b"),
-    Unit(TunedRole::kUnitX, 15, 2, "cfg_units.cu7.x"),
-    Unit(TunedRole::kUnitSlopes, 16, 2, "cfg_units.cu7.a"),
-    Unit(TunedRole::kUnitIntercepts, 17, 2, "cfg_units.cu7.b"),
-    Unit(TunedRole::kUnitX, 18, 4, "cfg_units.cu_unsharp.x"),
-    Unit(TunedRole::kUnitSlopes, 19, 4, "cfg_units.cu_unsharp.a"),
-    Unit(TunedRole::kUnitIntercepts, 20, 4, "cfg_units.cu_unsharp.b"),
-    Unit(TunedRole::kUnitX, 21, 6, "cfg_units.cu_radial.x"),
-    Unit(TunedRole::kUnitSlopes, 22, 6, "cfg_units.cu_radial.a"),
-    Unit(TunedRole::kUnitIntercepts, 23, 6, "cfg_units.cu_radial.b"),
-    Unit(TunedRole::kUnitX, 24, 2, "cfg_units.cu_vssnlm.x"),
-    Unit(TunedRole::kUnitSlopes, 25, 2, "cfg_units.cu_vssnlm.a"),
-    Unit(TunedRole::kUnitIntercepts, 26, 2, "cfg_units.cu_vssnlm.b"),
-    Scalar(27, Type_u8, "tuned_27"),
-    Scalar(28, Type_u16_7, "tuned_28"),
-    Scalar(29, Type_u16_7, "tuned_29"),
-    Scalar(30, Type_u16_7, "tuned_30"),
-    Scalar(31, Type_u16_7, "tuned_31"),
-    Scalar(32, Type_u8, "tuned_32"),
-    Scalar(33, Type_u8, "tuned_33"),
-    Scalar(34, Type_u8, "tuned_34"),
-    Scalar(35, Type_u8, "tuned_35"),
-    Scalar(36, Type_u8, "tuned_36"),
-    Scalar(37, Type_u8, "tuned_37"),
-    Scalar(38, Type_u16_7, "tuned_38"),
-    Recomputed(Scalar(39, Type_u16_7, "tuned_39"), "the other unsharp weights (40 to 44)"),
-    Scalar(40, Type_u16_7, "tuned_40"),
-    Scalar(41, Type_u16_7, "tuned_41"),
-    Scalar(42, Type_u16_7, "tuned_42"),
-    Scalar(43, Type_u16_7, "tuned_43"),
-    Scalar(44, Type_u16_7, "tuned_44"),
-    Scalar(45, Type_u8, "tuned_45"),
-    Scalar(46, Type_u8, "tuned_46"),
-    Scalar(47, Type_u8, "tuned_47"),
-    Scalar(48, Type_u8, "tuned_48"),
-    Scalar(49, Type_u8, "tuned_49"),
-    Scalar(50, Type_u8, "tuned_50"),
-    Scalar(51, Type_u8, "tuned_51"),
-    Scalar(52, Type_u8, "tuned_52"),
-    Scalar(53, Type_u8, "tuned_53"),
-    Scalar(54, Type_u8, "tuned_54"),
-    Radial(55, Type_s16_6, "center_x"),
-    Radial(56, Type_s16_6, "center_y"),
-    Radial(57, Type_u32_0, "center_x_sqr"),
-    Radial(58, Type_u32_0, "center_y_sqr"),
-    Radial(61, Type_u8, "radial_shift"),
-    Radial(62, Type_u8, "radial_gain"),
-    Scalar(63, Type_u8, "tuned_63"),
-    Scalar(64, Type_u8, "tuned_64"),
-    Scalar(65, Type_u8, "tuned_65"),
-    Scalar(66, Type_u8, "tuned_66"),
-    Scalar(67, Type_u16_7, "tuned_67"),
-    Scalar(68, Type_u16_7, "tuned_68"),
-    Scalar(69, Type_u8, "tuned_69"),
-    Scalar(70, Type_u8, "tuned_70"),
-    Scalar(71, Type_u8, "tuned_71"),
-    Scalar(72, Type_u8, "tuned_72"),
-    Scalar(73, Type_u8, "tuned_73"),
-    // Video HDR (libVelmoZelVek, pipe version 2); 4 to 7 are fixed-point values turned into floats.
-    Hdr(0, "tuned_0"),
-    Hdr(1, "tuned_1"),
-    Hdr(2, "tuned_2"),
-    Hdr(3, "tuned_3"),
-    Hdr(4, "tuned_4"),
-    Hdr(5, "tuned_5"),
-    Hdr(6, "tuned_6"),
-    Hdr(7, "tuned_7"),
-    Hdr(8, "tuned_8"),
-    Hdr(9, "tuned_9"),
+    Computed(OverDefault(AWB_FR(6, Type_u8, coeffs)), "shift from their sum"),
+    AWB_FR(7, Type_u32_0, filter_param),
+    // Image enhancement filter (the C0 form of the YUV-P1 group): nine configuration units, each over its
+    // default, three parameters each (breakpoints, slopes, intercepts), then the scalars (59 and 60 are not
+    // read).
+    IEFD_UNIT(0, 2, cu1),
+    IEFD_UNIT_COMPUTED(3, 6, cu_ed, "slopes and intercepts halved (the unit works on a halved output scale)"),
+    IEFD_UNIT_COMPUTED(6, 2, cu3, kHalvedAxis),
+    IEFD_UNIT(9, 2, cu5),
+    IEFD_UNIT_COMPUTED(12, 4, cu6, "its breakpoints 0 and 2 bound tuned_67"),
+    IEFD_UNIT_COMPUTED(15, 2, cu7, kHalvedAxis),
+    IEFD_UNIT_COMPUTED(18, 4, cu_unsharp, "its breakpoints 0 and 2 bound tuned_68"),
+    IEFD_UNIT(21, 6, cu_radial),
+    IEFD_UNIT(24, 2, cu_vssnlm),
+    IEFD(27, Type_u8, tuned_27),
+    IEFD(28, Type_u16_7, tuned_28),
+    IEFD(29, Type_u16_7, tuned_29),
+    IEFD(30, Type_u16_7, tuned_30),
+    IEFD(31, Type_u16_7, tuned_31),
+    IEFD(32, Type_u8, tuned_32),
+    IEFD(33, Type_u8, tuned_33),
+    IEFD(34, Type_u8, tuned_34),
+    IEFD(35, Type_u8, tuned_35),
+    IEFD(36, Type_u8, tuned_36),
+    IEFD(37, Type_u8, tuned_37),
+    IEFD(38, Type_u16_7, tuned_38),
+    Recomputed(IEFD(39, Type_u16_7, tuned_39),
+               "the other unsharp weights (40 to 44): 256 less what they take"),
+    Computed(IEFD(40, Type_u16_7, tuned_40), kUnsharp),
+    Computed(IEFD(41, Type_u16_7, tuned_41), kUnsharp),
+    Computed(IEFD(42, Type_u16_7, tuned_42), kUnsharp),
+    Computed(IEFD(43, Type_u16_7, tuned_43), kUnsharp),
+    Computed(IEFD(44, Type_u16_7, tuned_44), kUnsharp),
+    IEFD(45, Type_u8, tuned_45),
+    IEFD(46, Type_u8, tuned_46),
+    IEFD(47, Type_u8, tuned_47),
+    IEFD(48, Type_u8, tuned_48),
+    IEFD(49, Type_u8, tuned_49),
+    IEFD(50, Type_u8, tuned_50),
+    IEFD(51, Type_u8, tuned_51),
+    IEFD(52, Type_u8, tuned_52),
+    IEFD(53, Type_u8, tuned_53),
+    IEFD(54, Type_u8, tuned_54),
+    Recomputed(IEFD(55, Type_s16_6, center_x), kRadial),
+    Recomputed(IEFD(56, Type_s16_6, center_y), kRadial),
+    Recomputed(IEFD(57, Type_u32_0, center_x_sqr), kRadial),
+    Recomputed(IEFD(58, Type_u32_0, center_y_sqr), kRadial),
+    Recomputed(IEFD(61, Type_u8, radial_shift), kRadial),
+    Recomputed(IEFD(62, Type_u8, radial_gain), kRadial),
+    IEFD(63, Type_u8, tuned_63),
+    Computed(IEFD(64, Type_u8, tuned_64), kSharpness),
+    IEFD(65, Type_u8, tuned_65),
+    Computed(IEFD(66, Type_u8, tuned_66), kSharpness),
+    Computed(IEFD(67, Type_u16_7, tuned_67), "limited to the first two segments of cu6"),
+    Computed(IEFD(68, Type_u16_7, tuned_68), "limited to the first two segments of cu_unsharp"),
+    IEFD(69, Type_u8, tuned_69),
+    IEFD(70, Type_u8, tuned_70),
+    IEFD(71, Type_u8, tuned_71),
+    IEFD(72, Type_u8, tuned_72),
+    IEFD(73, Type_u8, tuned_73),
+    // Video HDR (libVelmoZelVek, pipe version 2): two-byte values; 4 to 7 are fixed-point values turned into
+    // floats.
+    Computed(VHDR(0, tuned_0), kHdrTwoBytes),
+    Computed(VHDR(1, tuned_1), kHdrTwoBytes),
+    Computed(VHDR(2, tuned_2), kHdrTwoBytes),
+    Computed(VHDR(3, tuned_3), kHdrTwoBytes),
+    Computed(VHDR(4, tuned_4), kHdrFloat),
+    Computed(VHDR(5, tuned_5), kHdrFloat),
+    Computed(VHDR(6, tuned_6), kHdrFloat),
+    Computed(VHDR(7, tuned_7), kHdrFloat),
+    Computed(VHDR(8, tuned_8), kHdrTwoBytes),
+    Computed(VHDR(9, tuned_9), kHdrTwoBytes),
 };
+
+#undef AT
+#undef IN
+#undef IN_AS
+#undef DPC
+#undef LIN
+#undef AWB
+#undef AF
+#undef BNR
+#undef ANR
+#undef DM
+#undef CSC
+#undef YEENR
+#undef CHNR
+#undef XNR3
+#undef TCC
+#undef TNR3
+#undef AWB_FR
+#undef IEFD
+#undef IEFD_UNIT
+#undef IEFD_UNIT_COMPUTED
+#undef VHDR
 
 constexpr size_t kTableSize = sizeof(kTable) / sizeof(kTable[0]);
 constexpr size_t kReaders = kTunedKernelCount;
 
-constexpr bool Before(const TunedParamSpec& a, const TunedParamSpec& b) {
-    return a.reader != b.reader ? a.reader < b.reader : a.param_id < b.param_id;
-}
-
-constexpr bool IsOrdered() {
-    for (size_t i = 1; i < kTableSize; ++i) {
-        if (!Before(kTable[i - 1], kTable[i])) return false;
-    }
+// The rows of each reader lie together, readers in TunedReader order.
+constexpr bool GroupedByReader() {
+    for (size_t i = 1; i < kTableSize; ++i)
+        if (kTable[i].reader < kTable[i - 1].reader) return false;
     return true;
 }
-static_assert(IsOrdered(), "the table is ordered by reader and parameter id, without repeats");
+static_assert(GroupedByReader(), "the rows of a reader lie together, readers in order");
 
 // Row of each reader's parameter id, for ids below kIndexedIds (every id the table lists); -1 for none.
 constexpr int32_t kIndexedIds = 128;
 struct ReadIndex {
     int16_t row[kReaders][kIndexedIds];
+    int16_t first[kReaders + 1];  // the first row of each reader, then the table's size
 };
-constexpr ReadIndex MakeReadIndex() {
-    ReadIndex index{};
-    for (size_t r = 0; r < kReaders; ++r)
-        for (int32_t id = 0; id < kIndexedIds; ++id) index.row[r][id] = -1;
-    for (size_t i = 0; i < kTableSize; ++i)
-        index.row[static_cast<size_t>(kTable[i].reader)][kTable[i].param_id] = static_cast<int16_t>(i);
-    return index;
-}
 constexpr bool IdsAreIndexed() {
     for (size_t i = 0; i < kTableSize; ++i)
         if (kTable[i].param_id < 0 || kTable[i].param_id >= kIndexedIds) return false;
     return true;
 }
 static_assert(IdsAreIndexed(), "every parameter id of the table is below kIndexedIds");
+constexpr ReadIndex MakeReadIndex() {
+    ReadIndex index{};
+    for (size_t r = 0; r < kReaders; ++r)
+        for (int32_t id = 0; id < kIndexedIds; ++id) index.row[r][id] = -1;
+    for (size_t r = 0; r <= kReaders; ++r) index.first[r] = static_cast<int16_t>(kTableSize);
+    for (size_t i = kTableSize; i-- > 0;) {
+        const size_t r = static_cast<size_t>(kTable[i].reader);
+        index.row[r][kTable[i].param_id] = static_cast<int16_t>(i);
+        index.first[r] = static_cast<int16_t>(i);
+    }
+    // A reader without rows starts where the next one does.
+    for (size_t r = kReaders; r-- > 0;)
+        if (index.first[r] > index.first[r + 1]) index.first[r] = index.first[r + 1];
+    return index;
+}
 constexpr ReadIndex kReadIndex = MakeReadIndex();
 
-// The type of each reader's parameter id (kReadIndex's row's), or Type_u32_0 for none.
-struct ReadTypes {
-    int8_t type[kReaders][kIndexedIds];
-};
-constexpr ReadTypes MakeReadTypes() {
-    ReadTypes types{};
-    for (size_t r = 0; r < kReaders; ++r)
-        for (int32_t id = 0; id < kIndexedIds; ++id) {
-            const int16_t row = kReadIndex.row[r][id];
-            types.type[r][id] = static_cast<int8_t>(row < 0 ? Type_u32_0 : kTable[row].type);
-        }
-    return types;
-}
-constexpr bool TypesFitAByte() {
+constexpr bool NoRepeatedIds() {
     for (size_t i = 0; i < kTableSize; ++i)
-        if (kTable[i].type < INT8_MIN || kTable[i].type > INT8_MAX) return false;
+        if (kReadIndex.row[static_cast<size_t>(kTable[i].reader)][kTable[i].param_id] !=
+            static_cast<int16_t>(i))
+            return false;
     return true;
 }
-static_assert(TypesFitAByte(), "every type of the table fits kReadTypes");
-constexpr ReadTypes kReadTypes = MakeReadTypes();
+static_assert(NoRepeatedIds(), "a reader reads each parameter once");
 
-// Whether the read index covers `reader` and `param_id` (every read the table lists lies inside).
-bool Indexed(TunedReader reader, int32_t param_id) {
-    return static_cast<size_t>(reader) < kReaders && param_id >= 0 && param_id < kIndexedIds;
+// A gate is a parameter of the same reader that its kernel reads before.
+constexpr bool GatesReadBefore() {
+    for (size_t i = 0; i < kTableSize; ++i) {
+        const TunedParamSpec& s = kTable[i];
+        if (s.gate < 0) continue;
+        if (s.gate >= kIndexedIds) return false;
+        const int16_t g = kReadIndex.row[static_cast<size_t>(s.reader)][s.gate];
+        if (g < 0 || static_cast<size_t>(g) >= i) return false;
+    }
+    return true;
+}
+static_assert(GatesReadBefore(), "a gate is read earlier by the same kernel");
+
+// A unit's three rows follow each other, x, slopes, intercepts, with consecutive ids and one breakpoint
+// count.
+constexpr bool UnitsTogether() {
+    for (size_t i = 0; i < kTableSize; ++i) {
+        const TunedParamSpec& s = kTable[i];
+        if (s.role != TunedRole::kUnitX) continue;
+        if (i + 2 >= kTableSize) return false;
+        const TunedParamSpec& a = kTable[i + 1];
+        const TunedParamSpec& b = kTable[i + 2];
+        if (a.role != TunedRole::kUnitSlopes || b.role != TunedRole::kUnitIntercepts ||
+            a.param_id != s.param_id + 1 || b.param_id != s.param_id + 2 || a.elements != s.elements ||
+            b.elements != s.elements || a.how != s.how || b.how != s.how || a.reader != s.reader ||
+            b.reader != s.reader || s.field.count != static_cast<size_t>(s.elements) ||
+            a.field.count + 1 != static_cast<size_t>(s.elements) ||
+            b.field.count + 1 != static_cast<size_t>(s.elements))
+            return false;
+    }
+    return true;
+}
+static_assert(UnitsTogether(), "a unit's rows follow each other");
+
+// A plain value read writes its field whole: as many elements as the field holds, of the field's width; or
+// one element narrower than the field's one, which it widens by the signedness of the read type (the field's
+// bytes hold the value the read stores, read as the field's type).
+constexpr bool PlainReadsFit() {
+    for (size_t i = 0; i < kTableSize; ++i) {
+        const TunedParamSpec& s = kTable[i];
+        if (s.how != TunedHow::kPlain || s.field.type == ElemType::f32) continue;
+        const ElementType& e = ElementTypeOf(s.type);
+        const size_t width = static_cast<size_t>(e.store_width);
+        const size_t field_width = velmozel::ElemSize(s.field.type);
+        if (s.role == TunedRole::kValue && s.field.count != static_cast<size_t>(s.elements)) return false;
+        if (width == field_width) continue;
+        if (!(s.role == TunedRole::kValue && s.field.count == 1 && width < field_width)) return false;
+    }
+    for (size_t i = 0; i < kTableSize; ++i)
+        if (kTable[i].how == TunedHow::kPlain && kTable[i].field.type == ElemType::f32) return false;
+    return true;
+}
+static_assert(PlainReadsFit(), "a plain read writes its field in the field's format");
+
+// The packed numbers of a row.
+constexpr TunedStep StepOf(size_t i) {
+    const TunedParamSpec& s = kTable[i];
+    TunedStep step{};
+    const size_t width = static_cast<size_t>(ElementTypeOf(s.type).store_width);
+    const bool slopes = s.role == TunedRole::kUnitSlopes || s.role == TunedRole::kUnitIntercepts;
+    step.offset = static_cast<uint16_t>(s.field.offset);
+    step.read_bytes =
+        static_cast<uint16_t>(static_cast<size_t>(slopes ? s.elements - 1 : s.elements) * width);
+    step.field_bytes = static_cast<uint16_t>(s.field.count * velmozel::ElemSize(s.field.type));
+    if (s.role == TunedRole::kUnitX) {
+        step.slopes_offset = static_cast<uint16_t>(kTable[i + 1].field.offset);
+        step.intercepts_offset = static_cast<uint16_t>(kTable[i + 2].field.offset);
+    }
+    step.param_id = static_cast<uint8_t>(s.param_id);
+    step.type = static_cast<uint8_t>(s.type);
+    step.gate = static_cast<int8_t>(s.gate);
+    uint8_t flags = 0;
+    if (s.how == TunedHow::kPlain && !slopes) flags |= TunedStep::kPlain;
+    if (s.role == TunedRole::kUnitX) flags |= TunedStep::kUnit;
+    if (s.fallback == TunedFallback::kOverDefault) flags |= TunedStep::kOverDefault;
+    if (s.fallback == TunedFallback::kDefault) flags |= TunedStep::kDefault;
+    if (s.role == TunedRole::kValue && step.read_bytes < step.field_bytes) flags |= TunedStep::kWiden;
+    if (ElementTypeOf(s.type).is_signed) flags |= TunedStep::kSigned;
+    step.flags = flags;
+    return step;
 }
 
+// Every number of a step fits its field.
+constexpr bool StepsFit() {
+    for (size_t i = 0; i < kTableSize; ++i) {
+        const TunedParamSpec& s = kTable[i];
+        const size_t width = static_cast<size_t>(ElementTypeOf(s.type).store_width);
+        if (s.field.offset + s.field.count * velmozel::ElemSize(s.field.type) > UINT16_MAX ||
+            static_cast<size_t>(s.elements) * width > UINT16_MAX || s.param_id > UINT8_MAX ||
+            s.gate > INT8_MAX || s.type < 0 || s.type > UINT8_MAX)
+            return false;
+    }
+    return true;
+}
+static_assert(StepsFit(), "the numbers of every row fit its step");
+
+struct Steps {
+    TunedStep step[kTableSize];
+};
+constexpr Steps MakeSteps() {
+    Steps steps{};
+    for (size_t i = 0; i < kTableSize; ++i) steps.step[i] = StepOf(i);
+    return steps;
+}
+alignas(64) constexpr Steps kSteps = MakeSteps();
+
 }  // namespace
+
+const TunedStep* TunedSteps() {
+    return kSteps.step;
+}
 
 const TunedParamSpec* TunedParams(size_t& count) {
     count = kTableSize;
     return kTable;
 }
 
+TunedRows TunedRowsOf(TunedReader reader) {
+    const size_t r = static_cast<size_t>(reader);
+    if (r >= kReaders) return TunedRows{kTable + kTableSize, 0};
+    const size_t first = static_cast<size_t>(kReadIndex.first[r]);
+    return TunedRows{kTable + first, static_cast<size_t>(kReadIndex.first[r + 1]) - first};
+}
+
 const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id) {
-    if (!Indexed(reader, param_id)) return nullptr;
+    if (static_cast<size_t>(reader) >= kReaders || param_id < 0 || param_id >= kIndexedIds) return nullptr;
     const int16_t row = kReadIndex.row[static_cast<size_t>(reader)][param_id];
     return row < 0 ? nullptr : kTable + row;
+}
+
+const TunedParamSpec* FindTunedField(TunedReader reader, const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const TunedParamSpec& row : TunedRowsOf(reader))
+        if (std::strcmp(row.field.name, name) == 0) return &row;
+    return nullptr;
 }
 
 const char* TunedReaderName(TunedReader reader) {
@@ -426,26 +657,63 @@ size_t TunedDestinationBytes(const TunedParamSpec& spec) {
            static_cast<size_t>(InterpolateStoreWidth(spec.type));
 }
 
-TunedParamSpec TunedRead(TunedReader reader, int32_t param_id, size_t dest_bytes) {
-    const TunedParamSpec* spec = FindTunedParam(reader, param_id);
-    assert(spec != nullptr && "a kernel reads a parameter the table of tuned reads does not list");
-    assert((spec == nullptr || TunedDestinationBytes(*spec) == dest_bytes) &&
-           "a kernel reads into a destination of another size than the table of tuned reads gives");
-    if (spec != nullptr) return *spec;
-    return Value(reader, param_id, Type_u32_0, static_cast<int32_t>(dest_bytes / 4), "?");
-}
-
-Type TunedReadType(TunedReader reader, int32_t param_id, size_t dest_bytes) {
-#ifndef NDEBUG
-    (void)TunedRead(reader, param_id, dest_bytes);  // its checks
-#else
-    (void)dest_bytes;
-#endif
-    if (!Indexed(reader, param_id)) return Type_u32_0;
-    return static_cast<Type>(kReadTypes.type[static_cast<size_t>(reader)][param_id]);
-}
-
 const char* TunedBlockName(int32_t block) {
     const TunedKernel* kernel = FindTunedKernelOfBlock(block);
     return kernel != nullptr ? kernel->name : nullptr;
+}
+
+const char* TunedRoleName(TunedRole role) {
+    switch (role) {
+        case TunedRole::kValue:
+            return "value";
+        case TunedRole::kUnitX:
+            return "unit_x";
+        case TunedRole::kUnitSlopes:
+            return "unit_slopes";
+        case TunedRole::kUnitIntercepts:
+            return "unit_intercepts";
+    }
+    return "?";
+}
+
+const char* TunedPipesName(TunedPipes pipes) {
+    switch (pipes) {
+        case TunedPipes::kEvery:
+            return "every";
+        case TunedPipes::kB0:
+            return "b0";
+        case TunedPipes::kC0:
+            return "c0";
+        case TunedPipes::kVideoHdr:
+            return "video_hdr";
+    }
+    return "?";
+}
+
+const char* TunedHowName(TunedHow how) {
+    return how == TunedHow::kPlain ? "plain" : "special";
+}
+
+const char* TunedFallbackName(TunedFallback fallback) {
+    switch (fallback) {
+        case TunedFallback::kDefault:
+            return "default";
+        case TunedFallback::kOverDefault:
+            return "over_default";
+        case TunedFallback::kKeep:
+            return "keep";
+    }
+    return "?";
+}
+
+const char* TunedUseName(TunedUse use) {
+    switch (use) {
+        case TunedUse::kAsRead:
+            return "as_read";
+        case TunedUse::kComputed:
+            return "computed";
+        case TunedUse::kRecomputed:
+            return "recomputed";
+    }
+    return "?";
 }

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// What every kernel block reads from its tuning record: one row per read, with the type the kernel evaluates
-// the parameter as and the number of elements its destination holds. The kernels take the type and the size
-// of each read from here (TunedRead), and the tuning checker tells from here which parameters of a tuning are
-// read, by which kernel, and which of them cannot be used.
+// What every kernel block reads from its tuning record: one row per read. A row is the read itself: the
+// parameter, the type the kernel evaluates it as, the record field it fills (resolved by the compiler from
+// the record type, as the record layouts are), its gate, the pipes that run it, and what the kernel does with
+// the value. The kernels run their plain rows through the block base (VelmoZelBlock::TunedReads::Plain) and
+// read the others by hand through the same read (TunedReads::Read); the tuning checker, the tools and the
+// bindings read the same rows to say what the engine does with a tuned parameter.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/record_layouts.h"
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
 #include "velmozel/export.h"
@@ -36,7 +39,7 @@ enum class TunedReader : uint8_t {
 
 // What a read fills: a field or table, or one of the three parts of a configuration unit (breakpoints x,
 // slopes a and intercepts b; a unit's destination holds `elements` breakpoints and one slope and intercept
-// fewer).
+// fewer). The three rows of a unit follow each other, x first; the unit is read as one, through its x row.
 enum class TunedRole : uint8_t { kValue, kUnitX, kUnitSlopes, kUnitIntercepts };
 
 // Which pipes run the reading kernel.
@@ -47,25 +50,70 @@ enum class TunedPipes : uint8_t {
     kVideoHdr,  // pipe version 2, libVelmoZelVek only
 };
 
+// How the kernel makes the read.
+enum class TunedHow : uint8_t {
+    kPlain,    // from the row (TunedReads::Plain): the tuned value into the field, else the default's field
+    kSpecial,  // by the kernel's own code, through the same read: an order, a destination or arithmetic of
+               // its own (`computes` says what)
+};
+
+// What the field holds where a plain read does not write it.
+enum class TunedFallback : uint8_t {
+    kDefault,      // nothing read: the default record's field; elements a shorter parameter does not reach
+                   // keep what they held
+    kOverDefault,  // the field starts from the default record's field and the read writes over it
+    kKeep,         // nothing read: the field keeps what it holds
+};
+
+// What becomes of the value read.
+enum class TunedUse : uint8_t {
+    kAsRead,      // the field holds it
+    kComputed,    // the kernel computes the field from it, or other fields (`computes` says what)
+    kRecomputed,  // the kernel overwrites the field from something else (`computes`): the tuned value never
+                  // reaches the record
+};
+
 struct TunedParamSpec {
     TunedReader reader;
     Blocks block;
     int32_t param_id;
     Type type;         // the type the kernel evaluates the parameter as
-    int32_t elements;  // elements the destination holds (for a unit: its breakpoints)
+    int32_t elements;  // elements the read takes (for a unit: its breakpoints)
     TunedRole role;
     TunedPipes pipes;
-    const char* field;  // the record field it fills
-    // Set when the kernel recomputes the field after reading it, so that the tuned value never reaches the
-    // record: what it is recomputed from.
-    const char* recomputed_from;
+    // The record field it fills: `name` is its path in the field list of the published record
+    // (engine/record_layouts.h: "blend_w0", "chnr.tuned_0", "iefd.cfg_units.cu1.x", "sigma_y[2]"), `offset`
+    // its place in the reader's own record (the sub-record that the chnr, yeenr, iefd and tcc kernels fill;
+    // csc fills two, csc and cds, and its offsets are from the start of each), `type` and `count` its
+    // elements.
+    velmozel::FieldLayout field;
+    int32_t
+        gate;  // read only when this parameter of the same reader was tuned earlier in the frame; -1: none
+    TunedHow how;
+    TunedFallback fallback;
+    TunedUse use;
+    // kComputed: what the kernel computes from the value; kRecomputed: what it recomputes the field from.
+    const char* computes;
 };
 
-// The whole table, ordered by reader and then parameter id.
+// The whole table: the rows of each reader together, readers in TunedReader order, each reader's rows in
+// the order its kernel reads them.
 VELMOZEL_API const TunedParamSpec* TunedParams(size_t& count);
+
+// The rows of one reader, in the order its kernel reads them.
+struct TunedRows {
+    const TunedParamSpec* first;
+    size_t count;
+    const TunedParamSpec* begin() const { return first; }
+    const TunedParamSpec* end() const { return first + count; }
+};
+VELMOZEL_API TunedRows TunedRowsOf(TunedReader reader);
 
 // The row of `reader` for `param_id`, or null.
 VELMOZEL_API const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id);
+
+// The row of `reader` whose field is `name` (the row's field path), or null.
+VELMOZEL_API const TunedParamSpec* FindTunedField(TunedReader reader, const char* name);
 
 // Short name of a reader ("bnr", "ae", ...), as the tool names kernels.
 VELMOZEL_API const char* TunedReaderName(TunedReader reader);
@@ -77,14 +125,48 @@ VELMOZEL_API size_t TunedDestinationBytes(const TunedParamSpec& spec);
 // Elements the destination of a read holds (one fewer than `elements` for slopes and intercepts).
 VELMOZEL_API int32_t TunedDestinationElements(const TunedParamSpec& spec);
 
-// The row a kernel reads parameter `param_id` through, into a destination of `dest_bytes` bytes. A kernel
-// reads only what the table lists, into a destination of the table's size; debug builds assert both. A read
-// the table does not list evaluates as an unsigned 32-bit value (never past the destination).
-VELMOZEL_API TunedParamSpec TunedRead(TunedReader reader, int32_t param_id, size_t dest_bytes);
-// The type of that row: what a frame asks of it at every read, from a table of one byte per parameter id
-// (the ids a kernel reads share a cache line or two).
-VELMOZEL_API Type TunedReadType(TunedReader reader, int32_t param_id, size_t dest_bytes);
+// What a frame reads of a row, packed in 16 bytes (the rows of every kernel fit a few cache lines): numbers
+// the compiler derives from the row (TunedStepOf), in the same order as the rows.
+struct TunedStep {
+    uint16_t offset;             // field.offset
+    uint16_t read_bytes;         // TunedDestinationBytes
+    uint16_t field_bytes;        // field.count elements of field.type
+    uint16_t slopes_offset;      // a unit's x row: its slopes' and intercepts' field offsets
+    uint16_t intercepts_offset;  //
+    uint8_t param_id;
+    uint8_t type;   // Type
+    int8_t gate;    // -1: none
+    uint8_t flags;  // kStep* below
+    uint8_t unused[2];
+
+    static constexpr uint8_t kPlain = 1;        // how == kPlain, and not a unit's slopes or intercepts
+    static constexpr uint8_t kUnit = 2;         // role == kUnitX
+    static constexpr uint8_t kOverDefault = 4;  // fallback == kOverDefault
+    static constexpr uint8_t kDefault = 8;      // fallback == kDefault
+    static constexpr uint8_t kWiden = 16;       // a value narrower than its field: widened
+    static constexpr uint8_t kSigned = 32;      // the read type is signed
+};
+static_assert(sizeof(TunedStep) == 16, "a step is 16 bytes");
+
+// The steps of the whole table, one per row, in the rows' order (TunedParams).
+VELMOZEL_API const TunedStep* TunedSteps();
+
+// The rows of a configuration unit, from its x row: its slopes and its intercepts.
+inline const TunedParamSpec& UnitSlopesOf(const TunedParamSpec& x) {
+    return (&x)[1];
+}
+inline const TunedParamSpec& UnitInterceptsOf(const TunedParamSpec& x) {
+    return (&x)[2];
+}
 
 // Short name of the kernel record with this block id (the name of its first reader: "csc" for block 22), or
 // null when no kernel reads the block.
 VELMOZEL_API const char* TunedBlockName(int32_t block);
+
+// Names for the enumerations, as the tools print them: "value", "unit_x", ...; "every", "b0", "c0",
+// "video_hdr"; "plain", "special"; "default", "over_default", "keep"; "as_read", "computed", "recomputed".
+VELMOZEL_API const char* TunedRoleName(TunedRole role);
+VELMOZEL_API const char* TunedPipesName(TunedPipes pipes);
+VELMOZEL_API const char* TunedHowName(TunedHow how);
+VELMOZEL_API const char* TunedFallbackName(TunedFallback fallback);
+VELMOZEL_API const char* TunedUseName(TunedUse use);

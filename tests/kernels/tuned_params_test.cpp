@@ -81,14 +81,14 @@ TEST(TunedParams, EveryRowReachesItsKernelsRecord) {
     for (const TunedParamSpec& row : Rows()) {
         if (!ReadHere(row)) continue;
         SCOPED_TRACE(std::string(TunedReaderName(row.reader)) + " parameter " + std::to_string(row.param_id) +
-                     " (" + row.field + ")");
+                     " (" + row.field.name + ")");
         // Zero, a small value and values that saturate the stored type: a kernel's limits may merge two of
         // them, not all three, unless the kernel recomputes the field.
         const Storage zero = RunWith(BlockTuning(row.block, row, 0), row.pipes);
         const Storage seven = RunWith(BlockTuning(row.block, row, 7), row.pipes);
         const Storage large = RunWith(BlockTuning(row.block, row, 1e9), row.pipes);
         const bool changes = zero.bytes != seven.bytes || seven.bytes != large.bytes;
-        EXPECT_EQ(changes, row.recomputed_from == nullptr)
+        EXPECT_EQ(changes, row.use != TunedUse::kRecomputed)
             << "changing only this parameter changes " << (changes ? "a record" : "no record");
     }
 }

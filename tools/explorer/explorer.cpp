@@ -347,7 +347,7 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
         selected = OJson{{"block", p.block},
                          {"param", p.param_id},
                          {"label", ParamLabel(p)},
-                         {"figure", report::ParameterFigure(p, frames)},
+                         {"figure", report::ParameterFigure(params, p, frames)},
                          {"table", desc != nullptr ? NodeTable(p, *desc, value) : OJson(nullptr)}};
     }
     const Clock::time_point render_end = Clock::now();

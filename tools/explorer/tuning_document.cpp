@@ -152,6 +152,8 @@ bool TuningDocument::SetValue(const ParamRef& ref, size_t index, double value, s
         error = "the parameter has no value " + std::to_string(index);
         return false;
     }
+    // The value it already holds is no edit: nothing to keep, nothing to undo.
+    if (leaf->get<double>() == value) return true;
     *leaf = NumberJson(value);
     return Commit(std::move(doc), error);
 }
@@ -177,7 +179,9 @@ bool TuningDocument::SetNode(const ParamRef& ref, int gage_id, size_t node, doub
             return false;
         }
         OJson doc = current_.doc;
-        doc["records"][at.record]["sections"][at.section]["gages"][g]["nodes"][node] = NumberJson(value);
+        OJson& at_node = doc["records"][at.record]["sections"][at.section]["gages"][g]["nodes"][node];
+        if (at_node.is_number() && at_node.get<double>() == value) return true;  // no edit
+        at_node = NumberJson(value);
         return Commit(std::move(doc), error);
     }
     error = "the section has no node " + std::to_string(node) + " of gage " + std::to_string(gage_id);

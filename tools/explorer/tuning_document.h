@@ -54,8 +54,9 @@ class TuningDocument {
     const velmozel::tuning::Gage* FindGage(const ParamRef& ref, int gage_id) const;
 
     // Sets value `index` of the parameter's data (nodes outer gage first, a node's elements together).
+    // Setting the value it holds is no edit: true, and nothing to undo.
     bool SetValue(const ParamRef& ref, size_t index, double value, std::string& error);
-    // Sets node `node` of the gage `gage_id` of the parameter's section.
+    // Sets node `node` of the gage `gage_id` of the parameter's section (its value: no edit, as above).
     bool SetNode(const ParamRef& ref, int gage_id, size_t node, double value, std::string& error);
     // Takes back the last edit; false when there is none.
     bool Undo();

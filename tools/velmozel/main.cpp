@@ -111,21 +111,40 @@ int main(int argc, char** argv) {
     });
 
     EvalOptions eval;
-    CLI::App* eval_cmd = tuning_cmd->add_subcommand(
-        "eval", "the value the engine uses for one tuned parameter at given gage inputs");
-    eval_cmd->add_option("container", eval.blob_path, "tuning container")->required();
+    CLI::App* eval_cmd =
+        tuning_cmd->add_subcommand("eval",
+                                   "what the engine writes for one tuned parameter at given gage inputs: the "
+                                   "value each kernel's read puts "
+                                   "into its field (exit 1 when the engine does not use the parameter)");
+    eval_cmd->add_option("tuning", eval.blob_path, "tuning container or JSON description")->required();
     eval_cmd->add_option("--kernel", eval.kernel, "kernel name (bnr, lin, ...) or block id")->required();
-    eval_cmd->add_option("--param", eval.param_id, "parameter id")->required();
-    eval_cmd->add_option("--frame-use", eval.frame_use, "frame use (1 selects the second section)");
-    eval_cmd->add_option("--tuning-index", eval.tuning_index, "tuning record index");
-    eval_cmd->add_option("--gain", eval.gain, "analog gain");
-    eval_cmd->add_option("--digital-gain", eval.digital_gain, "digital gain");
-    eval_cmd->add_option("--cct", eval.cct, "colour temperature in kelvin");
-    eval_cmd->add_option("--exposure-time", eval.exposure_time, "exposure time");
+    eval_cmd->add_option("--param", eval.param_id, "parameter id");
+    eval_cmd->add_option(
+        "--field", eval.field,
+        "the field a kernel reads the parameter into (blend_w0, chnr.tuned_0, ...), instead of "
+        "--param");
+    eval_cmd->add_option("--frame-use", eval.frame_use,
+                         "frame use (default 0; 1 selects the second section)");
+    eval_cmd->add_option("--tuning-index", eval.tuning_index, "tuning record index (default 0)");
+    eval_cmd
+        ->add_option("--pipe-version", eval.pipe_version,
+                     "pipe version whose chain reads it (0: B0, 1: C0, 2: C0 + video HDR; default: any that "
+                     "runs the kernel)")
+        ->check(CLI::Range(0, 2));
+    eval_cmd->add_option("--gain", eval.gain, "analog gain (default 1: no exposure record)");
+    eval_cmd->add_option("--digital-gain", eval.digital_gain, "digital gain (default 1)");
+    eval_cmd->add_option("--cct", eval.cct,
+                         "colour temperature in kelvin (default 6500: no white-balance record)");
+    eval_cmd->add_option("--exposure-time", eval.exposure_time, "exposure time (default 1)");
+    eval_cmd->add_flag(
+        "--stored", eval.stored,
+        "the parameter evaluated as its stored element type instead of as the kernel reads it");
     eval_cmd->add_option("--as", eval.as,
-                         "element type of the result (u8, s16, ... or a type number; default: stored type)");
-    eval_cmd->add_option("--sweep", eval.sweep,
-                         "KEY=FROM:TO:STEP: a table across gain, digital-gain, cct or exposure-time");
+                         "the parameter evaluated as this element type (u8, s16, ... or a number)");
+    eval_cmd->add_option(
+        "--sweep", eval.sweeps,
+        "KEY=FROM:TO:STEP: rows across gain, digital-gain, cct or exposure-time; a second --sweep "
+        "gives the columns of a table");
     eval_cmd->callback([&]() { status = TuningEval(eval); });
 
     DiffOptions diff;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tuning_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "description_findings.h"
 #include "engine_driver.h"
 #include "file_io.h"
 #include "gage_inputs.h"
@@ -54,13 +56,13 @@ int TuningBuild(const std::string& json_path, const std::string& out_path) {
     std::vector<std::string> warnings;
     if (!ParseTuningDescription(text, container, error, &warnings))
         return Error("build", json_path + ": " + error);
-    for (const std::string& w : warnings)
-        std::fprintf(stderr, "velmozel tuning build: %s: warning: %s\n", json_path.c_str(), w.c_str());
-
     const std::vector<char> blob = BuildTuningBlob(container, error);
     if (blob.empty()) return Error("build", json_path + ": " + error);
-    if (!WriteFileAtomically(out_path, std::string(blob.begin(), blob.end()), error))
-        return Error("build", error);
+    // What the engine makes of it: the tuning checker's findings, at their places in the description.
+    const std::string bytes(blob.begin(), blob.end());
+    for (const std::string& line : DescriptionFindings(bytes, container, warnings))
+        std::fprintf(stderr, "velmozel tuning build: %s: %s\n", json_path.c_str(), line.c_str());
+    if (!WriteFileAtomically(out_path, bytes, error)) return Error("build", error);
     return 0;
 }
 
@@ -69,13 +71,21 @@ int TuningShow(const std::string& blob_path, const std::string& out_path) {
     std::string error;
     if (!ReadFile(blob_path, bytes, error)) return Error("show", error);
     tuning::Container container;
+    const bool description = LooksLikeDescription(bytes);
+    if (description) {
+        // A description shows as `tuning show` writes the container it builds.
+        TuningFile file;
+        if (!LoadTuningFile(blob_path, file, error)) return Error("show", error);
+        bytes = file.bytes;
+    }
     if (!tuning::ShowContainer(bytes.data(), bytes.size(), container, &error))
         return Error("show", blob_path + ": not a readable tuning container: " + error);
     const std::string json = TuningDescriptionToJson(container);
     // The description holds everything the engine reads; a container laid out otherwise than the writer
     // lays it out (or holding bytes nothing reads) builds back to the same tuning, not the same bytes.
     const std::vector<char> rebuilt = tuning::BuildContainer(container);
-    if (rebuilt.size() != bytes.size() || !std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin()))
+    if (!description &&
+        (rebuilt.size() != bytes.size() || !std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin())))
         std::fprintf(
             stderr,
             "velmozel tuning show: %s: note: laid out otherwise than `tuning build` writes it; building "
@@ -151,6 +161,15 @@ int TuningCheck(const std::string& blob_path, bool strict) {
     std::string bytes;
     std::string error;
     if (!ReadFile(blob_path, bytes, error)) return Error("check", error);
+    // A description is checked as the container it builds, each finding at its place in the description.
+    TuningFile file;
+    if (LooksLikeDescription(bytes)) {
+        if (!LoadTuningFile(blob_path, file, error)) {
+            std::fprintf(stderr, "%s: invalid tuning description: %s\n", blob_path.c_str(), error.c_str());
+            return 1;
+        }
+        bytes = file.bytes;
+    }
     const velmozel::TuningCheckResult check = velmozel::CheckTuning(bytes.data(), bytes.size());
     if (!check.accepted) {
         std::fprintf(stderr, "%s: invalid tuning container: %s\n", blob_path.c_str(),
@@ -200,12 +219,22 @@ int TuningCheck(const std::string& blob_path, bool strict) {
         std::printf("%s (libVelmoZel%s):\n",
                     (Plural(warnings, "warning") + ", " + Plural(notes, "note")).c_str(),
                     std::string(LibraryName()) == "vek" ? "Vek" : "");
+        const std::unique_ptr<DescriptionPaths> paths =
+            file.from_description ? std::make_unique<DescriptionPaths>(bytes, file.container) : nullptr;
         for (const velmozel::TuningFinding& f : check.findings) {
             const bool warning = f.severity == velmozel::TuningFinding::Severity::kWarning;
-            std::printf("  %s: %s\n", warning ? "warning" : "note", f.text.c_str());
+            const std::string path = paths != nullptr ? paths->Of(f) : std::string();
+            std::printf("  %s%s: %s\n", path.empty() ? "" : (path + ": ").c_str(),
+                        warning ? "warning" : "note", f.text.c_str());
         }
     } else {
         std::printf("no warnings: the kernels can use every tuned parameter\n");
+    }
+    // What only the description holds (the container does not keep it), as `tuning build` says it.
+    if (!file.warnings.empty()) {
+        std::printf("the description (not kept in the container):\n");
+        for (const std::string& line : DescriptionWarningLines(file.warnings))
+            std::printf("  %s\n", line.c_str());
     }
     if (strict && warnings > 0) {
         std::fprintf(stderr, "%s: %s (--strict)\n", blob_path.c_str(), Plural(warnings, "warning").c_str());
@@ -221,6 +250,9 @@ struct Sweep {
     double from = 0;
     double to = 0;
     double step = 1;
+
+    long long Rows() const { return static_cast<long long>(std::floor((to - from) / step + 1e-9)) + 1; }
+    double At(long long i) const { return from + static_cast<double>(i) * step; }
 };
 
 bool ParseSweep(const std::string& text, Sweep& sweep, std::string& error) {
@@ -252,24 +284,59 @@ void SetInput(GageInputs& in, const std::string& key, double v) {
     if (GageInputFromName(key, input)) in.Set(input, v);
 }
 
+// What a read gives, for the line that introduces its values: "bnr reads it as u8 into blend_w0", and what
+// the kernel does with it besides.
+std::string ReadLine(const TunedParamSpec& read) {
+    std::string line = std::string(TunedReaderName(read.reader)) + " reads it as " +
+                       ElementTypeOf(read.type).label + " into " + read.field.name;
+    if (read.gate >= 0) line += " (only when it has read parameter " + std::to_string(read.gate) + ")";
+    if (read.use == TunedUse::kComputed)
+        line += "; the kernel computes further from it: " + std::string(read.computes);
+    if (read.use == TunedUse::kRecomputed)
+        line += "; the kernel then recomputes the field from " + std::string(read.computes) +
+                ", so this value never reaches the record";
+    return line;
+}
+
 }  // namespace
 
 int TuningEval(const EvalOptions& o) {
     const char* cmd = "eval";
-    std::string bytes;
     std::string error;
-    if (!ReadFile(o.blob_path, bytes, error)) return Error(cmd, error);
-    const velmozel::ValidationResult check = velmozel::ValidateContainer(bytes.data(), bytes.size());
-    if (!check.ok) return Error(cmd, o.blob_path + ": invalid tuning container: " + check.ToString());
+    TuningFile file;
+    if (!LoadTuningFile(o.blob_path, file, error)) return Error(cmd, error);
 
     int block = 0;
     if (!ParseKernel(o.kernel, block, error)) return Error(cmd, error);
-    Sweep sweep;
-    if (!o.sweep.empty() && !ParseSweep(o.sweep, sweep, error)) return Error(cmd, error);
+    int param_id = o.param_id.value_or(-1);
+    if (!o.field.empty()) {
+        const TunedParamSpec* read = ReadOfField(block, o.field);
+        if (read == nullptr)
+            return Error(cmd, "--field: no parameter of " + KernelLabel(block) + " is read into \"" +
+                                  o.field + "\" (`velmozel tuning reads` lists the fields)");
+        if (o.param_id && *o.param_id != read->param_id)
+            return Error(cmd, "--field " + o.field + " is parameter " + std::to_string(read->param_id) +
+                                  ", not " + std::to_string(*o.param_id));
+        param_id = read->param_id;
+    }
+    if (param_id < 0) return Error(cmd, "give the parameter by --param ID or --field NAME");
+    std::vector<Sweep> sweeps;
+    for (const std::string& text : o.sweeps) {
+        Sweep sweep;
+        if (!ParseSweep(text, sweep, error)) return Error(cmd, error);
+        sweeps.push_back(sweep);
+    }
+    if (sweeps.size() > 2) return Error(cmd, "at most two --sweep: rows and columns");
+    if (sweeps.size() == 2 && sweeps[0].key == sweeps[1].key)
+        return Error(cmd, "the two --sweep give the same input (" + sweeps[0].key + ")");
+    int out_type = -1;
+    if (!o.as.empty() && !ParseElementType(o.as, out_type))
+        return Error(cmd, "--as: unknown element type \"" + o.as + "\" (" + ElementTypeNames() +
+                              ", or a type number)");
 
     // The engine reads the tuning exactly as it would for a camera: its tuning records and machines are the
     // ones every block evaluates through.
-    const xo_binary_data blob = BlobOf(bytes);
+    const xo_binary_data blob = BlobOf(file.bytes);
     const TuningEngine engine(&blob);
     const zel_parameters& params = engine.params();
 
@@ -278,19 +345,19 @@ int TuningEval(const EvalOptions& o) {
     rt.tuning_index = o.tuning_index;
     const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
     TunedParameter param;
-    const bool found = FindTunedParameter(params, use_ind, rt.tuning_index, block, o.param_id, param);
-    const std::string what = ParameterTitle(block, o.param_id);
+    const bool found = FindTunedParameter(params, use_ind, rt.tuning_index, block, param_id, param);
+    const std::string what = ParameterTitle(block, param_id);
     if (!found) {
         std::fprintf(
             stderr, "%s: not in the tuning for frame use %d, tuning_index %d: the engine keeps the default\n",
             what.c_str(), o.frame_use, o.tuning_index);
         return 1;
     }
-
-    int out_type = param.type;
-    if (!o.as.empty() && !ParseElementType(o.as, out_type))
-        return Error(cmd, "--as: unknown element type \"" + o.as + "\" (" + ElementTypeNames() +
-                              ", or a type number)");
+    const std::vector<const TunedParamSpec*> reads = ReadsOf(block, param_id);
+    // The values: what each read writes into its field (the engine's own read), or the parameter evaluated
+    // as its stored type (--stored) or as another type (--as).
+    const bool stored = o.stored || out_type >= 0;
+    if (out_type < 0) out_type = param.type;
 
     GageInputs base;
     if (o.gain) SetInput(base, "gain", *o.gain);
@@ -298,52 +365,104 @@ int TuningEval(const EvalOptions& o) {
     if (o.exposure_time) SetInput(base, "exposure-time", *o.exposure_time);
     if (o.cct) SetInput(base, "cct", *o.cct);
 
-    // Gage values and result for one set of inputs; false when the engine cannot evaluate the parameter.
-    auto evaluate = [&](const GageInputs& in, std::string& gages, std::string& values) {
-        const std::vector<float> g = FrameGages(param, in.Apply(rt));
-        gages.clear();
-        for (size_t k = 0; k < param.axes.size(); ++k) {
-            gages += (k == 0 ? "" : ", ") + GageAxisName(param.axes[k]) + " = " + Number(g[k]);
-        }
-        std::vector<int64_t> result;
-        if (!EvaluateTuned(param, g, out_type, result)) return false;
-        values.clear();
-        for (size_t i = 0; i < result.size(); ++i) values += (i == 0 ? "" : " ") + std::to_string(result[i]);
-        return true;
+    // The values at one set of inputs, and why the engine does not use them when it does not.
+    struct Values {
+        std::string text;
+        bool used = false;
+        std::string why;
     };
-
-    std::string gages;
-    std::string values;
-    if (o.sweep.empty()) {
-        const bool ok = evaluate(base, gages, values);
-        std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use,
-                    o.tuning_index, param.domain_id);
-        std::printf("gages: %s\n", gages.empty() ? "(none)" : gages.c_str());
-        if (!ok) {
-            std::fprintf(stderr,
-                         "%s: cannot be evaluated (its domain's grid is invalid, or it has no data or "
-                         "shape): the engine keeps the default\n",
-                         what.c_str());
-            return 1;
+    auto values_at = [&](const GageInputs& in, const TunedParamSpec* read) {
+        Values v;
+        const OrlaZelRuntimeParams frame = in.Apply(rt);
+        if (read == nullptr || stored) {
+            std::vector<int64_t> result;
+            if (EvaluateTuned(param, FrameGages(param, frame), out_type, result))
+                for (size_t i = 0; i < result.size(); ++i)
+                    v.text += (i == 0 ? "" : " ") + std::to_string(result[i]);
         }
-        std::printf("%s\n", values.c_str());
-        return 0;
-    }
+        if (read == nullptr) {
+            v.why = "no kernel reads this parameter";
+            return v;
+        }
+        const ReadAnswer answer = EvaluateRead(params, *read, frame, o.pipe_version.value_or(-1));
+        v.used = answer.outcome == ReadOutcome::kTuned && read->use != TunedUse::kRecomputed;
+        if (!stored && answer.outcome == ReadOutcome::kTuned) v.text = ReadValuesText(*read, answer.values);
+        if (answer.outcome == ReadOutcome::kGated) {
+            v.why = std::string(TunedReaderName(read->reader)) +
+                    " reads it only when it has read parameter " + std::to_string(read->gate) +
+                    ", which is not tuned here";
+        } else if (answer.outcome == ReadOutcome::kNotOnPipe) {
+            v.why = std::string(TunedReaderName(read->reader)) + " does not run on pipe version " +
+                    std::to_string(*o.pipe_version) + " in this library";
+        } else if (answer.outcome != ReadOutcome::kTuned) {
+            v.why = std::string(ReadOutcomeText(answer.outcome)) + ", so " + TunedReaderName(read->reader) +
+                    " keeps the default";
+        } else if (read->use == TunedUse::kRecomputed) {
+            v.why = std::string(TunedReaderName(read->reader)) + " recomputes " + read->field.name +
+                    " from " + read->computes;
+        }
+        return v;
+    };
 
     std::printf("%s, frame use %d, tuning_index %d, domain %d\n", what.c_str(), o.frame_use, o.tuning_index,
                 param.domain_id);
-    std::printf("%-14s %s\n", sweep.key.c_str(), "values");
-    const long long rows =
-        static_cast<long long>(std::floor((sweep.to - sweep.from) / sweep.step + 1e-9)) + 1;
-    for (long long i = 0; i < rows; ++i) {
-        const double v = sweep.from + static_cast<double>(i) * sweep.step;
-        GageInputs in = base;
-        SetInput(in, sweep.key, v);
-        if (!evaluate(in, gages, values)) {
-            std::fprintf(stderr, "%s: cannot be evaluated: the engine keeps the default\n", what.c_str());
-            return 1;
+    std::vector<const TunedParamSpec*> shown = reads;
+    if (shown.empty()) shown.push_back(nullptr);
+    bool any_used = false;
+    std::string why_not;
+    for (const TunedParamSpec* read : shown) {
+        if (read != nullptr)
+            std::printf("%s%s\n", ReadLine(*read).c_str(), stored ? " (values as stored)" : "");
+        if (sweeps.empty()) {
+            std::string gages;
+            const std::vector<float> g = FrameGages(param, base.Apply(rt));
+            for (size_t k = 0; k < param.axes.size(); ++k)
+                gages += (k == 0 ? "" : ", ") + GageAxisName(param.axes[k]) + " = " + Number(g[k]);
+            std::printf("gages: %s\n", gages.empty() ? "(none)" : gages.c_str());
+            const Values v = values_at(base, read);
+            any_used = any_used || v.used;
+            if (!v.used && why_not.empty()) why_not = v.why;
+            if (!v.text.empty()) std::printf("%s\n", v.text.c_str());
+            continue;
         }
-        std::printf("%-14s %s\n", Number(v).c_str(), values.c_str());
+        // One sweep: a row per value; two: a table, the first sweep down, the second across. Columns are 14
+        // characters and a space wide, wider where a cell needs it.
+        auto column = [](std::string text) {
+            if (text.size() < 14) text.resize(14, ' ');
+            return text + " ";
+        };
+        const Sweep& rows = sweeps[0];
+        const Sweep* columns = sweeps.size() == 2 ? &sweeps[1] : nullptr;
+        std::string header = column(rows.key);
+        if (columns == nullptr) {
+            header += "values";
+        } else {
+            for (long long c = 0; c < columns->Rows(); ++c)
+                header += column(columns->key + "=" + Number(columns->At(c)));
+        }
+        while (!header.empty() && header.back() == ' ') header.pop_back();
+        std::printf("%s\n", header.c_str());
+        for (long long r = 0; r < rows.Rows(); ++r) {
+            GageInputs in = base;
+            SetInput(in, rows.key, rows.At(r));
+            std::string line = column(Number(rows.At(r)));
+            for (long long c = 0; c < (columns != nullptr ? columns->Rows() : 1); ++c) {
+                GageInputs cell_in = in;
+                if (columns != nullptr) SetInput(cell_in, columns->key, columns->At(c));
+                const Values v = values_at(cell_in, read);
+                any_used = any_used || v.used;
+                if (!v.used && why_not.empty()) why_not = v.why;
+                const std::string cell = v.text.empty() ? "-" : v.text;
+                line += columns != nullptr ? column(cell) : cell;
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    if (!any_used) {
+        std::fprintf(stderr, "%s: the engine does not use it: %s\n", what.c_str(),
+                     why_not.empty() ? "it cannot be evaluated" : why_not.c_str());
+        return 1;
     }
     return 0;
 }

@@ -5,11 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmozel_tool {
 
-// Each returns the exit status: 0 on success, 1 when the container is faulty (check) or the parameter cannot
-// be evaluated (eval), 2 when the input cannot be used.
+// Each returns the exit status: 0 on success, 1 when the container is faulty (check) or the engine does not
+// use the parameter (eval), 2 when the input cannot be used. `show`, `check` and `eval` take a container or a
+// JSON description (told apart by content), as `diff` and `explore` do.
 
 int TuningBuild(const std::string& json_path, const std::string& out_path);
 
@@ -21,17 +23,21 @@ int TuningShow(const std::string& blob_path, const std::string& out_path);
 int TuningCheck(const std::string& blob_path, bool strict);
 
 struct EvalOptions {
-    std::string blob_path;
-    std::string kernel;  // a kernel name or a block id
-    int param_id = 0;
+    std::string blob_path;  // a container or a description
+    std::string kernel;     // a kernel name or a block id
+    std::optional<int> param_id;
+    std::string field;  // the field a kernel reads the parameter into, instead of (or beside) its id
     int frame_use = 0;
     int tuning_index = 0;
-    std::optional<float> gain;  // analog gain
+    std::optional<int> pipe_version;  // the chain asked of; none: any chain that runs the kernel
+    std::optional<float> gain;        // analog gain
     std::optional<float> digital_gain;
     std::optional<uint32_t> cct;  // colour temperature, kelvin
     std::optional<int32_t> exposure_time;
-    std::string as;     // output element type (name or number); empty: the parameter's stored type
-    std::string sweep;  // "gain=1:16:1": a table across a range of one gage input
+    bool stored = false;  // the parameter evaluated as its stored type, not as the kernel reads it
+    std::string as;       // or as this element type (name or number)
+    std::vector<std::string>
+        sweeps;  // "gain=1:16:1": rows across a range of one gage input; a second: columns
 };
 
 int TuningEval(const EvalOptions& options);

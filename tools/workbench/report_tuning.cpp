@@ -535,7 +535,39 @@ std::string SizeText(const TunedParameter& p) {
 
 }  // namespace
 
-std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames) {
+namespace {
+
+// What the kernels reading `p` do with it at the steps of `frames`: the field each read fills, and where the
+// engine's read at a step does not use it, why.
+std::string ReadsText(const zel_parameters& params, const TunedParameter& p,
+                      const std::vector<const FrameInputs*>& frames) {
+    const std::vector<const TunedParamSpec*> reads = ReadsOf(p.block, p.param_id);
+    if (reads.empty()) return " No kernel reads it.";
+    std::string text;
+    for (const TunedParamSpec* read : reads) {
+        text += std::string(" ") + TunedReaderName(read->reader) + " reads it as " +
+                ElementTypeOf(read->type).label + " into " + read->field.name + ".";
+        for (const FrameInputs* f : frames) {
+            const GageRecord record(*f);
+            const ReadOutcome outcome = EvaluateRead(params, *read, record.rt).outcome;
+            if (outcome == ReadOutcome::kTuned) continue;
+            text += " At step " + f->step + " the engine does not use it: " +
+                    (outcome == ReadOutcome::kGated
+                         ? "it is read only when parameter " + std::to_string(read->gate) + " is tuned"
+                         : std::string(ReadOutcomeText(outcome))) +
+                    ".";
+            break;
+        }
+        if (read->use == TunedUse::kRecomputed)
+            text += std::string(" The kernel recomputes the field from ") + read->computes + ".";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ParameterFigure(const zel_parameters& params, const TunedParameter& p,
+                            const std::vector<const FrameInputs*>& frames) {
     const char* kernel = KernelName(p.block);
     const std::string name = ParameterLabel(p.block, p.param_id);
     const std::vector<OperatingPoint> ops = OperatingPoints(p, frames);
@@ -570,9 +602,9 @@ std::string ParameterFigure(const TunedParameter& p, const std::vector<const Fra
     std::string values;
     for (const OperatingPoint& o : ops)
         values += "<br>" + Escape(StepsText(o.steps)) + ": " + Escape(ValueText(o.value));
-    return Figure(
-        "tuning", name + " (" + SizeText(p) + ")", svg, data,
-        Escape(how) + " Red dots: the steps' operating points (the selected step is ringed)." + values);
+    return Figure("tuning", name + " (" + SizeText(p) + ")", svg, data,
+                  Escape(how + ReadsText(params, p, frames)) +
+                      " Red dots: the steps' operating points (the selected step is ringed)." + values);
 }
 
 std::string ChangedParameterFigure(const TunedParameter* was, const TunedParameter* is,
@@ -726,7 +758,7 @@ std::string TuningSection(const zel_parameters& params, const std::vector<FrameI
                         ")</h3>\n<div class=\"charts\">\n";
                 block = p.block;
             }
-            html += ParameterFigure(p, g.second);
+            html += ParameterFigure(params, p, g.second);
         }
         if (block != -1) html += "</div>\n";
     }

@@ -31,10 +31,12 @@ FrameInputs InputsOf(const std::string& step, const OrlaZelRuntimeParams& rt);
 // uses; empty without tuning.
 std::string GageSummary(const zel_parameters& params, const FrameInputs& in);
 
-// The chart of one tuned parameter over its gages, with the operating points of `frames` marked (a step id
-// that is not a number, such as "operating point", is named as it stands); a note in its place when the
-// parameter cannot be evaluated.
-std::string ParameterFigure(const TunedParameter& p, const std::vector<const FrameInputs*>& frames);
+// The chart of one tuned parameter of `params` over its gages (its stored values), with the operating points
+// of `frames` marked (a step id that is not a number, such as "operating point", is named as it stands); a
+// note in its place when the parameter cannot be evaluated. Its text says what each kernel reading it
+// writes, and where the engine does not use it at a step, why (the engine's own read at that step).
+std::string ParameterFigure(const zel_parameters& params, const TunedParameter& p,
+                            const std::vector<const FrameInputs*>& frames);
 
 // Gage values of a parameter's domain (outer gage first, kMaxDomainGages values), and how a chart names them.
 struct GagePoint {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/velmozel_impl.h"
 #include "tuning_json.h"
@@ -170,38 +171,6 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
     return true;
 }
 
-namespace {
-
-const char* RoleName(TunedRole role) {
-    switch (role) {
-        case TunedRole::kValue:
-            return "value";
-        case TunedRole::kUnitX:
-            return "unit_x";
-        case TunedRole::kUnitSlopes:
-            return "unit_slopes";
-        case TunedRole::kUnitIntercepts:
-            return "unit_intercepts";
-    }
-    return "?";
-}
-
-const char* PipesName(TunedPipes pipes) {
-    switch (pipes) {
-        case TunedPipes::kEvery:
-            return "every";
-        case TunedPipes::kB0:
-            return "b0";
-        case TunedPipes::kC0:
-            return "c0";
-        case TunedPipes::kVideoHdr:
-            return "video_hdr";
-    }
-    return "?";
-}
-
-}  // namespace
-
 nlohmann::ordered_json TunedReadJson(const TunedParamSpec& r) {
     using OJson = nlohmann::ordered_json;
     const ElementType& type = ElementTypeOf(r.type);
@@ -216,10 +185,18 @@ nlohmann::ordered_json TunedReadJson(const TunedParamSpec& r) {
     row["signed"] = type.is_signed;
     row["elements"] = r.elements;
     row["destination_elements"] = TunedDestinationElements(r);
-    row["role"] = RoleName(r.role);
-    row["pipes"] = PipesName(r.pipes);
-    row["field"] = r.field;
-    row["recomputed_from"] = r.recomputed_from != nullptr ? OJson(r.recomputed_from) : OJson(nullptr);
+    row["role"] = TunedRoleName(r.role);
+    row["pipes"] = TunedPipesName(r.pipes);
+    row["field"] = r.field.name;
+    row["field_offset"] = r.field.offset;
+    row["field_type"] = ElemTypeName(r.field.type);
+    row["field_count"] = r.field.count;
+    row["gate"] = r.gate >= 0 ? OJson(r.gate) : OJson(nullptr);
+    row["how"] = TunedHowName(r.how);
+    row["fallback"] = TunedFallbackName(r.fallback);
+    row["use"] = TunedUseName(r.use);
+    row["computes"] = r.computes != nullptr ? OJson(r.computes) : OJson(nullptr);
+    row["recomputed_from"] = r.use == TunedUse::kRecomputed ? OJson(r.computes) : OJson(nullptr);
     return row;
 }
 
@@ -228,14 +205,146 @@ std::string KernelLabel(int block) {
     return name != nullptr ? name : "block " + std::to_string(block);
 }
 
+namespace {
+
+// " (blend_w0)": the field the first reader of the parameter fills, or nothing for one no kernel reads.
+std::string FieldSuffix(int block, int param_id) {
+    const std::vector<const TunedParamSpec*> reads = ReadsOf(block, param_id);
+    return reads.empty() ? std::string() : " (" + std::string(reads.front()->field.name) + ")";
+}
+
+}  // namespace
+
 std::string ParameterLabel(int block, int param_id) {
-    return KernelLabel(block) + " parameter " + std::to_string(param_id);
+    return KernelLabel(block) + " parameter " + std::to_string(param_id) + FieldSuffix(block, param_id);
 }
 
 std::string ParameterTitle(int block, int param_id) {
     const char* name = KernelName(block);
     return (name != nullptr ? std::string(name) + " (block " : "block (") + std::to_string(block) +
-           ") parameter " + std::to_string(param_id);
+           ") parameter " + std::to_string(param_id) + FieldSuffix(block, param_id);
+}
+
+std::vector<const TunedParamSpec*> ReadsOf(int block, int param_id) {
+    std::vector<const TunedParamSpec*> reads;
+    size_t count = 0;
+    const TunedParamSpec* table = TunedParams(count);
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].block == block && table[i].param_id == param_id) reads.push_back(&table[i]);
+    return reads;
+}
+
+const TunedParamSpec* ReadOfField(int block, const std::string& field) {
+    size_t count = 0;
+    const TunedParamSpec* table = TunedParams(count);
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].block == block && field == table[i].field.name) return &table[i];
+    return nullptr;
+}
+
+namespace {
+
+// Element `i` of a field of type `type`.
+int64_t FieldElement(velmozel::ElemType type, const unsigned char* data, size_t i) {
+    switch (type) {
+        case velmozel::ElemType::u8:
+            return ReadElement<uint8_t>(data, static_cast<long long>(i));
+        case velmozel::ElemType::s8:
+            return ReadElement<int8_t>(data, static_cast<long long>(i));
+        case velmozel::ElemType::u16:
+            return ReadElement<uint16_t>(data, static_cast<long long>(i));
+        case velmozel::ElemType::s16:
+            return ReadElement<int16_t>(data, static_cast<long long>(i));
+        case velmozel::ElemType::u32:
+        case velmozel::ElemType::f32:
+            return ReadElement<uint32_t>(data, static_cast<long long>(i));
+        case velmozel::ElemType::s32:
+            return ReadElement<int32_t>(data, static_cast<long long>(i));
+    }
+    return 0;
+}
+
+// The elements an evaluation wrote at `data`: as the field holds them when the read writes the field in its
+// own width, else as the read type stores them.
+void DecodeRead(const TunedParamSpec& row, const unsigned char* data, size_t n, std::vector<int64_t>& out) {
+    const bool field_format =
+        row.how == TunedHow::kPlain &&
+        velmozel::ElemSize(row.field.type) == static_cast<size_t>(InterpolateStoreWidth(row.type)) &&
+        row.field.type != velmozel::ElemType::f32;
+    std::vector<int64_t> v(n);
+    if (field_format) {
+        for (size_t i = 0; i < n; ++i) v[i] = FieldElement(row.field.type, data, i);
+    } else {
+        StoredElements(data, n, row.type, v.data());
+    }
+    out.insert(out.end(), v.begin(), v.end());
+}
+
+}  // namespace
+
+ReadAnswer EvaluateRead(const zel_parameters& params, const TunedParamSpec& row,
+                        const OrlaZelRuntimeParams& rt, int pipe_version) {
+    ReadAnswer answer;
+    const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
+    std::optional<VelmoZelBlock::TunedReads> reads;
+    if (pipe_version >= 0)
+        reads.emplace(row.reader, params.cpffs, params.machines, rt, use_ind,
+                      static_cast<ISPPipe::pipe_ver>(pipe_version));
+    else
+        reads.emplace(row.reader, params.cpffs, params.machines, rt, use_ind);
+    // The gates, farthest first, as the kernel reads them before the row.
+    std::vector<const TunedParamSpec*> gates;
+    for (const TunedParamSpec* r = &row; r->gate >= 0;) {
+        r = FindTunedParam(r->reader, r->gate);
+        if (r == nullptr) break;
+        gates.insert(gates.begin(), r);
+    }
+    for (const TunedParamSpec* gate : gates) {
+        std::vector<unsigned char> scratch(TunedDestinationBytes(*gate) + 4, 0);
+        reads->Read(*gate, scratch.data());
+    }
+    // The elements the tuned parameter holds: what an evaluation writes.
+    TunedParameter p;
+    const long long held =
+        FindTunedParameter(params, use_ind, rt.tuning_index, row.block, row.param_id, p) ? p.elements : 0;
+    if (row.role == TunedRole::kValue) {
+        std::vector<unsigned char> out(TunedDestinationBytes(row) + 4, 0);
+        answer.outcome = reads->Read(row, out.data());
+        if (answer.outcome == ReadOutcome::kTuned)
+            DecodeRead(row, out.data(), static_cast<size_t>(std::min<long long>(held, row.elements)),
+                       answer.values);
+        return answer;
+    }
+    // A unit, read through its x row into room laid out as its record: its first n breakpoints, n - 1
+    // slopes and intercepts.
+    const TunedParamSpec* x = &row;
+    if (row.role == TunedRole::kUnitSlopes) x = &row - 1;
+    if (row.role == TunedRole::kUnitIntercepts) x = &row - 2;
+    const TunedParamSpec& a = UnitSlopesOf(*x);
+    const TunedParamSpec& b = UnitInterceptsOf(*x);
+    std::vector<unsigned char> unit(b.field.offset + TunedDestinationBytes(b) - x->field.offset + 4, 0);
+    answer.outcome = reads->Read(*x, unit.data());
+    if (answer.outcome != ReadOutcome::kTuned) return answer;
+    TunedParameter px;
+    FindTunedParameter(params, use_ind, rt.tuning_index, x->block, x->param_id, px);
+    const size_t n = static_cast<size_t>(std::max<long long>(px.elements, 1));
+    DecodeRead(*x, unit.data(), n, answer.values);
+    DecodeRead(a, unit.data() + (a.field.offset - x->field.offset), n - 1, answer.values);
+    DecodeRead(b, unit.data() + (b.field.offset - x->field.offset), n - 1, answer.values);
+    return answer;
+}
+
+std::string ReadValuesText(const TunedParamSpec& row, const std::vector<int64_t>& values) {
+    auto join = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to && i < values.size(); ++i)
+            text += (i == from ? "" : " ") + std::to_string(values[i]);
+        return text;
+    };
+    if (row.role == TunedRole::kValue) return join(0, values.size());
+    // n breakpoints, then n - 1 slopes and n - 1 intercepts.
+    const size_t n = (values.size() + 2) / 3;
+    return "x: " + join(0, n) + ", a: " + join(n, 2 * n - 1) + ", b: " + join(2 * n - 1, values.size());
 }
 
 std::string GageAxisName(const GageAxis& a) {

@@ -77,12 +77,33 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
 
+// The rows of the table of tuned reads that read parameter `param_id` of block `block`, in table order (two
+// kernels read parameter 0 of block 22).
+std::vector<const TunedParamSpec*> ReadsOf(int block, int param_id);
+// The row of block `block` that reads into the field `field` (its path, "blend_w0", "chnr.tuned_0"), or null.
+const TunedParamSpec* ReadOfField(int block, const std::string& field);
+
+// What the engine's read of `row` writes for a frame with runtime record `rt` (its frame use and tuning index
+// select the tuning), through the engine's own read (VelmoZelBlock::TunedReads::Read), the row's gates read
+// first as its kernel reads them. With a pipe version (-1: none), a row its chain does not run in this
+// library is kNotOnPipe.
+struct ReadAnswer {
+    ReadOutcome outcome = ReadOutcome::kMissing;
+    // kTuned: the elements written, as the field holds them (as the read type stores them where the kernel
+    // reads into its own variable); a unit's breakpoints, then its slopes, then its intercepts.
+    std::vector<int64_t> values;
+};
+ReadAnswer EvaluateRead(const zel_parameters& params, const TunedParamSpec& row,
+                        const OrlaZelRuntimeParams& rt, int pipe_version = -1);
+// The values of a ReadAnswer as text: "44", "15 25 35"; for a unit "x: 0 4095, a: 16, b: 0".
+std::string ReadValuesText(const TunedParamSpec& row, const std::vector<int64_t>& values);
+
 // How the front ends name what they show.
 // "bnr", or "block 99" for a block no kernel reads.
 std::string KernelLabel(int block);
-// "bnr parameter 4": a parameter in a chart or a list.
+// "bnr parameter 9 (blend_w0)": a parameter in a chart or a list, with the field its first reader fills.
 std::string ParameterLabel(int block, int param_id);
-// "bnr (block 17) parameter 4": a parameter in a message.
+// "bnr (block 17) parameter 9 (blend_w0)": a parameter in a message.
 std::string ParameterTitle(int block, int param_id);
 // The name of an axis's gage type ("total_gain"), or "gage 3" (its id) for a type without a name.
 std::string GageAxisName(const GageAxis& a);

@@ -5,6 +5,7 @@
 
 #include "file_io.h"
 #include "tuning/validator.h"
+#include "tuning_json.h"
 
 namespace velmozel::workbench {
 
@@ -33,6 +34,33 @@ std::vector<char> BuildTuningBlob(const velmozel::tuning::Container& container, 
         return {};
     }
     return blob;
+}
+
+bool LooksLikeDescription(const std::string& text) {
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        return c == '{' || c == '/';
+    }
+    return false;
+}
+
+bool LoadTuningFile(const std::string& path, TuningFile& out, std::string& error) {
+    out = TuningFile{};
+    std::string text;
+    if (!ReadFile(path, text, error)) return false;
+    if (!LooksLikeDescription(text)) return LoadTuningBlob(path, out.bytes, error);
+    out.from_description = true;
+    if (!ParseTuningDescription(text, out.container, error, &out.warnings)) {
+        error = path + ": " + error;
+        return false;
+    }
+    const std::vector<char> blob = BuildTuningBlob(out.container, error);
+    if (blob.empty()) {
+        error = path + ": " + error;
+        return false;
+    }
+    out.bytes.assign(blob.begin(), blob.end());
+    return true;
 }
 
 }  // namespace velmozel::workbench

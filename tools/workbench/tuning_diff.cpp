@@ -74,14 +74,6 @@ bool ReadBack(DiffTuning& out, std::string& error) {
     return true;
 }
 
-bool LooksLikeDescription(const std::string& text) {
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        return c == '{' || c == '/';
-    }
-    return false;
-}
-
 }  // namespace
 
 bool LoadDiffTuning(const std::string& path, DiffTuning& out, std::string& error) {
@@ -179,13 +171,6 @@ std::vector<int> IdsOf(const std::vector<T>* a, const std::vector<T>* b, Id id_o
             if (seen.insert(id_of(item)).second) ids.push_back(id_of(item));
     }
     return ids;
-}
-
-long long ElementsPerNode(const tuning::Param& p) {
-    if (p.ShapeRank() < 1) return 1;
-    long long n = 1;
-    for (int32_t s : p.shape) n *= s;
-    return n;
 }
 
 class TuningComparer {
@@ -489,7 +474,7 @@ class TuningComparer {
             for (const KernelRecord& row : KernelRecords()) {
                 if (std::find(row.readers.begin(), row.readers.end(), r->reader) == row.readers.end())
                     continue;
-                const std::string field = std::string(row.slot) + "." + r->field;
+                const std::string field = std::string(row.slot) + "." + r->field.name;
                 if (std::find(c.fields.begin(), c.fields.end(), field) == c.fields.end())
                     c.fields.push_back(field);
             }

@@ -15,6 +15,7 @@
 #include "json_input.h"
 #include "kernels/kernel_table.h"
 #include "record_printer.h"
+#include "tuned_parameter.h"
 
 namespace velmozel::workbench {
 
@@ -124,12 +125,6 @@ const tuning::Domain* EvaluatedDomain(const tuning::Param& p, const tuning::Sect
         if (d.id == p.domain_id) return &d;
     }
     return s.domains.empty() ? nullptr : &s.domains.front();
-}
-
-// Elements per node as the engine counts them (1 for a rank below 1; 0 when it has none to evaluate).
-long long ElementsPerNode(const tuning::Param& p) {
-    if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) return 0;
-    return ShapeElementCount(p.ShapeRank(), p.shape.data());
 }
 
 // The layout the engine reads a parameter's data in: the node counts of its domain's gages (outer first),
@@ -251,7 +246,7 @@ class DescriptionReader {
         if (const Json* d = o.Get("domains")) {
             const Json& list = ReadArray(*d, o.PathOf("domains"));
             for (size_t i = 0; i < list.size(); ++i)
-                s.domains.push_back(ReadDomain(list[i], IndexPath(o.PathOf("domains"), i), s));
+                s.domains.push_back(ReadDomain(list[i], IndexPath(o.PathOf("domains"), i)));
         }
         if (const Json* r = o.Get("records")) {
             const Json& list = ReadArray(*r, o.PathOf("records"));
@@ -288,7 +283,6 @@ class DescriptionReader {
         if (entries != 0)
             Fail(o.PathOf(key), "a count is given only for a table without entries (it has " +
                                     std::to_string(entries) + ")");
-        Warn(o.PathOf(key), "a negative count is read as no entries");
         return count;
     }
 
@@ -313,19 +307,13 @@ class DescriptionReader {
                 g.nodes.push_back(g.node_type == NodeType_f32
                                       ? static_cast<double>(ReadAnyFloat(list[i], p))
                                       : static_cast<double>(ReadInt<int32_t>(list[i], p)));
-                if (i > 0 && !(g.nodes[i] >= g.nodes[i - 1]))
-                    Warn(p, "nodes do not ascend: the engine brackets gage values on ascending nodes");
             }
         }
-        if (g.nodes.empty()) Warn(path, "a gage without nodes makes every domain on it invalid");
-        if (!NameOf(kInterpolations, g.interpolation))
-            Warn(o.PathOf("interpolation"),
-                 "an unknown interpolation makes every domain on this gage invalid");
         o.Finish();
         return g;
     }
 
-    tuning::Domain ReadDomain(const Json& v, const std::string& path, const tuning::Section& s) {
+    tuning::Domain ReadDomain(const Json& v, const std::string& path) {
         tuning::Domain d;
         JsonObject o(v, path);
         const Json* id = o.Get("id");
@@ -336,24 +324,10 @@ class DescriptionReader {
         const std::string gp = o.PathOf("gages");
         const Json& list = ReadArray(*gages, gp);
         if (list.size() > 255) Fail(gp, "a domain has at most 255 gages");
-        if (list.size() > 2)
-            Warn(gp, "the engine interpolates over one or two gages; this domain is never used");
-        for (size_t i = 0; i < list.size(); ++i) {
-            const std::string p = IndexPath(gp, i);
-            const int gid = ReadInt<int8_t>(list[i], p);
-            if (FindGage(s, gid) == nullptr)
-                Warn(p, "no gage has id " + std::to_string(gid) + " in this section: the domain is invalid");
-            d.gage_ids.push_back(gid);
-        }
+        for (size_t i = 0; i < list.size(); ++i)
+            d.gage_ids.push_back(ReadInt<int8_t>(list[i], IndexPath(gp, i)));
         o.Finish();
         return d;
-    }
-
-    static const tuning::Gage* FindGage(const tuning::Section& s, int id) {
-        for (const tuning::Gage& g : s.gages) {
-            if (g.id == id) return &g;
-        }
-        return nullptr;
     }
 
     static const tuning::Domain* FindDomain(const tuning::Section& s, int id) {
@@ -381,29 +355,52 @@ class DescriptionReader {
             const std::string pp = o.PathOf("params");
             const Json& list = ReadArray(*p, pp);
             for (size_t i = 0; i < list.size(); ++i)
-                b.params.push_back(ReadParam(list[i], IndexPath(pp, i), s));
+                b.params.push_back(ReadParam(list[i], IndexPath(pp, i), s, b.block_id));
         }
         b.param_count = ReadNegativeCount(o, "param_count", b.params.size());
         o.Finish();
         return b;
     }
 
-    tuning::Param ReadParam(const Json& v, const std::string& path, const tuning::Section& s) {
+    // The message for a field that no row of the block's kernels names.
+    static std::string UnknownField(int block_id, const std::string& name) {
+        std::string known;
+        size_t count = 0;
+        const TunedParamSpec* table = TunedParams(count);
+        for (size_t i = 0; i < count; ++i)
+            if (table[i].block == block_id)
+                known += (known.empty() ? "" : ", ") + std::string(table[i].field.name);
+        const char* kernel = KernelName(block_id);
+        const std::string which = kernel != nullptr ? kernel : "block " + std::to_string(block_id);
+        return known.empty()
+                   ? "no kernel reads " + which + ", so its parameters are named by id only"
+                   : "no parameter of " + which + " is read into \"" + name + "\" (fields: " + known + ")";
+    }
+
+    tuning::Param ReadParam(const Json& v, const std::string& path, const tuning::Section& s, int block_id) {
         tuning::Param p;
         JsonObject o(v, path);
+        // A parameter is named by its id, or by the field a kernel reads it into, or by both alike.
         const Json* id = o.Get("id");
-        if (id == nullptr) Fail(path, "missing \"id\"");
-        p.param_id = ReadInt<int32_t>(*id, o.PathOf("id"));
+        const Json* field = o.Get("field");
+        if (id == nullptr && field == nullptr)
+            Fail(path, "missing \"id\" (or \"field\": the record field a kernel reads the parameter into)");
+        if (id != nullptr) p.param_id = ReadInt<int32_t>(*id, o.PathOf("id"));
+        if (field != nullptr) {
+            const std::string name = ReadString(*field, o.PathOf("field"));
+            const TunedParamSpec* read = ReadOfField(block_id, name);
+            if (read == nullptr) Fail(o.PathOf("field"), UnknownField(block_id, name));
+            if (id != nullptr && read->param_id != p.param_id)
+                Fail(o.PathOf("field"), "parameter " + std::to_string(p.param_id) + " is not read into " +
+                                            name + " (parameter " + std::to_string(read->param_id) + " is)");
+            p.param_id = read->param_id;
+        }
         if (const Json* t = o.Get("type"))
             p.type = ReadNamed(*t, o.PathOf("type"), kElementTypeNames, "element type");
         if (const Json* t = o.Get("precision")) p.precision = ReadInt<int32_t>(*t, o.PathOf("precision"));
         const Json* domain = o.Get("domain");
         if (domain == nullptr) Fail(path, "missing \"domain\"");
         p.domain_id = ReadInt<int32_t>(*domain, o.PathOf("domain"));
-        if (FindDomain(s, p.domain_id) == nullptr && !s.domains.empty())
-            Warn(o.PathOf("domain"), "no domain has id " + std::to_string(p.domain_id) +
-                                         ": the engine evaluates it over the section's first domain (id " +
-                                         std::to_string(s.domains.front().id) + ")");
 
         if (const Json* shape = o.Get("shape")) {
             const std::string sp = o.PathOf("shape");
@@ -434,23 +431,8 @@ class DescriptionReader {
         if (data == nullptr) Fail(path, "missing \"data\" ([] for a parameter without data)");
         const ElementType& type = ElementTypeOf(p.type);
         ReadData(*data, o.PathOf("data"), dims, 0, type.lo, type.hi, type.label, p.data);
-        // Whether the engine can evaluate it, by the engine's own verdict on a parameter's fields.
-        switch (VelmoZelBlock::DataFault(!p.data.empty(), p.ShapeRank(),
-                                         p.shape.empty() ? nullptr : p.shape.data())) {
-            case ParamFault::kNoData:
-                Warn(o.PathOf("data"), "a parameter without data is never evaluated");
-                break;
-            case ParamFault::kNoShape:
-                Warn(path, "shape_rank " + std::to_string(p.ShapeRank()) +
-                               " without a shape: the parameter is never evaluated");
-                break;
-            case ParamFault::kNoElements:
-                Warn(o.PathOf("shape"),
-                     "a size below 1 leaves no elements: the parameter is never evaluated");
-                break;
-            default:
-                break;  // the section's domains are judged above
-        }
+        // What the engine makes of the parameter is the tuning checker's to say (DescriptionFindings); the
+        // description says only what the container does not keep: how many values it holds.
         if (!p.data.empty() && p.data.size() < total) {
             std::string layout;
             for (size_t i = 0; i < dims.size(); ++i)
@@ -472,7 +454,10 @@ class DescriptionReader {
         const Json& list = ReadArray(v, path);
         const bool nested = !list.empty() && list[0].is_array();
         if (nested) {
-            if (level >= dims.size() || list.size() != dims[level])
+            // Entries past those the outer gage's nodes hold are values beyond the nodes, stored and never
+            // read, as in flat data; inside, the nesting must follow the domain.
+            const bool beyond = level == 0 && !dims.empty() && list.size() > dims[0];
+            if (level >= dims.size() || (list.size() != dims[level] && !beyond))
                 Fail(path, "nested data must follow the domain: " +
                                (level < dims.size() ? std::to_string(dims[level]) + " entries here"
                                                     : std::string("no further nesting")) +
@@ -606,6 +591,8 @@ OJson SectionJson(const tuning::Section& s) {
         for (const tuning::Param& p : b.params) {
             OJson pj = OJson::object();
             pj["id"] = p.param_id;
+            const std::vector<const TunedParamSpec*> reads = ReadsOf(b.block_id, p.param_id);
+            if (!reads.empty()) pj["field"] = reads.front()->field.name;
             pj["type"] = NamedOrNumber(kElementTypeNames, p.type);
             pj["precision"] = p.precision;
             pj["domain"] = p.domain_id;
@@ -806,6 +793,11 @@ bool ParseElementType(const std::string& text, int& type) {
         return false;
     type = std::stoi(text);
     return true;
+}
+
+long long ElementsPerNode(const tuning::Param& p) {
+    if (p.ShapeRank() >= 1 && static_cast<int32_t>(p.shape.size()) < p.ShapeRank()) return 0;
+    return ShapeElementCount(p.ShapeRank(), p.shape.data());
 }
 
 bool ParseTuningDescription(const std::string& text, tuning::Container& out, std::string& error,

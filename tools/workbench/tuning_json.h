@@ -45,6 +45,10 @@ namespace velmozel::workbench {
 bool ParseTuningDescription(const std::string& text, velmozel::tuning::Container& out, std::string& error,
                             std::vector<std::string>* warnings = nullptr);
 
+// Elements per node of a described parameter as the engine counts them: the first shape_rank sizes of its
+// shape multiplied (1 for a rank below 1; 0 when it has none to evaluate).
+long long ElementsPerNode(const velmozel::tuning::Param& p);
+
 // The JSON text of a container description, as ParseTuningDescription reads it back.
 std::string TuningDescriptionToJson(const velmozel::tuning::Container& container);
 

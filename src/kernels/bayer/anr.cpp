@@ -14,46 +14,6 @@ using velmozel::AddHalfTruncate;
 using velmozel::Log2f;
 using velmozel::RoundHalfAway;
 
-using WeightGetter = void (Zel_Defaults::*)(short*) const;
-
-// One colour weight table of a plane: its tuning parameter, its place in the record and its default getter.
-struct WeightTable {
-    int param_id;
-    int16_t* table;
-    WeightGetter getter;
-};
-
-// The four colour weight tables of plane k, in the order they are evaluated: R, B, GR, GB. Plane k reads
-// parameters 42 + 4k (GR), 43 + 4k (R), 44 + 4k (B) and 45 + 4k (GB).
-void PlaneWeightTables(anr_transform_plane_public_config& plane, int k, WeightTable out[4]) {
-    static const WeightGetter kGetters[3][4] = {
-        {&Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_R,
-         &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_B,
-         &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_GR,
-         &Zel_Defaults::GetAnr_transform_plane_0_color_reg_w_GB},
-        {&Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_R,
-         &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_B,
-         &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_GR,
-         &Zel_Defaults::GetAnr_transform_plane_1_color_reg_w_GB},
-        {&Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_R,
-         &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_B,
-         &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_GR,
-         &Zel_Defaults::GetAnr_transform_plane_2_color_reg_w_GB},
-    };
-    const int first = 42 + 4 * k;
-    out[0] = WeightTable{first + 1, plane.color_reg_w_R, kGetters[k][0]};
-    out[1] = WeightTable{first + 2, plane.color_reg_w_B, kGetters[k][1]};
-    out[2] = WeightTable{first, plane.color_reg_w_GR, kGetters[k][2]};
-    out[3] = WeightTable{first + 3, plane.color_reg_w_GB, kGetters[k][3]};
-}
-
-constexpr int kPyramidParam = 41;
-constexpr int kTuned0Param = 0;
-constexpr int kBetaScaleParam = 38;
-// Plane k: plane_param[i] from parameter 1 + 8k + i, beta[i] from parameter 25 + 4k + i.
-constexpr int kPlaneParamFirst = 1;
-constexpr int kBetaFirst = 25;
-
 // Largest value of a squared centre distance.
 constexpr uint32_t kMaxCenterSqr = 16777215;
 
@@ -94,20 +54,7 @@ void VelmoZelANR::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
 bool VelmoZelANR::CalcStaticANRConfig(Zel_Defaults& defaults) {
     xo_css_m7_anr_kernel_config d;
     defaults.GetAnr(&d);
-    xo_css_m7_anr_kernel_config& c = *cfg_;
-
-    defaults.GetAnr_stitch_pyramid_reg(c.pyramid_reg);
-    c.tuned_0 = d.tuned_0;
-    c.beta_scale = d.beta_scale;
-    for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < 8; ++i) c.transform[k].plane_param[i] = d.transform[k].plane_param[i];
-        for (int i = 0; i < 4; ++i) c.transform[k].beta[i] = d.transform[k].beta[i];
-    }
-    for (int k = 0; k < 3; ++k) {
-        WeightTable tables[4];
-        PlaneWeightTables(c.transform[k], k, tables);
-        for (const WeightTable& t : tables) (defaults.*t.getter)(t.table);
-    }
+    TunedReads::CopyDefaults(TunedReader::kAnr, *cfg_, d);
     CalculateBetaCoefficient();
     return true;
 }
@@ -115,42 +62,12 @@ bool VelmoZelANR::CalcStaticANRConfig(Zel_Defaults& defaults) {
 bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                           OrlaZelRuntimeParams rt, int use_ind) {
-    const TunedReads reads(TunedReader::kAnr, cpffs, machines, rt, use_ind);
     xo_css_m7_anr_kernel_config d;
     defaults.GetAnr(&d);
-    xo_css_m7_anr_kernel_config& c = *cfg_;
-
-    // A scalar field: the tuned value, else the same field of the default record.
-    auto scalar = [&](int param_id, int16_t& field, int16_t fallback) {
-        if (!reads.Read(param_id, &field, sizeof(field))) {
-            field = fallback;
-        }
-    };
-
-    if (!reads.Read(kPyramidParam, c.pyramid_reg, sizeof(c.pyramid_reg))) {
-        defaults.GetAnr_stitch_pyramid_reg(c.pyramid_reg);
-    }
-    scalar(kTuned0Param, c.tuned_0, d.tuned_0);
-    scalar(kBetaScaleParam, c.beta_scale, d.beta_scale);
-
-    for (int k = 0; k < 3; ++k) {
-        anr_transform_plane_public_config& p = c.transform[k];
-        const anr_transform_plane_public_config& dp = d.transform[k];
-        for (int i = 0; i < 8; ++i) scalar(kPlaneParamFirst + 8 * k + i, p.plane_param[i], dp.plane_param[i]);
-        for (int i = 0; i < 4; ++i) scalar(kBetaFirst + 4 * k + i, p.beta[i], dp.beta[i]);
-    }
-
-    for (int k = 0; k < 3; ++k) {
-        WeightTable tables[4];
-        PlaneWeightTables(c.transform[k], k, tables);
-        for (const WeightTable& t : tables) {
-            const size_t bytes = sizeof(c.transform[k].color_reg_w_R);
-            if (!reads.Read(t.param_id, t.table, bytes)) {
-                (defaults.*t.getter)(t.table);
-            }
-        }
-    }
-
+    // The stitch pyramid, tuned_0 and the beta scale, the parameters and betas of each plane, then each
+    // plane's colour weight tables; the betas are then scaled.
+    TunedReads reads(TunedReader::kAnr, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d);
     CalculateBetaCoefficient();
     return true;
 }

@@ -54,32 +54,7 @@ bool VelmoZelBNR::CalcStaticBnrConfig(Zel_Defaults& defaults, xo_css_m7_bnr_kern
     std::memcpy(cfg->lut, kBnrLut, sizeof kBnrLut);
     cfg->wb_gains = bnr_public_config_wb_gains_config_t{0, 0, 0, 0};
     std::memset(cfg->wb_total_gain, 0, sizeof cfg->wb_total_gain);
-    cfg->tuned_0 = d.tuned_0;
-    cfg->tuned_1 = d.tuned_1;
-    cfg->tuned_2 = d.tuned_2;
-    cfg->tuned_24 = d.tuned_24;
-    cfg->tuned_25 = d.tuned_25;
-    cfg->tuned_26 = d.tuned_26;
-    cfg->tuned_27 = d.tuned_27;
-    cfg->tuned_4 = d.tuned_4;
-    cfg->tuned_5 = d.tuned_5;
-    cfg->tuned_6 = d.tuned_6;
-    cfg->tuned_7 = d.tuned_7;
-    cfg->tuned_8 = d.tuned_8;
-    cfg->blend_w0 = d.blend_w0;
-    cfg->blend_w1 = d.blend_w1;
-    cfg->tuned_12 = d.tuned_12;
-    cfg->tuned_13 = d.tuned_13;
-    cfg->tuned_14 = d.tuned_14;
-    cfg->tuned_15 = d.tuned_15;
-    cfg->tuned_16 = d.tuned_16;
-    cfg->tuned_17 = d.tuned_17;
-    cfg->tuned_18 = d.tuned_18;
-    cfg->tuned_19 = d.tuned_19;
-    cfg->tuned_20 = d.tuned_20;
-    cfg->tuned_21 = d.tuned_21;
-    cfg->tuned_22 = d.tuned_22;
-    cfg->tuned_23 = d.tuned_23;
+    TunedReads::CopyDefaults(TunedReader::kBnr, *cfg, d);
     cfg->blend_w2 = ThirdBlendWeight(cfg->blend_w0, cfg->blend_w1);
     return true;
 }
@@ -176,35 +151,12 @@ bool VelmoZelBNR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetBnr(&d);
     xo_css_m7_bnr_kernel_config& c = *cfg_;
 
-    const TunedReads reads(TunedReader::kBnr, cpffs, machines, rt, use_ind);
-
-    reads.ReadOr(0, c.tuned_0, d.tuned_0);
-    reads.ReadOr(1, c.tuned_1, d.tuned_1);
-    reads.ReadOr(2, c.tuned_2, d.tuned_2);
-    reads.ReadOr(6, c.tuned_6, d.tuned_6);
-    reads.ReadOr(4, c.tuned_4, d.tuned_4);
-    reads.ReadOr(5, c.tuned_5, d.tuned_5);
-    reads.ReadOr(7, c.tuned_7, d.tuned_7);
-    reads.ReadOr(8, c.tuned_8, d.tuned_8);
-    reads.ReadOr(9, c.blend_w0, d.blend_w0);
-    reads.ReadOr(10, c.blend_w1, d.blend_w1);
+    // The tuned fields in the order of the table of tuned reads; the third blend weight directly after the
+    // second.
+    TunedReads reads(TunedReader::kBnr, cpffs, machines, rt, use_ind);
+    reads.Plain(c, d, 0, 10);
     c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
-    reads.ReadOr(12, c.tuned_12, d.tuned_12);
-    reads.ReadOr(16, c.tuned_16, d.tuned_16);
-    reads.ReadOr(17, c.tuned_17, d.tuned_17);
-    reads.ReadOr(18, c.tuned_18, d.tuned_18);
-    reads.ReadOr(19, c.tuned_19, d.tuned_19);
-    reads.ReadOr(20, c.tuned_20, d.tuned_20);
-    reads.ReadOr(21, c.tuned_21, d.tuned_21);
-    reads.ReadOr(22, c.tuned_22, d.tuned_22);
-    reads.ReadOr(23, c.tuned_23, d.tuned_23);
-    reads.ReadOr(24, c.tuned_24, d.tuned_24);
-    reads.ReadOr(25, c.tuned_25, d.tuned_25);
-    reads.ReadOr(26, c.tuned_26, d.tuned_26);
-    reads.ReadOr(27, c.tuned_27, d.tuned_27);
-    reads.ReadOr(13, c.tuned_13, d.tuned_13);
-    reads.ReadOr(14, c.tuned_14, d.tuned_14);
-    reads.ReadOr(15, c.tuned_15, d.tuned_15);
+    reads.Plain(c, d, 12, 15);
     return true;
 }
 

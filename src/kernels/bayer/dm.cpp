@@ -4,18 +4,6 @@
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
 
-namespace {
-
-// The tuned byte that parameter `id` (0..6) of block 19 fills.
-uint8_t xo_css_m7_dm_kernel_config::*const kTunedByte[7] = {
-    &xo_css_m7_dm_kernel_config::tuned_0, &xo_css_m7_dm_kernel_config::tuned_1,
-    &xo_css_m7_dm_kernel_config::tuned_2, &xo_css_m7_dm_kernel_config::tuned_3,
-    &xo_css_m7_dm_kernel_config::tuned_4, &xo_css_m7_dm_kernel_config::tuned_5,
-    &xo_css_m7_dm_kernel_config::tuned_6,
-};
-
-}  // namespace
-
 VelmoZelDM::VelmoZelDM(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        xo_css_m7_dm_kernel_config* cfg, zel_output* out)
     : cfg_(cfg) {
@@ -50,13 +38,10 @@ bool VelmoZelDM::CalcStaticDMConfig(Zel_Defaults& defaults, xo_css_m7_dm_kernel_
 bool VelmoZelDM::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                          Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                          OrlaZelRuntimeParams const& rt, int use_ind) {
-    const TunedReads reads(TunedReader::kDm, cpffs, machines, rt, use_ind);
     xo_css_m7_dm_kernel_config def{};
     defaults.GetDm(&def);
-    for (int id : {2, 3, 4, 5, 6, 0, 1}) {
-        uint8_t& field = cfg_->*kTunedByte[id];
-        if (!reads.Read(id, &field, sizeof(field))) field = def.*kTunedByte[id];
-    }
+    TunedReads reads(TunedReader::kDm, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, def);
     return true;
 }
 

@@ -95,20 +95,19 @@ bool VelmoZelDPC::CalcStaticDPCConfig(Zel_Defaults& defaults, xo_css_m7_dpc_kern
 bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                           OrlaZelRuntimeParams rt, int use_ind) {
-    ISP const* isp = nullptr;
-    InterpMachine const* domain_machines = nullptr;
-    RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, Blocks_DPC,
-                                        cpffs, 0, machines, &isp, &domain_machines);
-    if (param == nullptr) return false;
-
+    // Without parameter 0 the kernel is off for the frame; a parameter it cannot evaluate gives the default.
     uint32_t threshold = 0;
-    const Type type = TunedRead(TunedReader::kDpc, 0, sizeof(threshold)).type;
-    if (CalcDomain(isp, param, domain_machines, rt, type, &threshold, sizeof(threshold))) {
-        cfg_->dpc_grad_threshold = threshold;
-    } else {
-        cfg_->dpc_grad_threshold = defaults.GetDpc_dpc_grad_threshold();
+    TunedReads reads(TunedReader::kDpc, cpffs, machines, rt, use_ind);
+    switch (reads.Read(0, threshold)) {
+        case ReadOutcome::kTuned:
+            cfg_->dpc_grad_threshold = threshold;
+            return true;
+        case ReadOutcome::kMissing:
+            return false;
+        default:
+            cfg_->dpc_grad_threshold = defaults.GetDpc_dpc_grad_threshold();
+            return true;
     }
-    return true;
 }
 
 bool VelmoZelDPC::HasStaticDefects(OrlaZelRuntimeParams const& rt) {

@@ -61,10 +61,9 @@ void VelmoZelLin::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
 }
 
 bool VelmoZelLin::CalcStaticLinConfig(Zel_Defaults& defaults, xo_css_m7_lin_kernel_config& cfg) {
-    defaults.GetLin_curve_lut_GR(cfg.curve_lut_GR);
-    defaults.GetLin_curve_lut_R(cfg.curve_lut_R);
-    defaults.GetLin_curve_lut_GB(cfg.curve_lut_GB);
-    defaults.GetLin_curve_lut_B(cfg.curve_lut_B);
+    xo_css_m7_lin_kernel_config d{};
+    defaults.GetLin(&d);
+    TunedReads::CopyDefaults(TunedReader::kLin, cfg, d);
     return true;
 }
 
@@ -73,25 +72,19 @@ bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           OrlaZelRuntimeParams const& rt, int use_ind) {
     xo_css_m7_lin_kernel_config def{};
     defaults.GetLin(&def);
-    const TunedReads reads(TunedReader::kLin, cpffs, machines, rt, use_ind);
-    struct Row {
-        int param_id;
-        int16_t* curve;
-        const int16_t* default_curve;
-    };
-    const Row order[] = {
-        {0, cfg_->curve_lut_GR, def.curve_lut_GR},
-        {3, cfg_->curve_lut_GB, def.curve_lut_GB},
-        {1, cfg_->curve_lut_R, def.curve_lut_R},
-        {2, cfg_->curve_lut_B, def.curve_lut_B},
-    };
-    for (const Row& row : order) {
-        // A parameter with fewer than 65 values leaves the rest of the curve at 0.
+    // Each curve in the table's order (GR, GB, R, B), over a curve of zeros: a parameter with fewer than 65
+    // values leaves the rest of the curve at 0.
+    TunedReads reads(TunedReader::kLin, cpffs, machines, rt, use_ind);
+    for (const TunedParamSpec& row : TunedRowsOf(TunedReader::kLin)) {
+        int16_t* curve =
+            reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(cfg_) + row.field.offset);
+        const int16_t* default_curve =
+            reinterpret_cast<const int16_t*>(reinterpret_cast<const unsigned char*>(&def) + row.field.offset);
         uint16_t tuned[kCurveSize] = {};
-        if (reads.Read(row.param_id, tuned, sizeof(tuned))) {
-            ConvertParamPrecision(tuned, row.curve);
+        if (reads.Read(row, tuned) == ReadOutcome::kTuned) {
+            ConvertParamPrecision(tuned, curve);
         } else {
-            for (int i = 0; i < kCurveSize; ++i) row.curve[i] = row.default_curve[i];
+            for (int i = 0; i < kCurveSize; ++i) curve[i] = default_curve[i];
         }
     }
     return true;

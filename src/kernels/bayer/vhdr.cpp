@@ -136,18 +136,21 @@ void Vek_Zel_VHDR::CalcCscInverse(const int16_t matrix[9], int16_t inverse[9]) {
     }
 }
 
-bool Vek_Zel_VHDR::CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                       int param_id, OrlaZelRuntimeParams rt, int use_ind, float* out) {
+bool Vek_Zel_VHDR::CalcVHDRFloatDomain(TunedReads& reads, std::vector<CPFF*> const& cpffs,
+                                       Array2DInterpMachine const& machines, int param_id,
+                                       OrlaZelRuntimeParams rt, int use_ind, float* out) {
+    // The two bytes of the value, in room that an element of any width fits.
+    uint32_t value = 0;
+    int16_t two_bytes = 0;
+    if (reads.Read(param_id, two_bytes) != ReadOutcome::kTuned) return false;
+    std::memcpy(&value, &two_bytes, sizeof two_bytes);
+    // The value is fixed-point by the precision of the parameter read.
     ISP const* isp = nullptr;
     InterpMachine const* param_machines = nullptr;
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, Blocks_VHDR,
                                         cpffs, param_id, machines, &isp, &param_machines);
-    if (param == nullptr) return false;
-    // The two bytes of the value, in room that an element of any width fits.
-    uint32_t value = 0;
-    const Type type = TunedRead(TunedReader::kVhdr, param_id, sizeof(int16_t)).type;
-    if (!CalcDomain(isp, param, param_machines, rt, type, &value, sizeof(int16_t))) return false;
-    VoidBuffer fixed(1, type, static_cast<Precision>(param->precision), &value);
+    const TunedParamSpec& row = *FindTunedParam(TunedReader::kVhdr, param_id);
+    VoidBuffer fixed(1, row.type, static_cast<Precision>(param->precision), &value);
     *out = fixed.GetBufferValue(0);
     return true;
 }
@@ -162,28 +165,31 @@ bool Vek_Zel_VHDR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // 1. The default record.
     xo_vhdr_config def;
     defaults.GetVHDR(&def);
-    const TunedReads reads(TunedReader::kVhdr, cpffs, machines, rt, use_ind);
+    TunedReads reads(TunedReader::kVhdr, cpffs, machines, rt, use_ind);
 
     // 2, 3. Parameters 0..9 as two-byte results. A byte field takes the low byte (the high byte lands on the
     // next field, which the next parameter writes, or on padding); tuned_2 and tuned_3 take the low 16 bits
     // and keep their high 16 bits. A missing parameter copies the whole field from the default record.
-    auto two_bytes = [&](int param_id, size_t offset, auto& field, const auto& fallback) {
+    auto two_bytes = [&](int param_id, auto& field, const auto& fallback) {
         int16_t v = 0;
-        if (reads.Read(param_id, &v, sizeof(v)))
-            PutTwoBytes(offset, v);
+        if (reads.Read(param_id, v) == ReadOutcome::kTuned)
+            PutTwoBytes(FindTunedParam(TunedReader::kVhdr, param_id)->field.offset, v);
         else
             field = fallback;
     };
-    two_bytes(0, offsetof(xo_vhdr_config, tuned_0), cfg_->tuned_0, def.tuned_0);
-    two_bytes(1, offsetof(xo_vhdr_config, tuned_1), cfg_->tuned_1, def.tuned_1);
-    two_bytes(2, offsetof(xo_vhdr_config, tuned_2), cfg_->tuned_2, def.tuned_2);
-    two_bytes(3, offsetof(xo_vhdr_config, tuned_3), cfg_->tuned_3, def.tuned_3);
-    if (!CalcVHDRFloatDomain(cpffs, machines, 4, rt, use_ind, &cfg_->tuned_4)) cfg_->tuned_4 = def.tuned_4;
-    if (!CalcVHDRFloatDomain(cpffs, machines, 5, rt, use_ind, &cfg_->tuned_5)) cfg_->tuned_5 = def.tuned_5;
-    if (!CalcVHDRFloatDomain(cpffs, machines, 6, rt, use_ind, &cfg_->tuned_6)) cfg_->tuned_6 = def.tuned_6;
-    if (!CalcVHDRFloatDomain(cpffs, machines, 7, rt, use_ind, &cfg_->tuned_7)) cfg_->tuned_7 = def.tuned_7;
-    two_bytes(8, offsetof(xo_vhdr_config, tuned_8), cfg_->tuned_8, def.tuned_8);
-    two_bytes(9, offsetof(xo_vhdr_config, tuned_9), cfg_->tuned_9, def.tuned_9);
+    auto real = [&](int param_id, float& field, float fallback) {
+        if (!CalcVHDRFloatDomain(reads, cpffs, machines, param_id, rt, use_ind, &field)) field = fallback;
+    };
+    two_bytes(0, cfg_->tuned_0, def.tuned_0);
+    two_bytes(1, cfg_->tuned_1, def.tuned_1);
+    two_bytes(2, cfg_->tuned_2, def.tuned_2);
+    two_bytes(3, cfg_->tuned_3, def.tuned_3);
+    real(4, cfg_->tuned_4, def.tuned_4);
+    real(5, cfg_->tuned_5, def.tuned_5);
+    real(6, cfg_->tuned_6, def.tuned_6);
+    real(7, cfg_->tuned_7, def.tuned_7);
+    two_bytes(8, cfg_->tuned_8, def.tuned_8);
+    two_bytes(9, cfg_->tuned_9, def.tuned_9);
     return true;
 }
 

@@ -32,10 +32,12 @@ class VELMOZEL_API Vek_Zel_VHDR : public VelmoZelBlock {
     // Tuned parameters 0..9 of block 40, each falling back on the default record's field; always true.
     bool CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
-    // A float field from one parameter of block 40: the two-byte result read as a signed 16-bit fixed-point
-    // value with the parameter's own precision (a precision without shift gives the integer itself).
-    static bool CalcVHDRFloatDomain(std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                                    int param_id, OrlaZelRuntimeParams rt, int use_ind, float* out);
+    // A float field from one parameter of block 40, read through `reads`: the two-byte result read as a
+    // signed 16-bit fixed-point value with the parameter's own precision (a precision without shift gives
+    // the integer itself).
+    static bool CalcVHDRFloatDomain(TunedReads& reads, std::vector<CPFF*> const& cpffs,
+                                    Array2DInterpMachine const& machines, int param_id,
+                                    OrlaZelRuntimeParams rt, int use_ind, float* out);
 
     bool IsDiffVhdr() const { return false; }
     bool CopyVhdrConfig() const { return cfg_ != nullptr; }

@@ -30,14 +30,7 @@ uint8_t VelmoZelAFStats::CalcFilterShift(const uint8_t c[12]) {
 bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_kernel_config& cfg) {
     xo_css_m7_af_kernel_config d;
     defaults.GetAf(&d);
-    std::memcpy(cfg.filter1_coeffs, d.filter1_coeffs, sizeof cfg.filter1_coeffs);
-    cfg.filter1_param = d.filter1_param;
-    std::memcpy(cfg.filter2_coeffs, d.filter2_coeffs, sizeof cfg.filter2_coeffs);
-    cfg.filter2_param = d.filter2_param;
-    cfg.control_0 = d.control_0;
-    cfg.control_1 = d.control_1;
-    cfg.control_2 = d.control_2;
-    cfg.control_3 = d.control_3;
+    TunedReads::CopyDefaults(TunedReader::kAf, cfg, d);
     cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
     return true;
@@ -71,17 +64,9 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_m7_af_kernel_config d;
     defaults.GetAf(&d);
 
-    const TunedReads reads(TunedReader::kAf, cpffs, machines, rt, use_ind);
-
     // The coefficient sets change only when their parameter is evaluated; otherwise they keep what they hold.
-    reads.Read(10, cfg.filter1_coeffs, sizeof cfg.filter1_coeffs);
-    reads.ReadOr(11, cfg.filter1_param, d.filter1_param);
-    reads.Read(12, cfg.filter2_coeffs, sizeof cfg.filter2_coeffs);
-    reads.ReadOr(13, cfg.filter2_param, d.filter2_param);
-    reads.ReadOr(0, cfg.control_0, d.control_0);
-    reads.ReadOr(1, cfg.control_1, d.control_1);
-    reads.ReadOr(2, cfg.control_2, d.control_2);
-    reads.ReadOr(3, cfg.control_3, d.control_3);
+    TunedReads reads(TunedReader::kAf, cpffs, machines, rt, use_ind);
+    reads.Plain(cfg, d);
 
     cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);

@@ -31,8 +31,7 @@ VelmoZelAWBFRStats::~VelmoZelAWBFRStats() = default;
 bool VelmoZelAWBFRStats::CalcStaticAWBFRparams(Zel_Defaults& defaults) {
     xo_css_m7_awb_fr_kernel_config d;
     defaults.GetAwbFr(&d);
-    std::memcpy(cfg_->coeffs, d.coeffs, sizeof cfg_->coeffs);
-    cfg_->filter_param = d.filter_param;
+    TunedReads::CopyDefaults(TunedReader::kAwbFr, *cfg_, d);
     // The filter is symmetric: c0 to c4 appear on both sides of the centre tap c5.
     const uint8_t* c = cfg_->coeffs;
     cfg_->shift = FilterShift(2u * (c[0] + c[1] + c[2] + c[3] + c[4]) + c[5]);
@@ -58,20 +57,16 @@ void VelmoZelAWBFRStats::Configure(const zel_parameters& params, OrlaZelRuntimeP
 bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
                                                 Array2DInterpMachine const& machines, OrlaZelRuntimeParams rt,
                                                 Zel_Defaults& defaults, int use_ind) {
-    const TunedReads reads(TunedReader::kAwbFr, cpffs, machines, rt, use_ind);
     xo_css_m7_awb_fr_kernel_config d;
     defaults.GetAwbFr(&d);
 
-    uint8_t coeffs[6];
-    std::memcpy(coeffs, d.coeffs, sizeof coeffs);
-    reads.Read(6, coeffs, sizeof coeffs);
-    std::memcpy(cfg_->coeffs, coeffs, sizeof coeffs);
-
+    // The coefficients over their default, then the shift they give; then the filter parameter.
+    TunedReads reads(TunedReader::kAwbFr, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d, 6, 6);
     // Unlike the static shift, each coefficient counts once here.
     const uint8_t* c = cfg_->coeffs;
     cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
-
-    if (!reads.Read(7, &cfg_->filter_param, sizeof cfg_->filter_param)) cfg_->filter_param = d.filter_param;
+    reads.Plain(*cfg_, d, 7, 7);
     return true;
 }
 

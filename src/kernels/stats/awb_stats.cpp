@@ -15,11 +15,7 @@ VelmoZelAWBStats::~VelmoZelAWBStats() = default;
 bool VelmoZelAWBStats::CalcStaticAWBConfig(Zel_Defaults& defaults, xo_css_m7_awb_kernel_config& cfg) {
     xo_css_m7_awb_kernel_config d;
     defaults.GetAwb(&d);
-    cfg.threshold_0 = d.threshold_0;
-    cfg.threshold_1 = d.threshold_1;
-    cfg.threshold_2 = d.threshold_2;
-    cfg.threshold_3 = d.threshold_3;
-    cfg.mode = d.mode;
+    TunedReads::CopyDefaults(TunedReader::kAwb, cfg, d);
     cfg.enable = 1;
     return true;
 }
@@ -54,13 +50,8 @@ bool VelmoZelAWBStats::CalcDynamicAWBConfig(std::vector<CPFF*> const& cpffs,
     xo_css_m7_awb_kernel_config d;
     defaults.GetAwb(&d);
 
-    const TunedReads reads(TunedReader::kAwb, cpffs, machines, rt, use_ind);
-
-    reads.ReadOr(0, cfg.threshold_0, d.threshold_0);
-    reads.ReadOr(1, cfg.threshold_1, d.threshold_1);
-    reads.ReadOr(2, cfg.threshold_2, d.threshold_2);
-    reads.ReadOr(3, cfg.threshold_3, d.threshold_3);
-    reads.ReadOr(4, cfg.mode, d.mode);
+    TunedReads reads(TunedReader::kAwb, cpffs, machines, rt, use_ind);
+    reads.Plain(cfg, d);
     cfg.enable = 1;
     return true;
 }

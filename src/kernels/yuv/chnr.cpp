@@ -33,17 +33,7 @@ bool VelmoZelChromaNR::CalcStaticCHNRConfig(Zel_Defaults& defaults) {
     defaults.GetChNr(&d);
     yuvp1_chnr_public_config& c = *cfg_;
     // Every field but the padding byte; the second side tap is derived below.
-    c.tuned_0 = d.tuned_0;
-    c.tuned_1 = d.tuned_1;
-    c.tuned_2 = d.tuned_2;
-    c.tuned_3 = d.tuned_3;
-    c.tuned_4 = d.tuned_4;
-    c.tuned_5 = d.tuned_5;
-    c.tuned_6 = d.tuned_6;
-    c.tuned_7 = d.tuned_7;
-    c.fir_centre = d.fir_centre;
-    c.fir_tap1 = d.fir_tap1;
-    c.tuned_10 = d.tuned_10;
+    TunedReads::CopyDefaults(TunedReader::kChNr, c, d);
     // What the centre and the first side taps leave of 32 goes to the second side taps (8-bit arithmetic).
     const uint8_t rest = static_cast<uint8_t>(32 - c.fir_centre - 2 * c.fir_tap1);
     c.fir_tap2 = rest < 64 ? rest / 2 : 32;
@@ -56,20 +46,11 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_chnr_public_config d;
     defaults.GetChNr(&d);
     yuvp1_chnr_public_config& c = *cfg_;
-    const TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
-
-    reads.ReadOr(0, c.tuned_0, d.tuned_0);
-    reads.ReadOr(1, c.tuned_1, d.tuned_1);
-    reads.ReadOr(8, c.fir_centre, d.fir_centre);
-    reads.ReadOr(9, c.fir_tap1, d.fir_tap1);
+    // Parameters 0, 1, 8 and 9, the filter normalisation, then parameter 10 and 6, 7, 5, 3, 4, 2.
+    TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
+    reads.Plain(c, d, 0, 9);
     CheckFilterValidity(cfg_);
-    reads.ReadOr(10, c.tuned_10, d.tuned_10);
-    reads.ReadOr(6, c.tuned_6, d.tuned_6);
-    reads.ReadOr(7, c.tuned_7, d.tuned_7);
-    reads.ReadOr(5, c.tuned_5, d.tuned_5);
-    reads.ReadOr(3, c.tuned_3, d.tuned_3);
-    reads.ReadOr(4, c.tuned_4, d.tuned_4);
-    reads.ReadOr(2, c.tuned_2, d.tuned_2);
+    reads.Plain(c, d, 10, 2);
     return true;
 }
 

@@ -8,11 +8,12 @@
 
 namespace {
 
+// The parameters of block 22 the kernel reads (their types and sizes are their rows').
 enum CscParam : int {
-    kCscMatrix = 0,     // Type 6, 9 values
-    kCscOffsets = 1,    // Type 6, 3 values
-    kCdsCoeffs = 2,     // Type 3, 8 values
-    kCdsNormShift = 3,  // Type 3, 1 value
+    kCscMatrix = 0,
+    kCscOffsets = 1,
+    kCdsCoeffs = 2,
+    kCdsNormShift = 3,
 };
 
 }  // namespace
@@ -70,12 +71,13 @@ bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetCsc(&csc);
     defaults.GetCds(&cds);
 
-    // The cascade: each parameter is read only when the one before it was.
-    const TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
-    if (!reads.Read(kCscMatrix, csc.matrix, sizeof(csc.matrix))) return true;
-    if (!reads.Read(kCscOffsets, csc.offsets, sizeof(csc.offsets))) return true;
-    if (!reads.Read(kCdsCoeffs, cds.coeffs, sizeof(cds.coeffs))) return true;
-    reads.Read(kCdsNormShift, &cds.norm_shift, sizeof(cds.norm_shift));
+    // The cascade: each parameter is read only when the one before it was (the gates of their rows). The two
+    // sub-records are the kernel's own, so it makes the reads itself.
+    TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
+    reads.Read(kCscMatrix, csc.matrix);
+    reads.Read(kCscOffsets, csc.offsets);
+    reads.Read(kCdsCoeffs, cds.coeffs);
+    reads.Read(kCdsNormShift, cds.norm_shift);
     return true;
 }
 

@@ -15,91 +15,6 @@ using velmozel::Truncate;
 
 namespace {
 
-// The built-in default of one unit: its three getters.
-using UnitGetter = void (Zel_Defaults::*)(short*) const;
-struct UnitDefaults {
-    UnitGetter x;
-    UnitGetter a;
-    UnitGetter b;
-};
-
-const UnitDefaults kCu1{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu1_x,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu1_a,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu1_b};
-const UnitDefaults kCuEd{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_ed_x,
-                         &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_ed_a,
-                         &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_ed_b};
-const UnitDefaults kCu3{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu3_x,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu3_a,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu3_b};
-const UnitDefaults kCu5{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu5_x,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu5_a,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu5_b};
-const UnitDefaults kCu6{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu6_x,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu6_a,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu6_b};
-const UnitDefaults kCu7{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu7_x,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu7_a,
-                        &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu7_b};
-const UnitDefaults kCuUnsharp{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_unsharp_x,
-                              &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_unsharp_a,
-                              &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_unsharp_b};
-const UnitDefaults kCuRadial{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_radial_x,
-                             &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_radial_a,
-                             &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_radial_b};
-const UnitDefaults kCuVssnlm{&Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_vssnlm_x,
-                             &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_vssnlm_a,
-                             &Zel_Defaults::GetYuvp1C0_iefd_cfg_units_cu_vssnlm_b};
-
-template <int N>
-void FillUnit(const Zel_Defaults& defaults, const UnitDefaults& def, yuvp1_iefd_cu_public_config<N>& cu) {
-    (defaults.*def.a)(cu.a);
-    (defaults.*def.b)(cu.b);
-    (defaults.*def.x)(cu.x);
-}
-
-// One scalar field: the tuning parameter that feeds it and where it lies (the table of tuned reads gives
-// the type it is evaluated as).
-struct ScalarField {
-    int param_id;
-    size_t offset;
-    size_t size;
-};
-
-#define IEFD_SCALAR(id, field)                                                                 \
-    ScalarField {                                                                              \
-        id, offsetof(yuvp1_iefd_public_config, field), sizeof(yuvp1_iefd_public_config::field) \
-    }
-
-// Every scalar field, in ascending parameter order (parameters 59 and 60 are not read).
-const ScalarField kScalarFields[] = {
-    IEFD_SCALAR(27, tuned_27),     IEFD_SCALAR(28, tuned_28),     IEFD_SCALAR(29, tuned_29),
-    IEFD_SCALAR(30, tuned_30),     IEFD_SCALAR(31, tuned_31),     IEFD_SCALAR(32, tuned_32),
-    IEFD_SCALAR(33, tuned_33),     IEFD_SCALAR(34, tuned_34),     IEFD_SCALAR(35, tuned_35),
-    IEFD_SCALAR(36, tuned_36),     IEFD_SCALAR(37, tuned_37),     IEFD_SCALAR(38, tuned_38),
-    IEFD_SCALAR(39, tuned_39),     IEFD_SCALAR(40, tuned_40),     IEFD_SCALAR(41, tuned_41),
-    IEFD_SCALAR(42, tuned_42),     IEFD_SCALAR(43, tuned_43),     IEFD_SCALAR(44, tuned_44),
-    IEFD_SCALAR(45, tuned_45),     IEFD_SCALAR(46, tuned_46),     IEFD_SCALAR(47, tuned_47),
-    IEFD_SCALAR(48, tuned_48),     IEFD_SCALAR(49, tuned_49),     IEFD_SCALAR(50, tuned_50),
-    IEFD_SCALAR(51, tuned_51),     IEFD_SCALAR(52, tuned_52),     IEFD_SCALAR(53, tuned_53),
-    IEFD_SCALAR(54, tuned_54),     IEFD_SCALAR(55, center_x),     IEFD_SCALAR(56, center_y),
-    IEFD_SCALAR(57, center_x_sqr), IEFD_SCALAR(58, center_y_sqr), IEFD_SCALAR(61, radial_shift),
-    IEFD_SCALAR(62, radial_gain),  IEFD_SCALAR(63, tuned_63),     IEFD_SCALAR(64, tuned_64),
-    IEFD_SCALAR(65, tuned_65),     IEFD_SCALAR(66, tuned_66),     IEFD_SCALAR(67, tuned_67),
-    IEFD_SCALAR(68, tuned_68),     IEFD_SCALAR(69, tuned_69),     IEFD_SCALAR(70, tuned_70),
-    IEFD_SCALAR(71, tuned_71),     IEFD_SCALAR(72, tuned_72),     IEFD_SCALAR(73, tuned_73),
-};
-
-#undef IEFD_SCALAR
-
-static_assert(sizeof(kScalarFields) / sizeof(kScalarFields[0]) == 45, "45 scalar parameters");
-
-void CopyScalarField(const ScalarField& f, const yuvp1_iefd_public_config& from,
-                     yuvp1_iefd_public_config* to) {
-    std::memcpy(reinterpret_cast<unsigned char*>(to) + f.offset,
-                reinterpret_cast<const unsigned char*>(&from) + f.offset, f.size);
-}
-
 // Division by 2, truncated toward zero.
 int16_t Halve(int16_t v) {
     return static_cast<int16_t>(v / 2);
@@ -151,8 +66,7 @@ void VelmoZelIEFd::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
 bool VelmoZelIEFd::CalcStaticIEFdConfig(Zel_Defaults& defaults) {
     yuvp1_iefd_public_config d;
     defaults.GetIefd(&d);
-    SetDefaultUnits(defaults);
-    for (const ScalarField& f : kScalarFields) CopyScalarField(f, d, cfg_);
+    TunedReads::CopyDefaults(TunedReader::kIefd, *cfg_, d);
     ApplyHWBugWorkAround();
     ValidateFWlimitations();
     ValidateUnsharpKernelIsLegal();
@@ -165,53 +79,16 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_iefd_public_config d;
     defaults.GetIefd(&d);
 
-    // The units: x, a and b of a unit are three consecutive parameters. Each unit starts from its default,
-    // so a tuned unit of fewer breakpoints than the record holds leaves the rest at the default (and the
-    // hardware adaptation below never compounds on the last frame's values).
-    auto unit = [&](auto& cu, int id_x, const UnitDefaults& def) {
-        const int n = static_cast<int>(sizeof(cu.x) / sizeof(cu.x[0]));
-        FillUnit(defaults, def, cu);
-        const Type tx = TunedRead(TunedReader::kIefd, id_x, sizeof(cu.x)).type;
-        const Type ta = TunedRead(TunedReader::kIefd, id_x + 1, sizeof(cu.a)).type;
-        const Type tb = TunedRead(TunedReader::kIefd, id_x + 2, sizeof(cu.b)).type;
-        CalcCUDomain(Blocks_IEFD, cpffs, id_x, id_x + 1, id_x + 2, rt, use_ind, machines, tx, ta, tb, cu.x,
-                     cu.a, cu.b, n);
-    };
-    yuvp1_iefd_cfg_units_public_config& u = cfg_->cfg_units;
-    unit(u.cu1, 0, kCu1);
-    unit(u.cu_ed, 3, kCuEd);
-    unit(u.cu3, 6, kCu3);
-    unit(u.cu5, 9, kCu5);
-    unit(u.cu6, 12, kCu6);
-    unit(u.cu7, 15, kCu7);
-    unit(u.cu_unsharp, 18, kCuUnsharp);
-    unit(u.cu_radial, 21, kCuRadial);
-    unit(u.cu_vssnlm, 24, kCuVssnlm);
-
-    // The scalars, each falling back on its own default.
-    const TunedReads reads(TunedReader::kIefd, cpffs, machines, rt, use_ind);
-    for (const ScalarField& f : kScalarFields) {
-        void* field = reinterpret_cast<unsigned char*>(cfg_) + f.offset;
-        if (!reads.Read(f.param_id, field, f.size)) CopyScalarField(f, d, cfg_);
-    }
+    // The units, then the scalars. Each unit starts from its default, so a tuned unit of fewer breakpoints
+    // than the record holds leaves the rest at the default (and the hardware adaptation below never
+    // compounds on the last frame's values); each scalar falls back on its own default.
+    TunedReads reads(TunedReader::kIefd, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d);
 
     ApplyHWBugWorkAround();
     ValidateFWlimitations();
     ValidateUnsharpKernelIsLegal();
     return true;
-}
-
-void VelmoZelIEFd::SetDefaultUnits(Zel_Defaults& defaults) {
-    yuvp1_iefd_cfg_units_public_config& u = cfg_->cfg_units;
-    FillUnit(defaults, kCu1, u.cu1);
-    FillUnit(defaults, kCuEd, u.cu_ed);
-    FillUnit(defaults, kCu3, u.cu3);
-    FillUnit(defaults, kCu5, u.cu5);
-    FillUnit(defaults, kCu6, u.cu6);
-    FillUnit(defaults, kCu7, u.cu7);
-    FillUnit(defaults, kCuUnsharp, u.cu_unsharp);
-    FillUnit(defaults, kCuRadial, u.cu_radial);
-    FillUnit(defaults, kCuVssnlm, u.cu_vssnlm);
 }
 
 void VelmoZelIEFd::ApplyHWBugWorkAround() {

@@ -46,9 +46,6 @@ class VELMOZEL_API VelmoZelIEFd : public VelmoZelBlock {
     bool IsDiffIEFD() const { return true; }
 
   private:
-    // Fills every unit from its built-in default.
-    void SetDefaultUnits(Zel_Defaults& defaults);
-
     yuvp1_iefd_public_config* cfg_;
     yuvp1_iefd_public_config saved_config_;
 };

@@ -137,25 +137,16 @@ bool VelmoZelTCC::CalcStaticTCCConfig(Zel_Defaults& defaults) {
 bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           Array2DInterpMachine const& machines, Zel_Defaults& defaults,
                                           OrlaZelRuntimeParams rt, int use_ind) {
-    // Each table is evaluated over its default, so a parameter that delivers fewer values than the table
-    // holds leaves the rest of the table at its default rather than at the last frame's result.
-    uint16_t gains[kGainEntries];
-    defaults.GetYuvp2_tcc_gain_pcwl_entries(gains);
-    int16_t macc[kMaccValues];
-    yuvp2_tcc_macc_elem_public_config default_macc[kMaccElements];
-    defaults.GetYuvp2_tcc_macc_table_entries(default_macc);
-    std::memcpy(macc, default_macc, sizeof(macc));
+    // The gains, then the matrices (only when the gains were tuned), each over its default, so that a
+    // parameter delivering fewer values than the table holds leaves the rest of the table at its default
+    // rather than at the last frame's result; then the blend (only when the matrices were tuned).
+    yuvp2_tcc_public_config d;
+    defaults.GetTcc(&d);
+    TunedReads reads(TunedReader::kTcc, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d);
     int8_t v = kDefaultBlend;
-
-    const TunedReads reads(TunedReader::kTcc, cpffs, machines, rt, use_ind);
-    if (reads.Read(kParamGain, gains, sizeof(gains))) {
-        if (reads.Read(kParamMacc, macc, sizeof(macc))) {
-            int8_t blend = 0;
-            if (reads.Read(kParamBlend, &blend, sizeof(blend))) v = blend;
-        }
-    }
-    std::memcpy(cfg_->gain_pcwl.entries, gains, sizeof(gains));
-    std::memcpy(cfg_->macc_table.entries, macc, sizeof(macc));
+    int8_t blend = 0;
+    if (reads.Read(kParamBlend, blend) == ReadOutcome::kTuned) v = blend;
 
     // Blend weights in 8-bit arithmetic: v = 8 gives 3, 8, 0.
     if (v >= 0) {

@@ -20,12 +20,6 @@ uint32_t xo_css_tnr3_kernel_config::*const kTunedWords[6] = {
     &xo_css_tnr3_kernel_config::tuned_4, &xo_css_tnr3_kernel_config::tuned_5,
 };
 
-// Parameters of the two knees, and of each sigma curve at its points 0 to 3.
-constexpr int kKneeParams[2] = {9, 13};
-constexpr int kSigmaYParams[4] = {6, 10, 14, 17};
-constexpr int kSigmaUParams[4] = {7, 11, 15, 18};
-constexpr int kSigmaVParams[4] = {8, 12, 16, 19};
-
 // Lowest value the point after one of value s may take: s + trunc(max(-1, (s - 2047) / knee) x distance),
 // 0 when that is negative. The quotient and the product are single precision.
 uint32_t LowBound(uint32_t s, uint32_t knee, int32_t distance) {
@@ -90,12 +84,8 @@ void VelmoZelTNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
 bool VelmoZelTNR3::CalcStaticTNR3Config(Zel_Defaults& defaults, xo_css_tnr3_kernel_config& cfg) {
     xo_css_tnr3_kernel_config d;
     defaults.GetTnr3(&d);
-    for (auto w : kTunedWords) cfg.*w = d.*w;
+    TunedReads::CopyDefaults(TunedReader::kTnr3, cfg, d);
     cfg.fixed_20 = d.fixed_20;
-    defaults.GetTnr3_knee_y(cfg.knee_y);
-    defaults.GetTnr3_sigma_y(cfg.sigma_y);
-    defaults.GetTnr3_sigma_u(cfg.sigma_u);
-    defaults.GetTnr3_sigma_v(cfg.sigma_v);
     return true;
 }
 
@@ -105,27 +95,9 @@ bool VelmoZelTNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_tnr3_kernel_config d;
     defaults.GetTnr3(&d);
 
-    // Each word: the tuned four-byte value, else the default. An array of words, element by element, over the
-    // getter's array.
-    const TunedReads reads(TunedReader::kTnr3, cpffs, machines, rt, use_ind);
-    auto words = [&](const int* param_ids, uint32_t* field, const uint32_t* fallback, int count) {
-        for (int i = 0; i < count; ++i) reads.ReadOr(param_ids[i], field[i], fallback[i]);
-    };
-
-    for (int id = 0; id < 6; ++id) reads.ReadOr(id, cfg_->*kTunedWords[id], d.*kTunedWords[id]);
-
-    uint32_t knee[2];
-    defaults.GetTnr3_knee_y(knee);
-    words(kKneeParams, cfg_->knee_y, knee, 2);
-
-    uint32_t sigma[4];
-    defaults.GetTnr3_sigma_y(sigma);
-    words(kSigmaYParams, cfg_->sigma_y, sigma, 4);
-    defaults.GetTnr3_sigma_u(sigma);
-    words(kSigmaUParams, cfg_->sigma_u, sigma, 4);
-    defaults.GetTnr3_sigma_v(sigma);
-    words(kSigmaVParams, cfg_->sigma_v, sigma, 4);
-
+    // Each word, and each element of the knee and sigma arrays: the tuned four-byte value, else the default.
+    TunedReads reads(TunedReader::kTnr3, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d);
     cfg_->fixed_20 = d.fixed_20;
     return true;
 }

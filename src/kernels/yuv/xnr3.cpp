@@ -9,16 +9,7 @@
 
 namespace {
 
-// Words 0 to 9 of the record; parameter i fills word i.
-uint32_t xo_css_xnr3_config::*const kTunedWords[10] = {
-    &xo_css_xnr3_config::tuned_0, &xo_css_xnr3_config::tuned_1, &xo_css_xnr3_config::tuned_2,
-    &xo_css_xnr3_config::tuned_3, &xo_css_xnr3_config::tuned_4, &xo_css_xnr3_config::tuned_5,
-    &xo_css_xnr3_config::tuned_6, &xo_css_xnr3_config::tuned_7, &xo_css_xnr3_config::tuned_8,
-    &xo_css_xnr3_config::tuned_9,
-};
-
-constexpr int kGateParam = 9;      // the level is read only when this parameter was evaluated
-constexpr int kDenoiseParam = 10;  // the level
+constexpr int kDenoiseParam = 10;  // the level, read only when parameter 9 is
 
 }  // namespace
 
@@ -50,7 +41,7 @@ void VelmoZelXNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
 bool VelmoZelXNR3::CalcStaticXNRConfig(Zel_Defaults& defaults) {
     xo_css_xnr3_config d;
     defaults.GetXnr3(&d);
-    for (auto w : kTunedWords) cfg_->*w = d.*w;
+    TunedReads::CopyDefaults(TunedReader::kXnr3, *cfg_, d);
     tuned_denoise_level_ = kMaxDenoiseLevel;
     cfg_->denoise_level = tuned_denoise_level_;
     return true;
@@ -62,23 +53,22 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     xo_css_xnr3_config d;
     defaults.GetXnr3(&d);
 
-    // One word: the tuned two-byte value, zero-extended, else the default word. True when tuned.
-    const TunedReads reads(TunedReader::kXnr3, cpffs, machines, rt, use_ind);
-    auto word = [&](int param_id, uint32_t& field, uint32_t fallback) {
-        uint16_t value = 0;
-        if (reads.Read(param_id, &value, sizeof(value))) {
-            field = value;
-            return true;
-        }
-        field = fallback;
-        return false;
-    };
-
-    for (int id = 0; id < kGateParam; ++id) word(id, cfg_->*kTunedWords[id], d.*kTunedWords[id]);
-    if (word(kGateParam, cfg_->tuned_9, d.tuned_9)) {
-        word(kDenoiseParam, tuned_denoise_level_, kMaxDenoiseLevel);
+    // Words 0 to 9: the tuned two-byte value, zero-extended, else the default word.
+    TunedReads reads(TunedReader::kXnr3, cpffs, machines, rt, use_ind);
+    reads.Plain(*cfg_, d);
+    // The level, read only when parameter 9 was tuned; without it the level of the earlier frame carries
+    // over, unscaled.
+    uint16_t level = 0;
+    switch (reads.Read(kDenoiseParam, level)) {
+        case ReadOutcome::kTuned:
+            tuned_denoise_level_ = level;
+            break;
+        case ReadOutcome::kGated:
+            break;
+        default:
+            tuned_denoise_level_ = kMaxDenoiseLevel;
+            break;
     }
-    // Without parameter 9 the level of the earlier frame carries over, unscaled.
     cfg_->denoise_level = tuned_denoise_level_;
     return true;
 }

@@ -25,34 +25,7 @@ bool VelmoZelYEENR::CalcStaticYEENRConfig(Zel_Defaults& defaults) {
     defaults.GetYeeNr(&d);
     yuvp1_y_ee_nr_public_config& c = *cfg_;
     // Every field but the centre weight and the reserved byte.
-    c.tuned_0 = d.tuned_0;
-    c.tuned_1 = d.tuned_1;
-    c.tuned_4 = d.tuned_4;
-    c.tuned_5 = d.tuned_5;
-    c.tuned_6 = d.tuned_6;
-    c.tuned_7 = d.tuned_7;
-    c.tuned_8 = d.tuned_8;
-    c.tuned_9 = d.tuned_9;
-    c.tuned_10 = d.tuned_10;
-    c.tuned_11 = d.tuned_11;
-    c.tuned_12 = d.tuned_12;
-    c.tuned_13 = d.tuned_13;
-    c.tuned_14 = d.tuned_14;
-    c.tuned_15 = d.tuned_15;
-    c.tuned_16 = d.tuned_16;
-    c.tuned_18 = d.tuned_18;
-    c.tuned_19 = d.tuned_19;
-    c.tuned_2 = d.tuned_2;
-    c.tuned_3 = d.tuned_3;
-    c.tuned_20 = d.tuned_20;
-    c.tuned_21 = d.tuned_21;
-    c.tuned_22 = d.tuned_22;
-    c.tuned_23 = d.tuned_23;
-    c.tuned_24 = d.tuned_24;
-    c.tuned_25 = d.tuned_25;
-    c.tuned_26 = d.tuned_26;
-    c.tuned_27 = d.tuned_27;
-    c.tuned_28 = d.tuned_28;
+    TunedReads::CopyDefaults(TunedReader::kYeeNr, c, d);
     CalcFilterCentre();
     return true;
 }
@@ -63,37 +36,11 @@ bool VelmoZelYEENR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     yuvp1_y_ee_nr_public_config d;
     defaults.GetYeeNr(&d);
     yuvp1_y_ee_nr_public_config& c = *cfg_;
-    const TunedReads reads(TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
-
-    reads.ReadOr(14, c.tuned_14, d.tuned_14);
-    reads.ReadOr(12, c.tuned_12, d.tuned_12);
-    reads.ReadOr(15, c.tuned_15, d.tuned_15);
-    reads.ReadOr(13, c.tuned_13, d.tuned_13);
-    reads.ReadOr(20, c.tuned_20, d.tuned_20);
-    reads.ReadOr(24, c.tuned_24, d.tuned_24);
-    reads.ReadOr(22, c.tuned_22, d.tuned_22);
-    reads.ReadOr(23, c.tuned_23, d.tuned_23);
-    reads.ReadOr(21, c.tuned_21, d.tuned_21);
-    reads.ReadOr(27, c.tuned_27, d.tuned_27);
-    reads.ReadOr(28, c.tuned_28, d.tuned_28);
-    reads.ReadOr(25, c.tuned_25, d.tuned_25);
-    reads.ReadOr(26, c.tuned_26, d.tuned_26);
-    reads.ReadOr(16, c.tuned_16, d.tuned_16);
-    reads.ReadOr(19, c.tuned_19, d.tuned_19);
-    reads.ReadOr(18, c.tuned_18, d.tuned_18);
-    reads.ReadOr(11, c.tuned_11, d.tuned_11);
-    reads.ReadOr(9, c.tuned_9, d.tuned_9);
-    reads.ReadOr(10, c.tuned_10, d.tuned_10);
-    reads.ReadOr(8, c.tuned_8, d.tuned_8);
-    reads.ReadOr(0, c.tuned_0, d.tuned_0);
-    reads.ReadOr(1, c.tuned_1, d.tuned_1);
+    // The table's order, the filter centre directly after parameters 0 and 1.
+    TunedReads reads(TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
+    reads.Plain(c, d, 14, 1);
     CalcFilterCentre();
-    reads.ReadOr(6, c.tuned_6, d.tuned_6);
-    reads.ReadOr(7, c.tuned_7, d.tuned_7);
-    reads.ReadOr(5, c.tuned_5, d.tuned_5);
-    reads.ReadOr(4, c.tuned_4, d.tuned_4);
-    reads.ReadOr(2, c.tuned_2, d.tuned_2);
-    reads.ReadOr(3, c.tuned_3, d.tuned_3);
+    reads.Plain(c, d, 6, 3);
     return true;
 }
 

@@ -422,16 +422,16 @@ TEST(IEFdTuning, GroupLookupOfBlock38) {
     VelmoZelYUVP group(params, rb.Typical(), defaults, &cfg, &out);
     EXPECT_EQ(out.yuvp1_c0, &cfg);
     const OrlaZelRuntimeParams rt = rb.Typical();
-    const VelmoZelBlock::TunedReads preview(TunedReader::kIefd, params.cpffs, params.machines, rt,
-                                            xo_ume_frame_use_preview);
-    const VelmoZelBlock::TunedReads still(TunedReader::kIefd, params.cpffs, params.machines, rt,
-                                          xo_ume_frame_use_still);
+    VelmoZelBlock::TunedReads preview(TunedReader::kIefd, params.cpffs, params.machines, rt,
+                                      xo_ume_frame_use_preview);
+    VelmoZelBlock::TunedReads still(TunedReader::kIefd, params.cpffs, params.machines, rt,
+                                    xo_ume_frame_use_still);
     uint8_t value = 0;
-    EXPECT_TRUE(preview.Read(27, &value, sizeof value));
+    EXPECT_EQ(preview.Read(27, value), ReadOutcome::kTuned);
     EXPECT_EQ(value, 30);
     uint16_t word = 0;
-    EXPECT_FALSE(preview.Read(28, &word, sizeof word));
-    EXPECT_FALSE(still.Read(27, &value, sizeof value));
+    EXPECT_EQ(preview.Read(28, word), ReadOutcome::kMissing);
+    EXPECT_EQ(still.Read(27, value), ReadOutcome::kMissing);
     EXPECT_EQ(value, 30);
 }
 

@@ -254,17 +254,32 @@ function showParameters(reply) {
   showTable(p && p.table);
 }
 
+// The number an edited cell holds; null when it was emptied, which is no value: the cell is put back to what it
+// held, and the status says so.
+function cellNumber(input, was) {
+  if (input.value.trim() !== '') return Number(input.value);
+  input.value = was;
+  input.classList.add('failed');
+  setStatus(`an emptied cell is not a value: it is back at ${was}`, true);
+  return null;
+}
+
 function showTable(table) {
   const wrap = $('param-table');
   wrap.innerHTML = '';
   if (!table) return;
   const edit = (set, input) => schedule('edit', { set }, input);
+  // An edit of a cell to a number; an emptied cell is refused here.
+  const onEdit = (input, was, set) => input.addEventListener('change', () => {
+    const value = cellNumber(input, was);
+    if (value !== null) edit(Object.assign({ value }, set), input);
+  });
   // The nodes of each gage.
   for (const axis of table.axes) {
     const line = el('div', { class: 'gage-nodes' }, `${axis.type} nodes (gage ${axis.gage}, ${axis.interpolation}): `);
     axis.nodes.forEach((v, n) => {
       const input = el('input', { class: 'node', value: v, 'data-gage': axis.gage, 'data-node': n });
-      input.addEventListener('change', () => edit({ gage: axis.gage, node: n, value: Number(input.value) }, input));
+      onEdit(input, v, { gage: axis.gage, node: n });
       line.append(input, ' ');
     });
     wrap.append(line);
@@ -281,7 +296,7 @@ function showTable(table) {
     row.values.forEach((v, e) => {
       const td = el('td');
       const input = el('input', { value: v, 'data-index': row.index + e });
-      input.addEventListener('change', () => edit({ index: row.index + e, value: Number(input.value) }, input));
+      onEdit(input, v, { index: row.index + e });
       td.append(input);
       tr.append(td);
     });

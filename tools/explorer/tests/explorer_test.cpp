@@ -139,6 +139,11 @@ TEST_F(ExplorerTest, EditsANodeValueAndTheRecordsFollowThenUndoes) {
     EXPECT_TRUE(reply["tuning"]["modified"].get<bool>());
     EXPECT_EQ(reply["tuning"]["undo"], 1);
 
+    // Setting the value a node holds is no edit: nothing more to undo.
+    reply = Ask(explorer->Edit(R"({"op": )" + op + R"(, "param": )" + bnr4 +
+                               R"(, "set": {"index": 4, "value": 33}})"));
+    EXPECT_EQ(reply["tuning"]["undo"], 1);
+
     reply = Ask(explorer->Undo(R"({"op": )" + op + R"(, "param": )" + bnr4 + "}"));
     EXPECT_TRUE(reply["tuning"]["undone"].get<bool>());
     EXPECT_EQ(reply["parameter"]["table"]["at_operating_point"], Json::parse("[28]"));

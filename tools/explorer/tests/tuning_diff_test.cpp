@@ -33,21 +33,23 @@ class TuningDiffAt : public ::testing::Test {
         state_ = base.steps[0].pipes[0];
     }
 
-    // bnr parameter 4 of the example: 3 total gains [1, 4, 16] x 3 colour temperatures [2800, 5000, 6500].
-    tuning::Param& Bnr4(tuning::Container& c) {
+    // Parameter `id` of `kernel` in the example's section.
+    tuning::Param& Param(tuning::Container& c, const char* kernel, int id) {
         for (tuning::Record& r : c.records) {
             if (auto* cpf = std::get_if<tuning::CpfRecord>(&r)) {
                 for (tuning::Block& b : cpf->sections[0].records) {
-                    if (b.block_id != KernelId("bnr")) continue;
+                    if (b.block_id != KernelId(kernel)) continue;
                     for (tuning::Param& p : b.params)
-                        if (p.param_id == 4) return p;
+                        if (p.param_id == id) return p;
                 }
             }
         }
-        ADD_FAILURE() << "no bnr parameter 4";
+        ADD_FAILURE() << "no " << kernel << " parameter " << id;
         static tuning::Param none;
         return none;
     }
+    // bnr parameter 4 of the example: 3 total gains [1, 4, 16] x 3 colour temperatures [2800, 5000, 6500].
+    tuning::Param& Bnr4(tuning::Container& c) { return Param(c, "bnr", 4); }
 
     // The records part at (gain, cct) between the tuning as opened and `edited`.
     RecordsDiff At(const tuning::Container& edited, float gain, uint32_t cct) {
@@ -93,6 +95,30 @@ TEST_F(TuningDiffAt, AnEditedNodeMovesItsFieldAtItsNodeOnly) {
     EXPECT_TRUE(At(edited, 16.0f, 6500).fields.empty());
     // Undone, nothing differs.
     EXPECT_TRUE(At(opened_, 1.0f, 2800).fields.empty());
+}
+
+// The tuning part names the fields a parameter fills as the records part does, and places a changed value at
+// its node by the elements per node the engine reads (the first shape_rank sizes of the shape).
+TEST_F(TuningDiffAt, ChangesNameTheRecordFieldsAndSitAtTheEnginesNodes) {
+    tuning::Container edited = opened_;
+    tuning::Param& chnr = Param(edited, "chnr", 0);
+    chnr.shape = {1, 2};
+    chnr.shape_rank = 1;  // one element per node: the trailing size is never read
+    tuning::Container before = edited;
+    chnr.data[1] += 3;  // the second node
+
+    DiffTuning old_t, new_t;
+    std::string error;
+    ASSERT_TRUE(DiffTuningOf(before, "before", old_t, error)) << error;
+    ASSERT_TRUE(DiffTuningOf(edited, "edited", new_t, error)) << error;
+    const std::vector<TuningChange> changes = DiffTunings(old_t, new_t);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].fields,
+              (std::vector<std::string>{"yuvp1_c0.chnr.tuned_0", "yuvp1_b0.chnr.tuned_0"}));
+    ASSERT_EQ(changes[0].values.size(), 1u);
+    EXPECT_EQ(changes[0].values[0].element, 0u);
+    // Over domain 1 (total gain [1, 4, 16] x colour temperature [2800, 5000, 6500]), the second node.
+    EXPECT_EQ(changes[0].values[0].nodes, (std::vector<double>{1, 5000}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "description_findings.h"
 #include "interp/velmozel_block.h"
 #include "kernels/tuned_params.h"
 #include "test_files.h"
@@ -43,19 +44,31 @@ bool CheckerRefuses(const TuningCheckResult& check, const TuningLocation& at, co
         if (f.scope != TuningScope::kParameter || f.where.block != at.block || f.where.param != at.param)
             continue;
         if (Contains(f.text, "never evaluated")) return true;
+        if (Contains(f.text, std::string(" into ") + read.field.name + " only when") &&
+            Contains(f.text, "so it is never read"))
+            return true;
         if (Contains(f.text, "keeps its default there") &&
-            Contains(f.text, std::string(" into ") + read.field + ","))
+            Contains(f.text, std::string(" into ") + read.field.name + ","))
             return true;
     }
     return false;
 }
 
-// Whether `tuning build` warned that the parameter at `path` is never evaluated.
+// Whether the checker warns that the parameter at `at` is never evaluated.
+bool CheckerNeverEvaluates(const TuningCheckResult& check, const TuningLocation& at) {
+    for (const TuningFinding& f : check.findings) {
+        if (f.severity == TuningFinding::Severity::kWarning && f.scope == TuningScope::kParameter &&
+            f.where.tuning_index == at.tuning_index && f.where.section == at.section &&
+            f.where.block == at.block && f.where.param == at.param && Contains(f.text, "never evaluated"))
+            return true;
+    }
+    return false;
+}
+
+// Whether `tuning build` warned, at the parameter at `path`, that it is never evaluated.
 bool BuildRefuses(const std::vector<std::string>& warnings, const std::string& path) {
     for (const std::string& w : warnings) {
-        if (w.rfind(path, 0) == 0 && (w[path.size()] == ':' || w[path.size()] == '.') &&
-            Contains(w, "never evaluated"))
-            return true;
+        if (w.rfind(path + ": warning: ", 0) == 0 && Contains(w, "never evaluated")) return true;
     }
     return false;
 }
@@ -74,6 +87,8 @@ TEST(UsedParameters, CheckerBuildAndEngineAgreeOnEveryRead) {
         const std::vector<char> built = BuildTuningBlob(container, error);
         ASSERT_FALSE(built.empty()) << error;
         const std::string bytes(built.begin(), built.end());
+        // What `tuning build` prints.
+        warnings = DescriptionFindings(bytes, container, warnings);
         const xo_binary_data blob = BlobOf(bytes);
         const TuningCheckResult check = CheckTuning(blob);
         ASSERT_TRUE(check.accepted) << check.fault.text;
@@ -109,23 +124,25 @@ TEST(UsedParameters, CheckerBuildAndEngineAgreeOnEveryRead) {
                         const ParamFault data =
                             VelmoZelBlock::DataFault(static_cast<bool>(found.param->data),
                                                      found.param->shape_rank, found.param->shape.get());
-                        EXPECT_EQ(BuildRefuses(warnings, path), data != ParamFault::kEvaluable) << path;
-
                         const TuningLocation at{0, static_cast<int>(i), k, use, block, id, -1, -1};
+                        // Build says at the parameter's path what the checker says of it.
+                        EXPECT_EQ(BuildRefuses(warnings, path), CheckerNeverEvaluates(check, at)) << path;
+                        EXPECT_TRUE(data == ParamFault::kEvaluable || CheckerNeverEvaluates(check, at))
+                            << path;
+
                         for (size_t r = 0; r < count; ++r) {
                             const TunedParamSpec& read = table[r];
                             if (read.block != block || read.param_id != id ||
                                 read.role != TunedRole::kValue ||
                                 (!VELMOZEL_VEK && read.pipes == TunedPipes::kVideoHdr))
                                 continue;
-                            // The engine: the block base evaluating the read into its destination.
-                            std::vector<unsigned char> out(TunedDestinationBytes(read));
-                            float gages[kMaxDomainGages] = {1.0f, 1.0f, 1.0f};
-                            const bool used =
-                                VelmoZelBlock::CalcDomain(found.isp, found.param, found.machines, gages,
-                                                          read.type, out.data(), out.size());
+                            // The engine: the kernel's read through the block base, its gates first.
+                            OrlaZelRuntimeParams rt{};
+                            rt.frame_use = static_cast<xo_ume_frame_use>(use);
+                            rt.tuning_index = k;
+                            const bool used = EvaluateRead(params, read, rt).outcome == ReadOutcome::kTuned;
                             EXPECT_EQ(used, !CheckerRefuses(check, at, read))
-                                << path << " read into " << read.field;
+                                << path << " read into " << read.field.name;
                             EXPECT_TRUE(used == false || data == ParamFault::kEvaluable) << path;
                             ++reads_compared;
                             refused += used ? 0 : 1;

@@ -175,7 +175,9 @@ def main():
             if d is None:
                 continue
             for op in d["operating_points"][:1] + d["operating_points"][-1:]:
-                args = [velmozel, "tuning", "eval", tuning, "--kernel", str(d["block"]), "--param", str(d["param"])]
+                # The chart holds the parameter as stored (eval exits 1 for one the engine does not use).
+                args = [velmozel, "tuning", "eval", tuning, "--kernel", str(d["block"]), "--param", str(d["param"]),
+                        "--stored"]
                 inputs = op["inputs"]
                 args += ["--frame-use", str(inputs["frame_use"]), "--tuning-index", str(inputs["tuning_index"])]
                 for key, flag in (("analog_gain", "--gain"), ("digital_gain", "--digital-gain"),
@@ -183,7 +185,9 @@ def main():
                     if inputs[key] is not None:
                         args += [flag, repr(inputs[key])]
                 out = subprocess.run(args, capture_output=True, text=True)
-                values = out.stdout.strip().splitlines()[-1].split() if out.returncode == 0 else None
+                lines = out.stdout.strip().splitlines()
+                values = lines[-1].split() if out.returncode in (0, 1) and lines and \
+                    not lines[-1].startswith("gages:") else None
                 expected = [str(v) for v in op["value"]] if op["value"] else None
                 if values != expected:
                     fail("%s parameter %s at steps %s: chart holds %s, tuning eval gives %s"

@@ -35,7 +35,10 @@ expect_ok "report of curves" report --scene eval_scene.json --tuning eval.bin -o
 expect_ok "run of curves" run --scene eval_scene.json --tuning eval.bin --format json --full
 cp out.txt curves.json
 python3 "$CHECK" curves.html curves.json "$VELMOZEL" eval.bin eval_scene.json || fail "curves: structure check"
-[ "$(grep -o 'data-chart="tuning"' curves.html | wc -l)" -eq 5 ] || fail "curves: expected 5 tuning charts"
+[ "$(grep -o 'data-chart="tuning"' curves.html | wc -l)" -eq 8 ] || fail "curves: expected 8 tuning charts"
+# A parameter its gate keeps from being read is charted with the reason the engine does not use it.
+grep -qF 'xnr3 reads it as u16 into denoise_level. At step 0 the engine does not use it: it is read only when parameter 9 is tuned.' curves.html ||
+    fail "curves: the gated level is not said to be unused"
 grep -qF '>Frame-use index 1, tuning_index 0: 1 tuned parameters<' curves.html || fail "curves: second section"
 grep -qF '"samples":[{"gage":' curves.html || fail "curves: no curve samples"
 grep -qF '"cell_values":' curves.html || fail "curves: no heat map"

@@ -15,7 +15,7 @@ expect_ok "build changed tuning" tuning build changed.json -o changed.bin
 expect_ok "same tuning" tuning diff example.bin "$EXAMPLES/tuning.json"
 expect_output "same tuning" "same tuning:"
 expect_status "different tunings" 1 "" tuning diff example.bin changed.bin
-expect_output "summary" "bnr parameter 4 changed: 1 of 9 values changed, largest change 3"
+expect_output "summary" "bnr parameter 4 (tuned_4) changed: 1 of 9 values changed, largest change 3"
 expect_output "records" "bnr.tuned_4: moved at"
 expect_status "unreadable tuning" 2 "cannot open" tuning diff example.bin missing.bin
 expect_status "unusable grid" 2 "--grid" tuning diff example.bin changed.bin --grid gain=1:4
@@ -36,7 +36,7 @@ if command -v git >/dev/null 2>&1; then
         fail "textconv: the changed node as text"
     git diff HEAD~1 HEAD >../external.txt 2>../git_err.txt || fail "git diff through the external driver"
     grep -qF "velmozel tuning diff a/tuning.bin b/tuning.bin" ../external.txt &&
-        grep -qF "bnr parameter 4 changed: 1 of 9 values changed" ../external.txt ||
+        grep -qF "bnr parameter 4 (tuned_4) changed: 1 of 9 values changed" ../external.txt ||
         fail "external driver: the summary"
     git show --ext-diff HEAD~1 -- tuning.bin >../added.txt 2>../git_err.txt || fail "git show of an added file"
     grep -qF "record 1: CPF tuning record (tuning_index 0) added" ../added.txt || fail "external driver: added file"

@@ -26,19 +26,39 @@ expect_output "numbered kernel" '"kernel": 99'
 expect_output "nested data" '[[0, 4294967295], [1, 2], [3, 4]]'
 expect_output "float node" '"nodes": [0.1, 2.5, 1000000]'
 
-expect_output "scalar shape without an array" '"shape": [], "shape_rank": -1'
-expect_output "rank without a shape" '"shape": [], "shape_rank": 2'
+expect_output "scalar shape without an array" '"shape_rank": -1'
+expect_output "rank without a shape" '"shape_rank": 2'
 expect_output "trailing data" '"data": [1, 2, 3, 4]'
 expect_output "negative count" '"param_count": -1'
+expect_output "a parameter's field beside its id" '"field": "tuned_1"'
 
-# What the engine cannot use, build says.
+# What the engine cannot use, build says: the tuning checker's findings, each at its place in the description.
 run_tool tuning build "$DATA/edge_tuning.json" -o edge2.bin
-for warning in "shape_rank 2 without a shape: the parameter is never evaluated" \
-    "2 values beyond the 2 the nodes hold are stored but never read" \
-    "no gage has id 5 in this section: the domain is invalid" \
-    "no domain has id 7: the engine evaluates it over the section's first domain (id 1)" \
-    "a negative count is read as no entries"; do
+for warning in "records[3].sections[0].records[0].params[1]: warning: " \
+    "its shape_rank is 2 but it has no shape, so it is never evaluated" \
+    "records[3].sections[0].records[0].params[3].data: warning: 2 values beyond the 2 the nodes hold are stored but never read" \
+    "records[3].sections[0].domains[1]: warning: " \
+    "domain 2 is invalid: it names a gage the section does not have" \
+    "domain id 7 names no domain; it is evaluated over the section's first domain (id 1)" \
+    "records[3].sections[0].records[1]: warning: " \
+    "its parameter count is -1, read as none"; do
     grep -qF "$warning" err.txt || fail "build does not warn: $warning"
+done
+# ... and check says the same of the description.
+expect_ok "check a description" tuning check "$DATA/edge_tuning.json"
+expect_output "check a description" "records[3].sections[0].records[0].params[1]: warning: "
+
+# Data too long is stored beyond what the nodes hold and never read, nested as flat.
+for data in '[1, 2, 3, 4, 5, 6]' '[[1, 2], [3, 4], [5, 6]]'; do
+    cat > long.json <<EOF
+{"records": [{"kind": "cpf", "sections": [{
+  "gages": [{"id": 1, "type": "total_gain", "nodes": [1, 4]}, {"id": 2, "type": "color_temperature", "nodes": [3000, 6000]}],
+  "domains": [{"id": 1, "gages": [1, 2]}],
+  "records": [{"kernel": "bnr", "params": [{"field": "tuned_4", "type": "u8", "domain": 1, "data": $data}]}]}]}]}
+EOF
+    expect_ok "data too long: $data" tuning build long.json -o long.bin
+    grep -qF "records[0].sections[0].records[0].params[0].data: warning: 2 values beyond the 4 the nodes hold" err.txt ||
+        fail "data too long: $data: no warning of the values beyond"
 done
 
 # A container holding bytes the description does not (here byte 8 of the header, which nothing reads) shows

@@ -47,7 +47,7 @@ function runRecords(gain, tuning) {
 // The value `velmozel tuning eval` gives for a parameter at the first frame's inputs with analog gain `gain`.
 function evalParam(tuning, kernel, param, gain) {
   const f = scene.frames[0];
-  const out = tool('tuning', 'eval', tuning, '--kernel', kernel, '--param', String(param), '--gain', String(gain),
+  const out = tool('tuning', 'eval', tuning, '--kernel', kernel, '--param', String(param), '--stored', '--gain', String(gain),
     '--digital-gain', String(f.exposure.digital_gain), '--cct', String(f.awb_results.color_temperature),
     '--exposure-time', String(f.exposure.exposure_time));
   return out.trim().split('\n').pop().split(' ').map(Number);
@@ -190,7 +190,7 @@ const changesAfterEdit = await page.textContent('#changes');
 check('the list of changes names the edited tap', () => assert.match(changesAfterEdit, /chnr\.fir_tap1/));
 const sinceEdit = await page.textContent('#since-opened');
 check('the panel of changes since opened names the edited parameter and the field it moved', () => {
-  assert.match(sinceEdit, /chnr parameter 9 changed/);
+  assert.match(sinceEdit, /chnr parameter 9 \(chnr\.fir_tap1\) changed/);
   assert.match(sinceEdit, /chnr\.fir_tap1\[\d+\]: \d+ -> \d+/);
 });
 const sinceFigure = await charts('#since-opened');
@@ -226,6 +226,21 @@ check('undo puts the node value back', () => assert.equal(undone, '8'));
 const sinceUndo = await page.textContent('#since-opened');
 check('after the undo the panel shows no change since opened', () =>
   assert.equal(sinceUndo.trim(), 'No change since the tuning was opened.'));
+
+// An emptied cell is refused with a message and put back; the value a cell holds is no edit.
+await page.fill('#param-table input[data-index="7"]', '');
+await page.press('#param-table input[data-index="7"]', 'Enter');
+const refused = await page.textContent('#status');
+check('an emptied cell is refused with a message', () => assert.match(refused, /emptied cell is not a value/));
+const putBack = await page.inputValue('#param-table input[data-index="7"]');
+check('an emptied cell is put back', () => assert.equal(putBack, '8'));
+// (Written otherwise, so that the cell changes: the same number.)
+before = await runs();
+await page.fill('#param-table input[data-index="7"]', '8.0');
+await page.press('#param-table input[data-index="7"]', 'Enter');
+await settled(before);
+const nothingToUndo = await page.isDisabled('#undo');
+check('setting the value a cell holds adds nothing to undo', () => assert.ok(nothingToUndo));
 
 // The time of a redraw at 1920x1080: engine, charts and transfer, as the page sees it.
 const times = [];
