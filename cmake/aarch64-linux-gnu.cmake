@@ -54,6 +54,6 @@ if(python_includes)
   set(Python_INCLUDE_DIR "${python_include}" CACHE PATH "")
   # (a variable of the directory, which pybind11 keeps: it resets the cache entry of the same name)
   set(PYTHON_MODULE_EXTENSION ".cpython-3${python_minor}-aarch64-linux-gnu.so")
-  set(VELMOZEL_ARM64_PYTHON "${sysroot}/usr/bin/${python_version}" CACHE FILEPATH
-      "The arm64 Python the emulated tests run")
+  set(VELMOZEL_TARGET_PYTHON "${sysroot}/usr/bin/${python_version}" CACHE FILEPATH
+      "The Python of the target system, which the tests of the Python module run under the emulator")
 endif()
