@@ -72,7 +72,26 @@ done <<<"$plan"
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
 (cd "$sysroot/.debs" && apt-get download -qq "${sandbox[@]}" "${specs[@]}")
-for deb in "$sysroot"/.debs/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+# Beside the files, in .shlibs/, what dpkg-shlibdeps reads to name the package of a shared library when it
+# works out the dependencies of arm64 packages (build-packages.sh): the symbols and shlibs files of every
+# package that has them, beside links to its libraries, laid out as the build trees of those packages.
+shlibs=$sysroot/.shlibs
+mkdir -p "$shlibs/debian"
+: >"$shlibs/debian/control"
+for deb in "$sysroot"/.debs/*.deb; do
+  dpkg-deb -x "$deb" "$sysroot"
+  control=$sysroot/.debs/control
+  rm -rf "$control"
+  dpkg-deb -e "$deb" "$control"
+  [ -f "$control/symbols" ] || [ -f "$control/shlibs" ] || continue
+  tree=$shlibs/debian/$(dpkg-deb -f "$deb" Package)
+  mkdir -p "$tree/DEBIAN"
+  for f in symbols shlibs; do [ -f "$control/$f" ] && cp "$control/$f" "$tree/DEBIAN/"; done
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -E '/[^/]+[.]so([.][0-9.]+)?$' | while read -r path; do
+    mkdir -p "$tree/$(dirname "$path")"
+    ln -sfn "$(realpath -m --relative-to="$tree/$(dirname "$path")" "$sysroot/$path")" "$tree/$path"
+  done
+done
 rm -rf "$sysroot/.debs"
 # Links that point at an absolute path point into the folder instead.
 find "$sysroot" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
