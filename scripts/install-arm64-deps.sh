@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # What the aarch64 build needs, when it is missing (Debian): the cross toolchain and qemu-user on this machine,
 # and a folder that holds Debian's arm64 packages the build links and the emulator runs on (the C and C++
-# runtime, GoogleTest, cpp-httplib, Python with NumPy, and the header-only libraries).
+# runtime with the sanitizers' runtimes, GoogleTest, cpp-httplib, Python with NumPy, and the header-only
+# libraries).
 #
 # The arm64 packages are unpacked into that folder with dpkg-deb -x rather than installed beside this machine's
 # own: a multiarch install of them would have to bring this machine's packages to the same versions, and this
@@ -16,7 +17,7 @@ sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 host_packages=(g++-aarch64-linux-gnu qemu-user)
 # The arm64 packages the build and the emulated runs take; apt adds what they depend on.
-arm64_packages=(libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libcpp-httplib-dev:arm64
+arm64_packages=(libc6:arm64 libstdc++6:arm64 libasan8:arm64 libubsan1:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libcpp-httplib-dev:arm64
                 libpython3-dev:arm64 python3:arm64 python3-numpy:arm64 nlohmann-json3-dev libcli11-dev
                 pybind11-dev)
 
