@@ -12,7 +12,7 @@ set -euo pipefail
 source_dir=$1
 build=$2
 sysroot=${3:-}
-"$source_dir/scripts/build-packages.sh" "$build" $sysroot
+"$source_dir/scripts/build-packages.sh" "$build" ${sysroot:+"$sysroot"}
 packages=$build/packages
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
