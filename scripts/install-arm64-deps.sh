@@ -17,9 +17,9 @@ sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 host_packages=(g++-aarch64-linux-gnu qemu-user)
 # The arm64 packages the build and the emulated runs take; apt adds what they depend on.
-arm64_packages=(libc6:arm64 libstdc++6:arm64 libasan8:arm64 libubsan1:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libcpp-httplib-dev:arm64
-                libpython3-dev:arm64 python3:arm64 python3-numpy:arm64 nlohmann-json3-dev libcli11-dev
-                pybind11-dev)
+arm64_packages=(libc6:arm64 libstdc++6:arm64 libasan8:arm64 libubsan1:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+                libcpp-httplib-dev:arm64 libpython3-dev:arm64 python3:arm64 python3-numpy:arm64 nlohmann-json3-dev
+                libcli11-dev pybind11-dev)
 
 "$source_dir/scripts/install-deps.sh"
 
@@ -87,11 +87,14 @@ for deb in "$sysroot"/.debs/*.deb; do
   [ -f "$control/symbols" ] || [ -f "$control/shlibs" ] || continue
   tree=$shlibs/debian/$(dpkg-deb -f "$deb" Package)
   mkdir -p "$tree/DEBIAN"
-  for f in symbols shlibs; do [ -f "$control/$f" ] && cp "$control/$f" "$tree/DEBIAN/"; done
-  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -E '/[^/]+[.]so([.][0-9.]+)?$' | while read -r path; do
-    mkdir -p "$tree/$(dirname "$path")"
-    ln -sfn "$(realpath -m --relative-to="$tree/$(dirname "$path")" "$sysroot/$path")" "$tree/$path"
+  for f in symbols shlibs; do
+    if [ -f "$control/$f" ]; then cp "$control/$f" "$tree/DEBIAN/"; fi
   done
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -E '/[^/]+[.]so([.][0-9.]+)?$' |
+    while read -r path; do
+      mkdir -p "$tree/$(dirname "$path")"
+      ln -sfn "$(realpath -m --relative-to="$tree/$(dirname "$path")" "$sysroot/$path")" "$tree/$path"
+    done
 done
 rm -rf "$sysroot/.debs"
 # Links that point at an absolute path point into the folder instead.
@@ -102,6 +105,6 @@ done
 # The links that the install scripts of the reference BLAS and LAPACK make (through update-alternatives).
 libdir=$sysroot/usr/lib/aarch64-linux-gnu
 for lib in blas lapack; do
-  [ -f "$libdir/$lib/lib$lib.so.3" ] && ln -sfn "$lib/lib$lib.so.3" "$libdir/lib$lib.so.3"
+  if [ -f "$libdir/$lib/lib$lib.so.3" ]; then ln -sfn "$lib/lib$lib.so.3" "$libdir/lib$lib.so.3"; fi
 done
 { echo "$wanted"; echo "$plan"; } >"$stamp"
