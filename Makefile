@@ -18,6 +18,14 @@
 #              build-package/packages
 # make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on anything but additions
 # make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
+# make build-arm64 - install what is missing (cross toolchain, qemu-user, the arm64 packages in a folder of the
+#              build) and cross-build everything for aarch64 in build-arm64
+# make test-arm64 - the whole suite of the aarch64 build under qemu-user
+# make test-arm64-asan - the suite of the aarch64 build under ASan+UBSan, under qemu-user (leaks are checked on
+#              x86-64: the leak checker stops the program's threads with ptrace, which qemu-user lacks)
+# make check-architectures - the records of both libraries on aarch64 (each vector form) and on x86-64, compared
+#              byte for byte, and the engine's tests of the aarch64 build (make test runs it)
+# make package-arm64 - the Debian packages for arm64 in build-arm64-package/packages
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -128,3 +136,51 @@ abi-update: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(ARM64_BUILD) $(ARM64_SYSROOT) $(ARM64_PACKAGE_BUILD) $(ARM64_ASAN_BUILD)
+
+# ---- aarch64: a cross build with Debian's toolchain, its programs run under qemu-user ----
+ARM64_BUILD ?= build-arm64
+ARM64_SYSROOT ?= $(ARM64_BUILD)-sysroot
+ARM64_PACKAGE_BUILD ?= $(ARM64_BUILD)-package
+ARM64_ASAN_BUILD ?= $(ARM64_BUILD)-asan
+ARM64_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+	-DVELMOZEL_ARM64_SYSROOT=$(abspath $(ARM64_SYSROOT))
+# What check-architectures builds and runs of the aarch64 tree, to keep make test short on two cores: the record
+# streams, the record-identity and frame-allocation tests of both libraries and the unit tests of the Vek
+# library (the same sources as the single library's, and its own); make test-arm64 runs everything.
+ARM64_CHECK_TARGETS = VelmoZel_record_stream VelmoZelVek_record_stream VelmoZelVek_tests \
+	VelmoZel_identity_tests VelmoZelVek_identity_tests VelmoZel_frame_alloc_tests VelmoZelVek_frame_alloc_tests
+ARM64_CHECK_TESTS = -R '^VelmoZel(Vek[.]|[.](RecordIdentity|FrameAllocation))' -E '^VelmoZel(Vek)?[.](soak|readme)[.]'
+
+# make test checks the records between the architectures too.
+test: check-architectures
+
+.PHONY: deps-arm64 configure-arm64 build-arm64 test-arm64 test-arm64-asan check-architectures package-arm64
+
+deps-arm64: deps
+	@scripts/install-arm64-deps.sh $(abspath $(ARM64_SYSROOT))
+
+configure-arm64: deps-arm64
+	@cmake -S . -B $(ARM64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(ARM64_CONFIGURE) >/dev/null
+
+build-arm64: configure-arm64
+	@ninja -C $(ARM64_BUILD) -j $(JOBS)
+
+test-arm64: build-arm64
+	ctest --test-dir $(ARM64_BUILD) -j $(JOBS) --output-on-failure
+
+test-arm64-asan: deps-arm64
+	@cmake -S . -B $(ARM64_ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOZEL_SANITIZE=ON $(ARM64_CONFIGURE) \
+	  >/dev/null
+	@# (the build lists each test program's tests by running it)
+	@ASAN_OPTIONS=detect_leaks=0 ninja -C $(ARM64_ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ARM64_ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+check-architectures: build configure-arm64
+	@ninja -C $(ARM64_BUILD) -j $(JOBS) $(ARM64_CHECK_TARGETS)
+	scripts/compare-architectures.sh $(BUILD) $(ARM64_BUILD)
+	ctest --test-dir $(ARM64_BUILD) -j $(JOBS) --output-on-failure $(ARM64_CHECK_TESTS)
+
+package-arm64: deps-arm64
+	JOBS=$(JOBS) scripts/build-packages.sh $(ARM64_PACKAGE_BUILD) $(abspath $(ARM64_SYSROOT))

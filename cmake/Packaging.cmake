@@ -60,11 +60,28 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE velmozel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build packages for the target's Debian architecture (VELMOZEL_DEBIAN_ARCHITECTURE, from the toolchain
+# file). dpkg-shlibdeps as CPack runs it knows only this machine's libraries, so the dependencies on shared
+# libraries come from scripts/build-packages.sh instead, one list per component: VELMOZEL_PACKAGE_SHLIBS_<name>.
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELMOZEL_DEBIAN_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+endif()
+# `component` followed by its shared-library dependencies in a cross build (nothing natively).
+function(velmozel_with_shlibs out component)
+  set(depends ${ARGN})
+  if(CMAKE_CROSSCOMPILING AND VELMOZEL_PACKAGE_SHLIBS_${component})
+    list(APPEND depends "${VELMOZEL_PACKAGE_SHLIBS_${component}}")
+  endif()
+  list(JOIN depends ", " joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 # A description's first line is the package's synopsis; CPack indents the rest as Debian's control file wants.
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME libvelmozel1)
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
+velmozel_with_shlibs(CPACK_DEBIAN_LIBRARIES_PACKAGE_DEPENDS libraries)
 # A shlibs file for the libraries (the only package with any), and the ldconfig trigger Debian wants.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
@@ -91,6 +108,7 @@ The headers of libVelmoZel and libVelmoZelVek, their CMake package
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME velmozel-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
+velmozel_with_shlibs(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS tools)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
   "ISP parameter-configuration engine (command-line tools)
 velmozel (on libVelmoZel) and velmozel-vek (on libVelmoZelVek) build,
@@ -99,7 +117,7 @@ HTML reports, replay debug dumps and serve the live explorer.")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-velmozel)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VELMOZEL_PYTHON_DEPENDS}")
+velmozel_with_shlibs(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python "${VELMOZEL_PYTHON_DEPENDS}")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
   "ISP parameter-configuration engine (Python 3 module)
 The velmozel module runs the engine of either library in-process on NumPy

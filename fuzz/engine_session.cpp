@@ -2,7 +2,7 @@
 #include "engine_session.h"
 
 EngineSession::EngineSession(const SessionSetup& setup, const OrlaZelRuntimeParams& first)
-    : pipes_{CheckingPipe(setup.versions[0]), CheckingPipe(setup.versions[1])} {
+    : pipes_{CheckingPipe(setup.versions[0], setup.next[0]), CheckingPipe(setup.versions[1], setup.next[1])} {
 #if VELMOZEL_VEK
     if (setup.two_pipes) {
         ISPPipe* pipes[2] = {&pipes_[0], &pipes_[1]};

@@ -15,6 +15,7 @@ struct SessionSetup {
     const xo_binary_data* tuning = nullptr;
     ISPPipe::pipe_ver versions[2] = {ISPPipe::pipe_ver_b0, ISPPipe::pipe_ver_b0};
     bool two_pipes = false;  // Vek library only: Vek_Zel over two pipes instead of the single facade
+    ISPPipe* next[2] = {nullptr, nullptr};  // pipes that each pipe hands its records on to (none: null)
 };
 
 class EngineSession {

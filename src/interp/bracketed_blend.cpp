@@ -167,14 +167,16 @@ template <int Form, bool Few>
     Rows<0, true>(b, type, data, e_count, store_width, out);
 }
 
-// The rows compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512.
-// Everything they call is inlined into each, so no code for the wider instructions reaches a function every
-// processor runs.
+// The rows compiled once per vector form (vector_forms.h). Everything they call is inlined into each, so no
+// code for the wider instructions reaches a function every processor runs.
 [[gnu::flatten]] void RowsForAnyProcessor(AxesBlend const& b, Type type, void const* data, long long e_count,
                                           int store_width, void* out) {
     Rows<1, false>(b, type, data, e_count, store_width, out);
 }
 
+using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
+
+#if defined(__x86_64__)
 [[gnu::flatten, VELMOZEL_TARGET_AVX2]] void RowsForAvx2(AxesBlend const& b, Type type, void const* data,
                                                         long long e_count, int store_width, void* out) {
     Rows<2, false>(b, type, data, e_count, store_width, out);
@@ -185,10 +187,20 @@ template <int Form, bool Few>
     Rows<3, false>(b, type, data, e_count, store_width, out);
 }
 
-using BlendFunction = void (*)(AxesBlend const&, Type, void const*, long long, int, void*);
+const BlendFunction kRowsPerForm[] = {RowsForAnyProcessor, RowsForAvx2, RowsForAvx512};
+#elif defined(__aarch64__)
+[[gnu::flatten, VELMOZEL_TARGET_SVE]] void RowsForSve(AxesBlend const& b, Type type, void const* data,
+                                                      long long e_count, int store_width, void* out) {
+    Rows<2, false>(b, type, data, e_count, store_width, out);
+}
+
+const BlendFunction kRowsPerForm[] = {RowsForAnyProcessor, RowsForSve};
+#else
+const BlendFunction kRowsPerForm[] = {RowsForAnyProcessor};
+#endif
 
 BlendFunction FunctionOf(VectorForm form) {
-    return FormOf<BlendFunction>(form, RowsForAnyProcessor, RowsForAvx2, RowsForAvx512);
+    return FormOf(form, kRowsPerForm);
 }
 
 // BlendElements with the rows of `rows`.

@@ -1,16 +1,40 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The instruction sets the engine's vector loops are compiled for. Such a loop is written once, plainly
-// enough for the compiler to turn it into vector instructions, and compiled once per form (a function with
-// the form's target attribute that inlines it); with -ffp-contract=off every form gives the same bits, so a
-// loop takes the widest form the processor runs.
+// The instruction sets the engine's vector loops are compiled for, per architecture. Such a loop is written
+// once, plainly enough for the compiler to turn it into vector instructions, and compiled once per form (a
+// function with the form's target attribute that inlines it); with -ffp-contract=off each element gets
+// exactly its own IEEE operations in every form, so every form gives the same bits and a loop takes the
+// widest form the processor runs.
+//
+//   x86-64    kAnyProcessor (SSE2, every x86-64), kAvx2, kAvx512
+//   aarch64   kAnyProcessor (Advanced SIMD, every aarch64), kSve (the Scalable Vector Extension, of any
+//             vector length)
+//   other     kAnyProcessor only
+//
+// A file with a loop compiled per form lists its functions in the order of kVectorForms, between the same
+// #if lines as here.
 
-// The target attributes of the two wider forms, as ProcessorRuns checks them.
+#include <cstddef>
+
+#if defined(__x86_64__)
 #define VELMOZEL_TARGET_AVX2 gnu::target("avx2")
 #define VELMOZEL_TARGET_AVX512 gnu::target("avx512f,avx512dq,avx512vl,avx512bw")
-
 enum class VectorForm { kAnyProcessor, kAvx2, kAvx512 };
+constexpr VectorForm kVectorForms[] = {VectorForm::kAnyProcessor, VectorForm::kAvx2, VectorForm::kAvx512};
+#elif defined(__aarch64__)
+#define VELMOZEL_TARGET_SVE gnu::target("+sve")
+enum class VectorForm { kAnyProcessor, kSve };
+constexpr VectorForm kVectorForms[] = {VectorForm::kAnyProcessor, VectorForm::kSve};
+#else
+enum class VectorForm { kAnyProcessor };
+constexpr VectorForm kVectorForms[] = {VectorForm::kAnyProcessor};
+#endif
+
+constexpr size_t kVectorFormCount = sizeof(kVectorForms) / sizeof(kVectorForms[0]);
+
+// The form's name, as tests and messages give it ("any processor", "AVX2", ...).
+const char* VectorFormName(VectorForm form);
 
 // Whether this processor runs `form`.
 bool ProcessorRuns(VectorForm form);
@@ -19,15 +43,8 @@ bool ProcessorRuns(VectorForm form);
 // indirect function, which runs before a sanitizer's runtime is ready and is unknown to some C libraries).
 VectorForm WidestVectorForm();
 
-// Of the three forms of a function, the one compiled for `form`.
+// Of the forms of a function, listed in the order of kVectorForms, the one compiled for `form`.
 template <class F>
-F FormOf(VectorForm form, F any_processor, F avx2, F avx512) {
-    switch (form) {
-        case VectorForm::kAvx512:
-            return avx512;
-        case VectorForm::kAvx2:
-            return avx2;
-        default:
-            return any_processor;
-    }
+F FormOf(VectorForm form, F const (&forms)[kVectorFormCount]) {
+    return forms[static_cast<size_t>(form)];
 }

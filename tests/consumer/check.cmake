@@ -1,14 +1,23 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the built tree into a scratch prefix, then configures, builds and runs a small outside project
-# against the installed package.
+# against the installed package. A cross build passes its TOOLCHAIN_FILE and SYSROOT (VELMOZEL_ARM64_SYSROOT)
+# for the outside project, and its EMULATOR (the arguments joined by "|") to run it.
 file(REMOVE_RECURSE ${WORK_DIR})
+set(configure_args)
+set(emulator)
+if(TOOLCHAIN_FILE)
+  # (the toolchain file looks for packages in its folder only; the installed one is named)
+  set(configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DVELMOZEL_ARM64_SYSROOT=${SYSROOT}
+      -DVelmoZel_DIR=${WORK_DIR}/prefix/lib/cmake/VelmoZel)
+  string(REPLACE "|" ";" emulator "${EMULATOR}")
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/build -G Ninja
-  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix RESULT_VARIABLE rc)
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix ${configure_args} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "consumer configure failed")
 endif()
@@ -17,7 +26,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "consumer build failed")
 endif()
 foreach(exe consumer_single consumer_vek)
-  execute_process(COMMAND ${WORK_DIR}/build/${exe} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  execute_process(COMMAND ${emulator} ${WORK_DIR}/build/${exe} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${exe} failed: ${out}")
   endif()

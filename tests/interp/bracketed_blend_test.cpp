@@ -16,7 +16,6 @@ namespace {
 // one-element rule): every element type with its extremes, every store width, element counts around the
 // vector widths and a row's length, and each axis linear, taking its lower node or its upper one.
 TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
-    const VectorForm forms[] = {VectorForm::kAvx2, VectorForm::kAvx512};
     // Brackets of a 3 x 3 grid: linear inside the nodes, a nearest axis taking the lower or the upper node.
     const InterpMachine::Bracket linear_outer{0, 1, 1.0, 2.5, false};
     const InterpMachine::Bracket linear_inner{1, 2, 3000.0, 6500.0, false};
@@ -45,8 +44,8 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
         return seed >> 8;
     };
     int compared = 0;
-    for (VectorForm form : forms) {
-        if (!ProcessorRuns(form)) continue;
+    for (VectorForm form : kVectorForms) {
+        if (form == VectorForm::kAnyProcessor || !ProcessorRuns(form)) continue;
         for (const Case& c : cases) {
             const InterpMachine::Bracket brackets[2] = {c.outer, c.inner};
             const AxesBlend axes = BlendOf(BracketedAxes{c.axes, brackets, c.gage_values, 3});
@@ -69,7 +68,7 @@ TEST(BracketedBlend, EveryFormTheProcessorRunsGivesTheSameBits) {
                         ASSERT_TRUE(BlendElementsAs(form, axes, static_cast<Type>(type), data.data(), count,
                                                     width, got.data()));
                         ASSERT_EQ(got, want)
-                            << "form " << static_cast<int>(form) << ", type " << type << ", " << count
+                            << "form " << VectorFormName(form) << ", type " << type << ", " << count
                             << " elements, store width " << width << ", " << c.axes << " axes";
                         ++compared;
                     }

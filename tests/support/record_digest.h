@@ -76,6 +76,22 @@ void AddRecord(D& d, const RecordLayout& layout, const void* record) {
     }
 }
 
+// The bytes of a hand-over, as the digests take them: its kind ('I' for SetIspConfig, 'C' for SetCpConfig),
+// then for each record in slot order whether it is there and, when it is, every field of it.
+template <class D>
+void AddIspHandOver(D& d, const zel_output& out) {
+    d.AddByte('I');
+    // The layouts list the records in slot order.
+    void* const* slots = reinterpret_cast<void* const*>(&out);
+    const auto& layouts = AllRecordLayouts();
+    for (size_t i = 0; i < sizeof(zel_output) / sizeof(void*); ++i) AddRecord(d, layouts[i], slots[i]);
+}
+template <class D>
+void AddCpHandOver(D& d, const xo_cp_output& cp) {
+    d.AddByte('C');
+    AddRecord(d, *FindRecordLayout("vhdr"), cp.vhdr);
+}
+
 // A pipe that keeps a digest of every hand-over.
 class DigestPipe : public ISPPipe {
   public:
@@ -83,18 +99,13 @@ class DigestPipe : public ISPPipe {
 
     int SetIspConfig(zel_output out) override {
         Digest d;
-        d.AddByte('I');
-        // The layouts list the records in slot order.
-        void* const* slots = reinterpret_cast<void* const*>(&out);
-        const auto& layouts = AllRecordLayouts();
-        for (size_t i = 0; i < sizeof(zel_output) / sizeof(void*); ++i) AddRecord(d, layouts[i], slots[i]);
+        AddIspHandOver(d, out);
         digests.push_back(d.value());
         return 0;
     }
     int SetCpConfig(xo_cp_output cp) override {
         Digest d;
-        d.AddByte('C');
-        AddRecord(d, *FindRecordLayout("vhdr"), cp.vhdr);
+        AddCpHandOver(d, cp);
         digests.push_back(d.value());
         return 0;
     }

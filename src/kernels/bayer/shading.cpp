@@ -110,8 +110,9 @@ inline uint16_t GainCodeOf(float gain, float unit) {
     return static_cast<uint16_t>(whole + static_cast<int32_t>(fraction >= 0.5f));
 }
 
-// A band of table columns (every table the kernel takes), rounded up to whole vectors of the widest form, so
-// that the loop of RowCodes has no columns left over to compute one at a time.
+// A band of table columns (every table the kernel takes), rounded up to whole vectors of 16 floats (the
+// widest fixed-width form's; SVE's loops run their last columns under a predicate), so that the loop of
+// RowCodes has no columns left over to compute one at a time.
 constexpr unsigned kPaddedBand = (VelmoZelShadingCorrection::kMaxTableWidth + 15) / 16 * 16;
 
 // The codes of the entries of one table row whose columns all lie between two source columns, from the four
@@ -131,7 +132,7 @@ constexpr unsigned kPaddedBand = (VelmoZelShadingCorrection::kMaxTableWidth + 15
     }
 }
 
-// RowCodes compiled once for every x86-64 (SSE2), once for processors with AVX2 and once for AVX-512.
+// RowCodes compiled once per vector form (vector_forms.h).
 using RowCodesFunction = void (*)(float const (*)[kPaddedBand], const float*, const float*, float, float,
                                   unsigned, uint16_t*);
 [[gnu::flatten]] void RowCodesForAnyProcessor(float const (*corners)[kPaddedBand], const float* tx,
@@ -139,6 +140,7 @@ using RowCodesFunction = void (*)(float const (*)[kPaddedBand], const float*, co
                                               uint16_t* out) {
     RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
 }
+#if defined(__x86_64__)
 [[gnu::flatten, VELMOZEL_TARGET_AVX2]] void RowCodesForAvx2(float const (*corners)[kPaddedBand],
                                                             const float* tx, const float* one_less_tx,
                                                             float ty, float unit, unsigned n, uint16_t* out) {
@@ -150,9 +152,20 @@ using RowCodesFunction = void (*)(float const (*)[kPaddedBand], const float*, co
                                                                 uint16_t* out) {
     RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
 }
+const RowCodesFunction kRowCodesPerForm[] = {RowCodesForAnyProcessor, RowCodesForAvx2, RowCodesForAvx512};
+#elif defined(__aarch64__)
+[[gnu::flatten, VELMOZEL_TARGET_SVE]] void RowCodesForSve(float const (*corners)[kPaddedBand],
+                                                          const float* tx, const float* one_less_tx, float ty,
+                                                          float unit, unsigned n, uint16_t* out) {
+    RowCodes(corners, tx, one_less_tx, ty, unit, n, out);
+}
+const RowCodesFunction kRowCodesPerForm[] = {RowCodesForAnyProcessor, RowCodesForSve};
+#else
+const RowCodesFunction kRowCodesPerForm[] = {RowCodesForAnyProcessor};
+#endif
 
 RowCodesFunction RowCodesOf(VectorForm form) {
-    return FormOf<RowCodesFunction>(form, RowCodesForAnyProcessor, RowCodesForAvx2, RowCodesForAvx512);
+    return FormOf(form, kRowCodesPerForm);
 }
 
 // The most grids resampled in one pass: the four of a frame.

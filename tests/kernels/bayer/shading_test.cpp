@@ -197,11 +197,10 @@ TEST(ShadingResample, EveryEntryIsTheDefinedBlendOfItsSource) {
         for (size_t i = 0; i < src.size(); ++i)
             src[i] = i % 11 == 10 ? specials[next() % 7] : 0.5f + static_cast<float>(next() % 4000) / 1000.0f;
         for (int width = 1; width <= 80; ++width) {
-            for (const VectorForm form :
-                 {VectorForm::kAnyProcessor, VectorForm::kAvx2, VectorForm::kAvx512}) {
+            for (const VectorForm form : kVectorForms) {
                 if (!ProcessorRuns(form)) continue;
                 SCOPED_TRACE(::testing::Message() << k.src_w << "x" << k.src_h << " source, table width "
-                                                  << width << ", vector form " << static_cast<int>(form));
+                                                  << width << ", vector form " << VectorFormName(form));
                 std::vector<uint16_t> dst(static_cast<size_t>(width) * k.height, 0xBEEF);
                 Shd::ResampleGrid(src.data(), dst.data(), static_cast<unsigned short>(k.frac_bits),
                                   static_cast<unsigned short>(k.src_w), static_cast<unsigned short>(k.src_h),
