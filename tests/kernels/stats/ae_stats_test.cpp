@@ -268,6 +268,16 @@ TEST(ResampleGrid, ResultsKeepTheirLowBits) {
     EXPECT_EQ(dst[0], static_cast<uint8_t>(-99));  // -100 + 0.5, truncated toward zero
 }
 
+TEST(ResampleGrid, ASumPastTheIntegerRangeSaturatesBeforeItsLowBitsAreKept) {
+    // Block 1 lies at column -1 / cell_w, before the first: 255 extrapolated to 2^31 - 0.5, which the half
+    // added makes exactly 2^31 (the first value past the range), so it saturates to 2^31 - 1 (low bits 255).
+    const uint8_t src[4] = {255, 0, 255, 0};
+    uint8_t dst[2] = {};
+    ResampleGrid<uint8_t>(src, dst, 2, 2, 0x1.fe0002p-24f, 10.0f, 2, 1, 1, 10, 1.0f, -1.0f, 0, 0);
+    EXPECT_EQ(dst[0], 255);
+    EXPECT_EQ(dst[1], 255);
+}
+
 // Every value is the blend of the source cells around its block, as the resample defines it: the rows through
 // the source one after the other, upwards (negative scale), past the last row and column, over several bands
 // of columns.
