@@ -292,12 +292,11 @@ class Suite:
 
     def prepare(self):
         sync_tree(self.tree)
-        if not os.path.isfile(os.path.join(self.build, "build.ninja")):
-            cmd = ["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"]
-            if self.ccache:
-                cmd += ["-DCMAKE_C_COMPILER_LAUNCHER=ccache", "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"]
-            if run(cmd, os.path.join(self.logs, "configure.log")) != 0:
-                sys.exit(f"mutate: configuring the copy failed (see {self.logs}/configure.log)")
+        launcher = "ccache" if self.ccache else ""
+        cmd = ["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+               f"-DCMAKE_C_COMPILER_LAUNCHER={launcher}", f"-DCMAKE_CXX_COMPILER_LAUNCHER={launcher}"]
+        if run(cmd, os.path.join(self.logs, "configure.log")) != 0:
+            sys.exit(f"mutate: configuring the copy failed (see {self.logs}/configure.log)")
         if not self.compile("baseline"):
             sys.exit(f"mutate: the copy does not build (see {self.logs}/baseline-build.log)")
         self.digest = libraries_digest(self.build)
