@@ -268,7 +268,7 @@ def libraries_digest(build):
     h = hashlib.sha256()
     for name in ("libVelmoZel.so", "libVelmoZelVek.so"):
         stripped = os.path.join(build, name + ".digest")
-        subprocess.run(["objcopy", "--strip-debug", "--remove-section=.note.gnu.build-id",
+        subprocess.run(["objcopy", "--strip-all", "--remove-section=.note.gnu.build-id",
                         os.path.join(build, name), stripped], check=True)
         with open(stripped, "rb") as f:
             h.update(f.read())

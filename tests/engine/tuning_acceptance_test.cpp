@@ -151,6 +151,15 @@ TEST(TuningAcceptance, ContainersOfOtherWritersReachTheRecordsOrDegradeWhereThey
              EXPECT_EQ(cu.b[0], def.b[0]);
          },
          nullptr},
+        {"a two-point unit of scalar slopes and intercepts",
+         iefd({Array(0, {40, 80}), Array(1, {5}, 0), Array(2, {9}, 0)}), true,
+         [&](const Records& r) {
+             const auto& cu = r.iefd.cfg_units.cu1;
+             EXPECT_EQ(std::vector<int>(cu.x, cu.x + 2), (std::vector<int>{40, 80}));
+             EXPECT_EQ(cu.a[0], 5);
+             EXPECT_EQ(cu.b[0], 9);
+         },
+         nullptr},
         {"a unit smaller than its destination",
          iefd({Array(3, {10, 20, 30}), Array(4, {4, 6}), Array(5, {8, 12})}), true,
          [&](const Records& r) {

@@ -106,6 +106,17 @@ TEST(AEStats, LumaRowFromTheColourSpaceTuningAndItsCarryOver) {
     ExpectRow(c, 3, 0, 0, 0, 128);
 }
 
+TEST(AEStats, LumaCoefficientsAreIn1Of16384) {
+    // Coefficients on half a step of the row's 1/128 show their scale: 4928, 9600 / 2 and 1856 in 1/16384 are
+    // 38.5, 37.5 and 14.5 in 1/128, rounded away from zero.
+    TuningBlob tuning(
+        KernelTuning({Block{Blocks_CSC, {Constant(0, Type_s16, {4928, 9600, 1856, 0, 0, 0, 0, 0, 0})}}}));
+    AeEngine e(tuning.get());
+    const xo_css_m7_ae_kernel_config* c = e.Run(e.b.Typical());
+    ASSERT_NE(c, nullptr);
+    ExpectRow(c, 3, 39, 38, 38, 15);
+}
+
 TEST(AEStats, Gains) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
