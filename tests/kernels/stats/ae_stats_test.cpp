@@ -283,10 +283,11 @@ TEST(ResampleGrid, ASumPastTheIntegerRangeSaturatesBeforeItsLowBitsAreKept) {
     // Block 1 lies at column -1 / cell_w, before the first: 255 extrapolated to 2^31 - 0.5, which the half
     // added makes exactly 2^31 (the first value past the range), so it saturates to 2^31 - 1 (low bits 255).
     const uint8_t src[4] = {255, 0, 255, 0};
-    uint8_t dst[2] = {};
+    uint8_t dst[3] = {0, 0, 77};  // the grid, then a byte that is not the grid's
     ResampleGrid<uint8_t>(src, dst, 2, 2, 0x1.fe0002p-24f, 10.0f, 2, 1, 1, 10, 1.0f, -1.0f, 0, 0);
     EXPECT_EQ(dst[0], 255);
     EXPECT_EQ(dst[1], 255);
+    EXPECT_EQ(dst[2], 77) << "written past the grid";
 }
 
 // Every value is the blend of the source cells around its block, as the resample defines it: the rows through
