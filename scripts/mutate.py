@@ -306,7 +306,8 @@ class Suite:
         return seconds
 
     def compile(self, name):
-        return run(["ninja", "-C", self.build, "-j", str(self.jobs)], os.path.join(self.logs, name + "-build.log")) == 0
+        log = os.path.join(self.logs, name + "-build.log")
+        return run(["ninja", "-C", self.build, "-j", str(self.jobs)], log) == 0
 
     def test(self, name):
         log = os.path.join(self.logs, name + "-test.log")
