@@ -13,7 +13,6 @@ trap 'rm -rf "$work"' EXIT
 memcheck() {
   echo "memcheck: $*"
   valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
-    --suppressions=scripts/valgrind.supp \
     "$@" >"$work/out.txt"
 }
 
