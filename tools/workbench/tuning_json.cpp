@@ -288,7 +288,7 @@ class DescriptionReader {
         if (entries != 0)
             Fail(o.PathOf(key), "a count is given only for a table without entries (it has " +
                                     std::to_string(entries) + ")");
-        Warn(o.PathOf(key), "the count " + std::to_string(count) + " is negative: read as no entries");
+        Warn(o.PathOf(key), "a negative count is read as no entries");
         return count;
     }
 

@@ -37,7 +37,7 @@ for warning in "shape_rank 2 without a shape: the parameter is never evaluated" 
     "2 values beyond the 2 the nodes hold are stored but never read" \
     "no gage has id 5 in this section: the domain is invalid" \
     "no domain has id 7: the engine evaluates it over the section's first domain (id 1)" \
-    "param_count: the count -1 is negative: read as no entries"; do
+    "a negative count is read as no entries"; do
     grep -qF "$warning" err.txt || fail "build does not warn: $warning"
 done
 
