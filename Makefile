@@ -34,7 +34,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory soak mutate bench docs full-tuning package abi-check abi-update clean format
+	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update clean format
 
 all: build
 
@@ -100,6 +100,11 @@ mutate: deps
 	/usr/bin/python3 scripts/mutate.py --seed $(MUTATE_SEED) --count $(MUTATE_COUNT) --scratch $(MUTATE_DIR) \
 		--jobs $(JOBS)
 
+# make clean removes the mutation check's copy too.
+clean: clean-mutate
+clean-mutate:
+	rm -rf $(MUTATE_DIR)
+
 # SCREENSHOTS=docs also keeps the screenshots the README shows.
 test-browser: build
 	@scripts/install-browser.sh
@@ -137,4 +142,4 @@ abi-update: build
 	scripts/abi.sh update $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(MUTATE_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
