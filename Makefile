@@ -7,6 +7,9 @@
 # make check-memory - the tool on the example scene under valgrind memcheck: no errors, no leaks
 # make soak  - engines of both libraries on several threads, SOAK_FRAMES (default 1000000) random runtime
 #              records each: memory flat after warm-up, every record as on one thread (minutes; not in make test)
+# make mutate - plant MUTATE_COUNT (default 30) operator and constant mutants in src/, one at a time, in a scratch
+#              copy (build-mutate), rebuild, run the suite after each and list the survivors; MUTATE_SEED
+#              (default 1) chooses the sample (minutes; not in make test)
 # make bench - build the benchmark suite (Release) and run it for both libraries
 # make test-browser - install chromium if missing, build, render the example report in it headless and drive
 #              the explorer in it
@@ -39,7 +42,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory soak bench docs full-tuning package abi-check abi-update clean format
+	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update clean format
 
 all: build
 
@@ -97,6 +100,18 @@ soak: configure
 	@ninja -C $(BUILD) -j $(JOBS) VelmoZel_soak VelmoZelVek_soak
 	$(BUILD)/tests/soak/VelmoZel_soak --frames $(SOAK_FRAMES)
 	$(BUILD)/tests/soak/VelmoZelVek_soak --frames $(SOAK_FRAMES)
+
+MUTATE_SEED ?= 1
+MUTATE_COUNT ?= 30
+MUTATE_DIR ?= build-mutate
+mutate: deps
+	/usr/bin/python3 scripts/mutate.py --seed $(MUTATE_SEED) --count $(MUTATE_COUNT) --scratch $(MUTATE_DIR) \
+		--jobs $(JOBS)
+
+# make clean removes the mutation check's copy too.
+clean: clean-mutate
+clean-mutate:
+	rm -rf $(MUTATE_DIR)
 
 # SCREENSHOTS=docs also keeps the screenshots the README shows.
 test-browser: build

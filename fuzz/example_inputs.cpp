@@ -31,12 +31,16 @@ std::string ReadSourceFile(const char* relative) {
 
 }  // namespace
 
+const std::string& ExampleTuningDescription() {
+    static const std::string text = ReadSourceFile("examples/tuning.json");
+    return text;
+}
+
 const std::vector<char>& ExampleTuning() {
     static const std::vector<char> blob = [] {
         velmozel::tuning::Container container;
         std::string error;
-        if (!velmozel::workbench::ParseTuningDescription(ReadSourceFile("examples/tuning.json"), container,
-                                                         error)) {
+        if (!velmozel::workbench::ParseTuningDescription(ExampleTuningDescription(), container, error)) {
             Fail("examples/tuning.json", error);
         }
         std::vector<char> bytes = velmozel::tuning::BuildContainer(container, &error);

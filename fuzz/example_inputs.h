@@ -4,9 +4,13 @@
 // The shipped example tuning and scene, read once from the source tree.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "scene.h"
+
+// The text of examples/tuning.json.
+const std::string& ExampleTuningDescription();
 
 // The container built from examples/tuning.json.
 const std::vector<char>& ExampleTuning();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The tool's JSON readers on fuzz text: a scene (laid out as runtime records when it reads) and a tuning
-// description (built into a container, which must read back to the same bytes).
+// description, built as `tuning build` builds it. A description the tool builds is one the engine accepts,
+// and it reads back (`tuning show`) to a description that builds the same bytes; one the tool refuses
+// (the writer's finding or the engine's) is refused here too and goes no further.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,17 @@
 
 #include "scene.h"
 #include "tuning/writer.h"
+#include "tuning_blob.h"
 #include "tuning_json.h"
+
+namespace {
+
+[[noreturn]] void Fault(const char* what, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", what, error.c_str());
+    std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -26,22 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     velmozel::tuning::Container container;
     std::vector<std::string> warnings;
-    if (velmozel::workbench::ParseTuningDescription(text, container, error, &warnings)) {
-        const std::vector<char> built = velmozel::tuning::BuildContainer(container, &error);
-        if (!built.empty()) {
-            // Shown as the tool shows it and read back, it builds the same bytes.
-            velmozel::tuning::Container shown;
-            velmozel::tuning::Container reread;
-            if (!velmozel::tuning::ShowContainer(built.data(), built.size(), shown, &error) ||
-                velmozel::tuning::BuildContainer(shown) != built ||
-                !velmozel::workbench::ParseTuningDescription(
-                    velmozel::workbench::TuningDescriptionToJson(shown), reread, error) ||
-                velmozel::tuning::BuildContainer(reread) != built) {
-                std::fprintf(stderr, "a built container does not read back to the same bytes: %s\n",
-                             error.c_str());
-                std::abort();
-            }
-        }
-    }
+    if (!velmozel::workbench::ParseTuningDescription(text, container, error, &warnings)) return 0;
+    const std::vector<char> built = velmozel::workbench::BuildTuningBlob(container, error);
+    if (built.empty()) return 0;  // refused, as `tuning build` refuses it
+
+    velmozel::tuning::Container shown;
+    if (!velmozel::tuning::ShowContainer(built.data(), built.size(), shown, &error))
+        Fault("a built container does not show", error);
+    if (velmozel::tuning::BuildContainer(shown) != built)
+        Fault("a built container shows as another container", "");
+    velmozel::tuning::Container reread;
+    if (!velmozel::workbench::ParseTuningDescription(velmozel::workbench::TuningDescriptionToJson(shown),
+                                                     reread, error))
+        Fault("the description shown of a built container does not read", error);
+    if (velmozel::workbench::BuildTuningBlob(reread, error) != built)
+        Fault("the description shown of a built container builds other bytes", error);
     return 0;
 }

@@ -2,18 +2,20 @@
 // Writes the seed corpus of every fuzz target into OUTDIR/<target>/: containers made by the tuning writer
 // from the example and test descriptions, runtime records of the example scene (and of a frame that also
 // carries static defects, RGB-IR maps and a tone-map curve), the example JSON files, and scatter-to-grid
-// operation sequences.
+// operation sequences, and the explorer's requests.
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "byte_stream.h"
 #include "example_inputs.h"
+#include "explorer_requests.h"
 #include "runtime_codec.h"
 #include "tuning/writer.h"
 #include "tuning_json.h"
@@ -181,6 +183,61 @@ void ScatterSeeds() {
     }
 }
 
+// The requests of the explorer's browser test (tools/velmozel/tests/browser/): the raw ones its server must
+// refuse or serve, and what its page sends while the test drives it (a gain moved, the CHNR taps selected,
+// node value 7 set to 20, saved, undone, the gain moved again), on the container it explores and on the
+// description.
+void ExplorerSeeds() {
+    const std::string own = "127.0.0.1:" + std::to_string(kExplorerFuzzPort);
+    auto request = [&](const std::string& method, const std::string& target,
+                       std::map<std::string, std::string> headers, const std::string& body) {
+        if (method == "POST") headers.emplace("content-length", "");
+        return ExplorerRequest{method, target, std::move(headers), body};
+    };
+    const std::map<std::string, std::string> json = {{"host", own}, {"content-type", "application/json"}};
+    const std::map<std::string, std::string> page = {
+        {"host", own}, {"origin", "http://" + own}, {"content-type", "application/json"}};
+
+    ExplorerSession refusals;
+    refusals.tuning_file = "tuning.bin";
+    refusals.requests = {
+        request("GET", "/", {{"host", "evil.example:" + std::to_string(kExplorerFuzzPort)}}, ""),
+        request("POST", "/api/save",
+                {{"host", own}, {"origin", "http://evil.example"}, {"content-type", "application/json"}},
+                "{}"),
+        request("POST", "/api/save", {{"host", own}, {"content-type", "text/plain"}}, "{}"),
+        request("POST", "/api/run", json, std::string(70000, 'x')),
+        request("GET", "/../../etc/passwd", {{"host", own}}, ""),
+        request("GET", "/", {{"host", own}}, ""),
+    };
+    const std::string chnr = R"("param": {"block": 27, "param": 9})";
+    auto at_gain = [](const char* gain) {
+        return std::string(R"({"op": {"step": 0, "analog_gain": )") + gain + R"(, "effects": 0}, )";
+    };
+    ExplorerSession session;
+    session.requests = {
+        request("GET", "/", {{"host", own}}, ""),
+        request("GET", "/api/state", {{"host", own}}, ""),
+        request("POST", "/api/run", page, R"({"op": {"step": 0, "effects": 0}, "param": null})"),
+        request("POST", "/api/run", page, at_gain("11.2") + R"("param": null})"),
+        request("POST", "/api/run", page, at_gain("11.2") + chnr + "}"),
+        request("POST", "/api/edit", page, at_gain("11.2") + chnr + R"(, "set": {"index": 7, "value": 20}})"),
+        request("POST", "/api/save", page, R"({"overwrite": false})"),
+        request("POST", "/api/undo", page, at_gain("11.2") + chnr + "}"),
+        request("POST", "/api/run", page, at_gain("2") + chnr + "}"),
+        request("POST", "/api/run", page, at_gain("13") + chnr + "}"),
+    };
+    auto write = [](const std::string& name, const ExplorerSession& s) {
+        const std::string text = ExplorerSessionText(s);
+        Write("explorer", name, text.data(), text.size());
+    };
+    write("browser-refusals", refusals);
+    for (const char* file : {"tuning.bin", "tuning.json"}) {
+        session.tuning_file = file;
+        write(std::string("browser-page-") + file, session);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,5 +251,6 @@ int main(int argc, char** argv) {
     RuntimeSeeds();
     JsonSeeds();
     ScatterSeeds();
+    ExplorerSeeds();
     return 0;
 }

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"tuning_single tuning_vek runtime_single runtime_vek ull2 json scatter"}
+targets=${FUZZ_TARGETS:-"tuning_single tuning_vek runtime_single runtime_vek ull2 json scatter explorer"}
 jobs=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -450,6 +450,10 @@ TEST(GridPlanning, TouchPlacementInPixels) {
         {"near the origin: pushed to the offsets", true, {0, 0, 100, 100}, 32, 10, 2},
         {"near the far corner: pushed against the far edges", true, {4000, 2900, 4030, 3000}, 32, 1994, 1474},
         {"centred grid stays inside: unchanged", true, {2000, 1500, 2100, 1600}, 32, 777, 555},
+        // B centred on the rectangle starts exactly at A's start: inside, unchanged; ends exactly at A's
+        // far edges: outside, placed there.
+        {"starting exactly at the offsets: unchanged", true, {1034, 770, 1034, 770}, 32, 777, 555},
+        {"ending exactly at the far edges: placed there", true, {3018, 2242, 3018, 2242}, 32, 1994, 1474},
         {"same area: unchanged", true, {0, 0, 100, 100}, 63, 777, 555},
         {"no rectangle: unchanged", false, {}, 32, 777, 555},
         {"extreme rectangle: bounded", true, {INT_MIN, INT_MIN, INT_MIN, INT_MIN}, 32, 10, 2},

@@ -108,6 +108,8 @@ TEST(TuningAcceptance, ContainersOfOtherWritersReachTheRecordsOrDegradeWhereThey
     Section negative = TwoDomains();
     negative.records = {{Blocks_XNR3, {Scalar(0, 1, 77)}}, {Blocks_DM, {}}};
     negative.records[1].param_count = -1;
+    Section empty_record = TwoDomains();
+    empty_record.records = {{Blocks_XNR3, {Scalar(0, 1, 77)}}, {Blocks_DM, {}}};
     Section short_data = TwoDomains();
     short_data.records = {{Blocks_XNR3, {Scalar(0, 1, 77)}}};
     short_data.records[0].params[0].data.pop_back();
@@ -136,6 +138,8 @@ TEST(TuningAcceptance, ContainersOfOtherWritersReachTheRecordsOrDegradeWhereThey
          "interpolation other than 0 (linear) or 1 (nearest)"},
         {"a negative parameter count", Build(negative), true,
          [](const Records& r) { EXPECT_EQ(r.xnr3.tuned_0, 77u); }, "parameter count is -1, read as none"},
+        {"a kernel record without parameters", Build(empty_record), true,
+         [](const Records& r) { EXPECT_EQ(r.xnr3.tuned_0, 77u); }, nullptr},
         {"a one-point unit of scalar shapes", iefd({Array(0, {40}, 0), Array(1, {5}, -1), Array(2, {9}, 0)}),
          true,
          [&](const Records& r) {
@@ -145,6 +149,15 @@ TEST(TuningAcceptance, ContainersOfOtherWritersReachTheRecordsOrDegradeWhereThey
              EXPECT_EQ(cu.x[1], def.x[1]);
              EXPECT_EQ(cu.a[0], def.a[0]) << "a one-point unit has no segment";
              EXPECT_EQ(cu.b[0], def.b[0]);
+         },
+         nullptr},
+        {"a two-point unit of scalar slopes and intercepts",
+         iefd({Array(0, {40, 80}), Array(1, {5}, 0), Array(2, {9}, 0)}), true,
+         [&](const Records& r) {
+             const auto& cu = r.iefd.cfg_units.cu1;
+             EXPECT_EQ(std::vector<int>(cu.x, cu.x + 2), (std::vector<int>{40, 80}));
+             EXPECT_EQ(cu.a[0], 5);
+             EXPECT_EQ(cu.b[0], 9);
          },
          nullptr},
         {"a unit smaller than its destination",

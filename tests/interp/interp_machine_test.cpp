@@ -384,6 +384,13 @@ TEST(InterpMachine, PointAndSlopeFormsConvert) {
         ub(2, Type_s16, Precision_none, pb), uy(3, Type_s16, Precision_none, py);
     m.ConvertXABToXYvectors(ux, ua, ub, uy);
     EXPECT_EQ(std::vector<int16_t>(py, py + 3), (std::vector<int16_t>{5, 25, 55}));
+
+    // A longer y takes b below b's size only (the value after b is not b's), and its last point closes the
+    // last segment.
+    int16_t qb[3] = {5, 25, 99}, qy[4] = {-1, -1, -1, -1};
+    VoidBuffer vqb(2, Type_s16, Precision_none, qb), vqy(4, Type_s16, Precision_none, qy);
+    m.ConvertXABToXYvectors(ux, ua, vqb, vqy);
+    EXPECT_EQ(std::vector<int16_t>(qy, qy + 4), (std::vector<int16_t>{5, 25, -1, 55}));
 }
 
 // ---- one-dimensional kernels ----

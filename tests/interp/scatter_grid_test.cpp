@@ -159,8 +159,10 @@ TEST(ScatterGrid, NearestCellAndDirectRead) {
     struct Point {
         float x, y, out;
     };
-    for (const Point& p :
-         {Point{0.2f, 0.2f, 1}, Point{0.8f, 0.2f, 2}, Point{0.2f, 0.8f, 3}, Point{0.8f, 0.8f, 4}}) {
+    // A tie takes the cell: half way across takes its column, half way down its row.
+    for (const Point& p : {Point{0.2f, 0.2f, 1}, Point{0.8f, 0.2f, 2}, Point{0.2f, 0.8f, 3},
+                           Point{0.8f, 0.8f, 4}, Point{0.5f, 0.2f, 1}, Point{0.5f, 0.8f, 3},
+                           Point{0.2f, 0.5f, 1}, Point{0.8f, 0.5f, 2}, Point{0.5f, 0.5f, 1}}) {
         int ix = -1, iy = -1;
         ASSERT_EQ(GetStartPointIdx(square.get(), M(0), p.x, p.y, &ix, &iy), 0);
         float out = -99;

@@ -215,6 +215,8 @@ TEST(Ull2Parser, UnusableInputGivesTheDefaultTable) {
         {"skip far past the blob", Container().Record(715, skip_far_past_end).Build()},
         {"NaN gain key",
          Container().Record(715, Ull2Body({{1.0f, {1, 1, 1, 1, 1, 1}}, {nan, {2, 2, 2, 2, 2, 2}}})).Build()},
+        {"NaN first gain key",
+         Container().Record(715, Ull2Body({{nan, {1, 1, 1, 1, 1, 1}}, {2.0f, {2, 2, 2, 2, 2, 2}}})).Build()},
         {"body shorter than its header", Container().Record(715, Bytes{1, 0, 0}).Build()},
         {"record_size 0 before the record",
          Container().RawRecord(0, 513, Bytes(8, 0), 0).Record(715, Ull2Body(kThreeEntries)).Build()},

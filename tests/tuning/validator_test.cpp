@@ -82,6 +82,11 @@ TEST(TuningValidator, AcceptsTheWriterFixtureAndItsHarmlessVariants) {
         // an unknown interpolation type or node type is judged when the grid is used
         [&](std::vector<char>& b) { Poke<int32_t>(b, at.gage(0) + 41, 5); },
         [&](std::vector<char>& b) { Poke<int32_t>(b, at.gage(1) + 8, 9); },
+        // ... so over a grid of an unknown interpolation a parameter's data is never read, however short
+        [&](std::vector<char>& b) {
+            Poke<int32_t>(b, at.gage(1) + 41, 5);
+            Poke<uint64_t>(b, at.param(1) + 52, at.body_size - 1);
+        },
         // a parameter naming no domain is evaluated over the first one (3 nodes): its data is long enough
         [&](std::vector<char>& b) { Poke<int32_t>(b, at.param(0) + 12, 99); },
         // a gage without nodes makes its grids invalid
@@ -187,9 +192,11 @@ TEST(TuningValidator, RejectsMalformedBlobsWholeWithoutReadingOutside) {
         {"domain table over the record table", base,
          [&](std::vector<char>& b) { Poke<uint64_t>(b, at.section + 69, at.records - at.body); }, "overlaps"},
         {"shape inside a parameter table", base,
-         [&](std::vector<char>& b) { Poke<uint64_t>(b, at.param(0) + 40, at.params - at.body); }, "overlaps"},
+         [&](std::vector<char>& b) { Poke<uint64_t>(b, at.param(0) + 40, at.params - at.body); },
+         "overlaps section 0, record 0 (block 17) parameter table"},
         {"gage ids inside the section header", base,
-         [&](std::vector<char>& b) { Poke<uint64_t>(b, at.domains + 5, at.section - at.body + 29); }, ""},
+         [&](std::vector<char>& b) { Poke<uint64_t>(b, at.domains + 5, at.section - at.body + 29); },
+         "overlaps section 0 (body offset 16, 77 bytes)"},
         {"sections overlapping in part", base,
          [&](std::vector<char>& b) { Poke<uint64_t>(b, at.body + 8, Peek<uint64_t>(b, at.body) + 1); }, ""},
     };

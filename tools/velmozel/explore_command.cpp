@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "explorer.h"
+#include "explorer_routes.h"
 #include "library_switch.h"
 #include "request_guard.h"
 #include "scene.h"
@@ -23,16 +24,6 @@ namespace {
 int Error(const std::string& message) {
     std::fprintf(stderr, "velmozel explore: %s\n", message.c_str());
     return 2;
-}
-
-// JSON replies go out uncompressed: over the loopback the transfer costs less than compressing a few hundred
-// kilobytes of charts (cpp-httplib compresses "application/json" as it stands, with the client's choice of
-// codec, and brotli alone takes most of a second).
-const char* kJson = "application/json; charset=utf-8";
-
-void Send(httplib::Response& res, const Reply& reply) {
-    res.status = reply.status;
-    res.set_content(reply.body, kJson);
 }
 
 }  // namespace
@@ -87,26 +78,21 @@ int ExploreCommand(const ExploreOptions& o) {
         std::fprintf(stderr, "velmozel explore: refused %s %s: %s\n", req.method.c_str(), req.path.c_str(),
                      refusal.why.c_str());
         res.status = refusal.status;
-        res.set_content(nlohmann::json{{"error", refusal.why}}.dump(), kJson);
+        res.set_content(nlohmann::json{{"error", refusal.why}}.dump(), kJsonReply);
         return httplib::Server::HandlerResponse::Handled;
     });
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(Explorer::Page(), "text/html; charset=utf-8");
-    });
-    server.Get("/api/state",
-               [&](const httplib::Request&, httplib::Response& res) { Send(res, explorer.State()); });
-    server.Post("/api/run", [&](const httplib::Request& req, httplib::Response& res) {
-        Send(res, explorer.Run(req.body));
-    });
-    server.Post("/api/edit", [&](const httplib::Request& req, httplib::Response& res) {
-        Send(res, explorer.Edit(req.body));
-    });
-    server.Post("/api/undo", [&](const httplib::Request& req, httplib::Response& res) {
-        Send(res, explorer.Undo(req.body));
-    });
-    server.Post("/api/save", [&](const httplib::Request& req, httplib::Response& res) {
-        Send(res, explorer.Save(req.body));
-    });
+    for (const ExplorerRoute& route : ExplorerRoutes()) {
+        const auto serve = [&explorer, &route](const httplib::Request& req, httplib::Response& res) {
+            const Reply reply = route.answer(explorer, req.body);
+            res.status = reply.status;
+            res.set_content(reply.body, route.content_type);
+        };
+        if (std::string(route.method) == "GET") {
+            server.Get(route.path, serve);
+        } else {
+            server.Post(route.path, serve);
+        }
+    }
 
     std::thread stopper([&server, stop_signals]() {
         int signal = 0;

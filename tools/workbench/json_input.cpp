@@ -99,8 +99,11 @@ int64_t ReadInteger(const Json& value, const std::string& path, int64_t min, int
                        ".." + std::to_string(max) + ")");
     };
     if (value.is_number_unsigned()) {
+        // (the JSON reader keeps every non-negative integer as unsigned: compare in the signed range only
+        // once the value is known to fit it)
         const uint64_t v = value.get<uint64_t>();
-        if (v > static_cast<uint64_t>(max)) out_of_range(std::to_string(v));
+        if (max < 0 || v > static_cast<uint64_t>(max) || static_cast<int64_t>(v) < min)
+            out_of_range(std::to_string(v));
         return static_cast<int64_t>(v);
     }
     if (value.is_number_integer()) {

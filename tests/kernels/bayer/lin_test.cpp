@@ -254,6 +254,17 @@ TEST(LinTuning, TunedCurvesAreScaledToTheSaturationLevel) {
     const xo_css_m7_lin_kernel_config& r = *pipe.last().lin;
     EXPECT_EQ(r.curve_lut_GR[32], 250);  // 1000 x 1023 / 4095 = 249.8, + 0.5
     EXPECT_EQ(r.curve_lut_GR[64], 511);
+
+    // A level no higher than the black level has no headroom to scale to: the factor is 100, which the
+    // still section's small entries (5) show unlimited.
+    RecordingPipe still_pipe;
+    VelmoZelImpl still(&still_pipe, cmc.WithSaturation(0, 0, 0, 0, 0), &tuning, b.Typical(), 0, 0);
+    OrlaZelRuntimeParams rt = b.Typical();
+    rt.frame_use = xo_ume_frame_use_still;
+    still.Run(rt);
+    const xo_css_m7_lin_kernel_config& s = *still_pipe.last().lin;
+    EXPECT_EQ(s.curve_lut_GR[1], 500);
+    EXPECT_EQ(s.curve_lut_GR[64], 500);
 }
 
 }  // namespace

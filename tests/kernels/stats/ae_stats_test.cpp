@@ -106,6 +106,17 @@ TEST(AEStats, LumaRowFromTheColourSpaceTuningAndItsCarryOver) {
     ExpectRow(c, 3, 0, 0, 0, 128);
 }
 
+TEST(AEStats, LumaCoefficientsAreIn1Of16384) {
+    // Coefficients on half a step of the row's 1/128 show their scale: 4928, 9600 / 2 and 1856 in 1/16384 are
+    // 38.5, 37.5 and 14.5 in 1/128, rounded away from zero.
+    TuningBlob tuning(
+        KernelTuning({Block{Blocks_CSC, {Constant(0, Type_s16, {4928, 9600, 1856, 0, 0, 0, 0, 0, 0})}}}));
+    AeEngine e(tuning.get());
+    const xo_css_m7_ae_kernel_config* c = e.Run(e.b.Typical());
+    ASSERT_NE(c, nullptr);
+    ExpectRow(c, 3, 39, 38, 38, 15);
+}
+
 TEST(AEStats, Gains) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -266,6 +277,17 @@ TEST(ResampleGrid, ResultsKeepTheirLowBits) {
     const uint8_t down[4] = {200, 0, 200, 0};
     ResampleGrid<uint8_t>(down, dst, 2, 2, 10.0f, 10.0f, 1, 1, 10, 10, 1.0f, 1.0f, 0, 15);
     EXPECT_EQ(dst[0], static_cast<uint8_t>(-99));  // -100 + 0.5, truncated toward zero
+}
+
+TEST(ResampleGrid, ASumPastTheIntegerRangeSaturatesBeforeItsLowBitsAreKept) {
+    // Block 1 lies at column -1 / cell_w, before the first: 255 extrapolated to 2^31 - 0.5, which the half
+    // added makes exactly 2^31 (the first value past the range), so it saturates to 2^31 - 1 (low bits 255).
+    const uint8_t src[4] = {255, 0, 255, 0};
+    uint8_t dst[3] = {0, 0, 77};  // the grid, then a byte that is not the grid's
+    ResampleGrid<uint8_t>(src, dst, 2, 2, 0x1.fe0002p-24f, 10.0f, 2, 1, 1, 10, 1.0f, -1.0f, 0, 0);
+    EXPECT_EQ(dst[0], 255);
+    EXPECT_EQ(dst[1], 255);
+    EXPECT_EQ(dst[2], 77) << "written past the grid";
 }
 
 // Every value is the blend of the source cells around its block, as the resample defines it: the rows through

@@ -77,6 +77,7 @@ TEST_F(IEFdFixture, RadialParametersFromTheResolution) {
         {1, 1, 0, 0, 0, 0, -47, 127},                                // Q = 0: L = -32
         {65535, 65535, -32767, -32767, 16777215, 16777215, 9, 127},  // squares limited to 24 bits
         {0, 65535, 0, -32767, 0, 16777215, 8, 127},
+        {2886, 2886, -1443, -1443, 2082249, 2082249, 5, 64},  // gain 128 at shift 6 still does not fit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);

@@ -124,24 +124,57 @@ INSTANTIATE_TEST_SUITE_P(
             "ExtremeBlue", 0, effect_blue, 13, {-32768, 32767, 32767, -32768}, {-4095, 4095, 4095, -4095}}),
     [](const ::testing::TestParamInfo<HueCase>& info) { return std::string(info.param.name); });
 
-TEST(TccHue, SectorEffectsTouchOnlyTheirSectors) {
+// Each sector effect multiplies the identity (1024, 0, 0, 1024) of each of its listed sectors into 1024 times
+// its table's element (the hue step then moves a negative one toward zero by its half) and leaves every other
+// sector as it is.
+TEST(TccHue, SectorEffectsMultiplyTheirSectorsByTheirTables) {
+    struct Sector {
+        int index;
+        Elem expected;
+    };
     struct {
         uint32_t effect;
-        std::vector<int> sectors;
-    } cases[] = {{effect_blue, {0, 12, 13, 14, 15}},
-                 {effect_green, {7, 8, 9, 10, 11}},
-                 {effect_skin_low, {4, 5, 6, 7}},
-                 {effect_skin_medium, {4, 5, 6, 7}},
-                 {effect_skin_high, {4, 5, 6, 7}}};
+        std::vector<Sector> sectors;
+    } cases[] = {
+        {effect_blue,
+         {{0, {1216, -383, 0, 1024}},
+          {12, {1216, 0, -383, 1024}},
+          {13, {1600, 192, -383, 1024}},
+          {14, {1408, 0, 0, 1408}},
+          {15, {1216, -383, 0, 1408}}}},
+        {effect_green,
+         {{7, {1280, 512, 0, 1024}},
+          {8, {1280, 512, 0, 1536}},
+          {9, {1536, 0, 0, 1536}},
+          {10, {1792, -255, 512, 1024}},
+          {11, {1280, 0, 512, 1024}}}},
+        {effect_skin_low,
+         {{4, {896, 0, 256, 1024}},
+          {5, {640, -127, 256, 1024}},
+          {6, {1024, 256, -127, 640}},
+          {7, {1024, 256, 0, 896}}}},
+        {effect_skin_medium,
+         {{4, {640, 0, 768, 1024}},
+          {5, {384, -127, 256, 768}},
+          {6, {768, 256, -127, 384}},
+          {7, {1024, 768, 0, 640}}}},
+        {effect_skin_high,
+         {{4, {512, 0, 1024, 1024}},
+          {5, {0, -255, 512, 768}},
+          {6, {768, 512, -255, 0}},
+          {7, {1024, 1024, 0, 512}}}},
+    };
     for (const auto& c : cases) {
         yuvp2_tcc_public_config cfg = DefaultRecord();
         OrlaZelRuntimeParams rt{};
         rt.effects = c.effect;
         VelmoZelTCC::ApplyManualHue(cfg, rt);
         for (int e = 0; e < VelmoZelTCC::kMaccElements; ++e) {
-            const bool listed = std::find(c.sectors.begin(), c.sectors.end(), e) != c.sectors.end();
-            EXPECT_EQ(cfg.macc_table.entries[e] != (Elem{1024, 0, 0, 1024}), listed)
-                << "effect " << c.effect << " element " << e;
+            Elem expected{1024, 0, 0, 1024};
+            for (const Sector& listed : c.sectors) {
+                if (listed.index == e) expected = listed.expected;
+            }
+            EXPECT_EQ(cfg.macc_table.entries[e], expected) << "effect " << c.effect << " element " << e;
         }
     }
 }

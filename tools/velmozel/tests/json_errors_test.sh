@@ -22,6 +22,9 @@ scene_error "out of range for the field's width" "frames[0].manual_brightness: v
     '{"frames": [{"manual_brightness": 200}]}'
 scene_error "negative unsigned" "frames[0].resolution.output_width: value -1 is out of range for u16" \
     '{"frames": [{"resolution": {"output_width": -1}}]}'
+# (a non-negative number below a range that starts above zero)
+scene_error "zero below a range from one" "frames[0].repeat: value 0 is out of range for a repeat count (1..1000000)" \
+    '{"frames": [{"repeat": 0}]}'
 scene_error "not an integer" "frames[0].tuning_index: expected an integer, found 1.5" \
     '{"frames": [{"tuning_index": 1.5}]}'
 scene_error "wrong array length" "frames[0].color_params.black_level: expected 4 values, found 3" \
@@ -63,6 +66,11 @@ description_error "a shape shorter than its rank" "shape_rank: shape_rank 2 need
 description_error "a count for a table with entries" "param_count: a count is given only for a table without entries" \
     "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"dm\",
       \"param_count\": -1, \"params\": [{\"id\": 0, \"domain\": 1, \"data\": [1, 2]}]}]}]}]}"
+# A count stands in for a table only when negative (no entries): 81 entries without their table are refused.
+description_error "a positive count without entries" \
+    "param_count: value 81 is out of range for a negative count (-2147483648..-1)" \
+    "{\"records\": [{\"kind\": \"cpf\", \"sections\": [{$section, \"records\": [{\"kernel\": \"bnr\",
+      \"param_count\": 81}]}]}]}"
 description_error "unknown record kind" 'records[0].kind: unknown record kind "cpff"' '{"records": [{"kind": "cpff"}]}'
 description_error "a container the engine would not read" "the engine would reject this container" \
     '{"records": [{"kind": "ull2", "entries": []}]}'
