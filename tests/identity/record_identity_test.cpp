@@ -11,7 +11,9 @@
 // without the copy of the main configuration and the low-light step.
 //
 // A digest is kept per hand-over (SetIspConfig or SetCpConfig): every field of every record handed over, and
-// which slots are null. After a deliberate change of the engine's output, record new digests with
+// which slots are null. Every case is played twice, without and with the account of each call
+// (velmozel/frame_account.h) kept from the first call on: the account must not change a byte. After a
+// deliberate change of the engine's output, record new digests with
 //   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZel_identity_tests
 //   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZelVek_identity_tests
 // and say in the commit why the output changed.
@@ -418,8 +420,9 @@ class Characterisation {
     xo_cmc_t cmc_{};
 };
 
-// The digests of every hand-over of the case, pipe by pipe.
-std::vector<uint64_t> Play(const Case& c) {
+// The digests of every hand-over of the case, pipe by pipe; with `account`, every engine keeps the account of
+// its calls.
+std::vector<uint64_t> Play(const Case& c, bool account) {
     Characterisation cmc;
     const xo_binary_data blob =
         c.tuning != nullptr ? xo_binary_data{c.tuning->data(), static_cast<uint32_t>(c.tuning->size())}
@@ -432,6 +435,7 @@ std::vector<uint64_t> Play(const Case& c) {
     if (c.pipes == 1) {
         RuntimeRecord first(c.steps.front().pipes[0]);
         VelmoZelImpl engine(&pipes[0], cmc.cmc(), tuning, first.rt(), 0, 0);
+        engine.EnableAccount(account);
         for (const Step& step : c.steps) {
             RuntimeRecord record(step.pipes[0]);
             record.set_frame_id(frame_id++);
@@ -445,6 +449,8 @@ std::vector<uint64_t> Play(const Case& c) {
         RuntimeRecord first(c.steps.front().pipes[0]);
         ISPPipe* objects[2] = {&pipes[0], &pipes[1]};
         Vek_Zel vek(objects, 2, cmc.cmc(), tuning, first.rt(), 0, 0);
+        vek.EnableAccount(0, account);
+        vek.EnableAccount(1, account);
         for (const Step& step : c.steps) {
             RuntimeRecord r0(step.pipes[0]);
             RuntimeRecord r1(step.pipes[1]);
@@ -503,7 +509,7 @@ TEST(RecordIdentity, EveryHandOverOfTheCorpusKeepsItsRecordedBytes) {
             << " (tests/identity/record_identity_test.cpp).\n";
         for (const Case& c : cases) {
             out << c.name;
-            for (uint64_t d : Play(c)) out << ' ' << Hex(d);
+            for (uint64_t d : Play(c, false)) out << ' ' << Hex(d);
             out << '\n';
         }
         ASSERT_TRUE(out.good()) << "cannot write " << DigestFile();
@@ -520,13 +526,17 @@ TEST(RecordIdentity, EveryHandOverOfTheCorpusKeepsItsRecordedBytes) {
             ADD_FAILURE() << "no recorded digests for this case";
             continue;
         }
-        const std::vector<uint64_t> digests = Play(c);
-        EXPECT_EQ(digests.size(), it->second.size()) << "another number of hand-overs";
-        for (size_t i = 0; i < digests.size() && i < it->second.size(); ++i) {
-            if (Hex(digests[i]) != it->second[i]) {
-                ADD_FAILURE() << "hand-over " << i << " differs (the first is the hand-over of construction; "
-                              << "two-pipe cases list the first pipe's hand-overs, then the second's)";
-                break;
+        for (bool account : {false, true}) {
+            SCOPED_TRACE(account ? "with the account" : "without the account");
+            const std::vector<uint64_t> digests = Play(c, account);
+            EXPECT_EQ(digests.size(), it->second.size()) << "another number of hand-overs";
+            for (size_t i = 0; i < digests.size() && i < it->second.size(); ++i) {
+                if (Hex(digests[i]) != it->second[i]) {
+                    ADD_FAILURE() << "hand-over " << i
+                                  << " differs (the first is the hand-over of construction; "
+                                  << "two-pipe cases list the first pipe's hand-overs, then the second's)";
+                    break;
+                }
             }
         }
     }

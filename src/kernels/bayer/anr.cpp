@@ -35,6 +35,7 @@ void VelmoZelANR::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defa
         out->anr = cfg_;
     } else {
         out->anr = nullptr;
+        Lacks(velmozel::KernelNeed::kResolution, true);
     }
     CopyAnrConfig();
 }
@@ -48,6 +49,7 @@ void VelmoZelANR::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
         CopyAnrConfig();
     } else {
         out->anr = nullptr;
+        Lacks(velmozel::KernelNeed::kResolution, true);
     }
 }
 
@@ -76,6 +78,8 @@ void VelmoZelANR::CalculateBetaCoefficient() {
     const float s = static_cast<float>(cfg_->beta_scale) * 0.015625f;
     static const int kOrder[4] = {2, 3, 0, 1};
     for (anr_transform_plane_public_config& plane : cfg_->transform) {
+        AccountedChange change(plane.beta, velmozel::ChangeCause::kComputed, "each beta x beta_scale / 64",
+                               {&cfg_->beta_scale});
         for (int i : kOrder) {
             const float v = static_cast<float>(plane.beta[i]) * s;
             const int32_t scaled = AddHalfTruncate<int32_t>(static_cast<double>(v));

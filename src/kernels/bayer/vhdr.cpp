@@ -48,6 +48,9 @@ void Vek_Zel_VHDR::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     }
 
     // 1. The parts derived from the frame, only with its resolution, curves and exposure.
+    if (rt.resolution == nullptr) Lacks(velmozel::KernelNeed::kResolution, false);
+    if (rt.tone_curves == nullptr) Lacks(velmozel::KernelNeed::kToneCurves, false);
+    if (rt.exposure == nullptr) Lacks(velmozel::KernelNeed::kExposure, false);
     if (rt.resolution != nullptr && rt.tone_curves != nullptr && rt.exposure != nullptr) {
         const exposure_params& e = *rt.exposure;
         const uint32_t total = velmozel::Truncate<uint32_t>(static_cast<float>(e.exposure_time) *

@@ -34,6 +34,10 @@ void HalveTwoPointUnit(yuvp1_iefd_cu_public_config<2>& cu) {
     }
 }
 
+constexpr const char* kManualSharpnessRule =
+    "the strengths scaled by the manual sharpness (1/129 at -128 to 5 at 127; a strength of 0 becomes "
+    "(sharpness + 128) / 4), each at most 63";
+
 // A sharpening strength: the low 8 bits of the value, at most 63.
 uint8_t LimitStrength(int value) {
     const int low = value & 0xFF;
@@ -48,7 +52,10 @@ void VelmoZelIEFd::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Def
                          xo_cp_output*) {
     CalcStaticIEFdConfig(defaults);
     CalcCroppingParameters(rt);
-    if (rt.manual_sharpness != 0) ApplyManualSharpness(rt.manual_sharpness);
+    if (rt.manual_sharpness != 0) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        ApplyManualSharpness(rt.manual_sharpness);
+    }
     CopyIEFDConfig();
 }
 
@@ -58,9 +65,16 @@ void VelmoZelIEFd::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
     CalcCroppingParameters(rt);
 #if VELMOZEL_VEK
-    if (params.ull2_valid) AdjustSharpening(params.ull2_denoise_b);
+    if (params.ull2_valid) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kLowLight,
+                               "the strengths scaled by the low-light sharpening factor, each at most 63");
+        AdjustSharpening(params.ull2_denoise_b);
+    }
 #endif
-    if (rt.manual_sharpness != 0) ApplyManualSharpness(rt.manual_sharpness);
+    if (rt.manual_sharpness != 0) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        ApplyManualSharpness(rt.manual_sharpness);
+    }
 }
 
 bool VelmoZelIEFd::CalcStaticIEFdConfig(Zel_Defaults& defaults) {
