@@ -322,7 +322,7 @@ const char* KernelNeedText(KernelNeed need) {
         case KernelNeed::kStatisticsGrid:
             return "a resolution the statistics grids can be planned for";
         case KernelNeed::kTuning:
-            return "a tuned parameter it cannot run without (its reads say which)";
+            return "a tuned parameter it cannot run without";
         case KernelNeed::kResetOnly:
             return "nothing: the kernel hands its record over at Reset only";
     }

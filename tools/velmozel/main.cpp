@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
     run_cmd->add_option("--format", run.format, "output format: json (default), summary or changes")
         ->check(CLI::IsMember({"json", "summary", "changes"}));
     run_cmd->add_flag("--full", run.full, "print long tables whole instead of summarised");
+    run_cmd->add_flag(
+        "--explain", run.explain,
+        "print the engine's account of every call: where each tuned field came from (its tuning "
+        "record, parameter, gage values, nodes and weights), why a field kept its default, what "
+        "changed a field after its read, and why a record is null");
+    run_cmd->add_option(
+        "--kernel", run.kernel,
+        "with --explain: only this kernel record (bnr, yuvp1_c0, ...) or tuned kernel (chnr, ...)");
     run_cmd->add_option("--out", run.out_dir,
                         "also write the debug-dump images of every frame into this directory");
     run_cmd->callback([&]() { status = RunCommand(run); });

@@ -62,6 +62,25 @@ std::optional<int32_t> EngineDriver::pipe_version(int pipe) const {
     return pipe_objects_[pipe]->GetPipeVer();
 }
 
+void EngineDriver::EnableAccount(bool on) {
+    if (single_) {
+        single_->EnableAccount(on);
+        return;
+    }
+#if VELMOZEL_VEK
+    for (int k = 0; k < pipes_; ++k) vek_->EnableAccount(k, on);
+#endif
+}
+
+const velmozel::FrameAccount* EngineDriver::Account(int pipe) const {
+    if (single_) return pipe == 0 ? single_->Account() : nullptr;
+#if VELMOZEL_VEK
+    return vek_->Account(pipe);
+#else
+    return nullptr;
+#endif
+}
+
 void EngineDriver::Run(const std::array<const OrlaZelRuntimeParams*, 2>& rts) {
     if (single_) {
         single_->Run(*rts[0]);
