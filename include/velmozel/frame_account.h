@@ -99,7 +99,8 @@ enum class ChangeCause : uint8_t {
 /// Which call an account is of.
 enum class AccountCall : uint8_t {
     kRun,    ///< Run
-    kReset,  ///< Reset
+    kReset,  ///< Reset: the static configuration, from the defaults; it reads no tuning, and a field it does
+             ///< not write keeps what the call before left (that call's account says where it came from)
 };
 
 /// One gage axis of the domain a read was interpolated over.
@@ -186,11 +187,14 @@ struct AccountChange {
     uint32_t operand_count;  ///< how many
 };
 
-/// A value a change was computed from: one element of a field of the same record.
+/// A value a change was computed from: one element of a field of a record of the call (as it held when the
+/// change began), or what a read of the same kernel record wrote.
 struct AccountOperand {
-    const char* field;  ///< the field's path
-    uint32_t element;   ///< the element
-    double value;       ///< its value at the change
+    const char* record;  ///< the slot of the record holding it
+    const char* field;   ///< the field's path (for a read: the read's field)
+    uint32_t element;    ///< the element
+    int32_t param;       ///< the read's parameter id when the value is what a read wrote; else -1
+    double value;        ///< its value
 };
 
 /// One kernel record of the call.

@@ -141,7 +141,7 @@ void EngineAccount::Enable(const std::vector<const KernelRecord*>& rows, ConfigS
     }
     room.kernels = rows_.size();
     room.changes = 2 * fields;
-    room.operands = kOperands * room.changes;
+    room.operands = 4 * room.changes;
     room.doubles += kChangeValues;
     // A change inside another keeps its region too.
     room.bytes = 2 * largest;
@@ -246,10 +246,14 @@ void EngineAccount::CheckReadsKept(size_t i) {
             const size_t at = row_offsets_[static_cast<size_t>(&part - table)];
             const size_t es = ElemSize(part.field.type);
             const size_t n = std::min(sizes[p], part.field.count);
+            // A field the kernel recomputes from something else is told so whatever it holds: the read's
+            // value never reaches it.
+            const bool recomputed = part.use == TunedUse::kRecomputed;
             size_t first = n;
             size_t end = 0;
             for (size_t e = 0; e < n; ++e) {
-                if (ElementBits(record + at + e * es, es) != LowBits(static_cast<uint64_t>(written[e]), es)) {
+                if (recomputed ||
+                    ElementBits(record + at + e * es, es) != LowBits(static_cast<uint64_t>(written[e]), es)) {
                     first = std::min(first, e);
                     end = e + 1;
                 }
@@ -274,20 +278,42 @@ void EngineAccount::CheckReadsKept(size_t i) {
 }
 
 void EngineAccount::NameChange(const PendingChange& p) {
+    size_t count = 0;
     const size_t i = rows_.empty() ? 0 : std::min(OpenIndex(), rows_.size() - 1);
     if (rows_.empty()) return;
     // The kernel open is block i of the chain: kernels are accounted one per block, in call order.
     const KernelRecord& record = *rows_[i];
     const velmozel::RecordFields fields = record.fields();
     const unsigned char* base = records_[i];
-    velmozel::AccountOperand operands[kOperands];
+    velmozel::AccountOperand operands[2 * kOperands];
     size_t operand_count = 0;
     for (size_t o = 0; o < p.operand_count; ++o) {
-        const FieldLayout* f = FieldAt(fields, p.operands[o]);
-        if (f == nullptr) continue;
-        const size_t element = (p.operands[o] - f->offset) / ElemSize(f->type);
-        operands[operand_count++] = velmozel::AccountOperand{
-            f->name, static_cast<uint32_t>(element), ElementValue(f->type, base + f->offset, element)};
+        // The record of the call holding it, and its field there.
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            if (p.operands[o] < records_[r] || p.operands[o] >= records_[r] + rows_[r]->size) continue;
+            const size_t at = static_cast<size_t>(p.operands[o] - records_[r]);
+            const FieldLayout* f = FieldAt(rows_[r]->fields(), at);
+            if (f == nullptr) break;
+            const size_t element = (at - f->offset) / ElemSize(f->type);
+            operands[operand_count++] =
+                velmozel::AccountOperand{rows_[r]->slot, f->name, static_cast<uint32_t>(element), -1,
+                                         ElementValue(f->type, p.operand_bytes[o], 0)};
+            break;
+        }
+    }
+    // The kernel's last read of each parameter named: what it wrote.
+    const velmozel::AccountKernel& kernel = Account().kernels[i];
+    for (size_t q = 0; q < p.param_count; ++q) {
+        for (size_t r = ReadCount(); r-- > kernel.first_read;) {
+            const velmozel::AccountRead& read = Reads()[r];
+            if (read.param != p.params[q]) continue;
+            const double value = read.written != nullptr && read.written_count > 0
+                                     ? static_cast<double>(read.written[0])
+                                     : 0.0;
+            operands[operand_count++] =
+                velmozel::AccountOperand{record.slot, read.field, 0, read.param, value};
+            break;
+        }
     }
     for (size_t k = 0; k < fields.count; ++k) {
         const FieldLayout& f = fields.fields[k];
@@ -311,10 +337,13 @@ void EngineAccount::NameChange(const PendingChange& p) {
         c.field = f.name;
         c.field_offset = static_cast<uint32_t>(f.offset);
         c.field_bytes = static_cast<uint32_t>(FieldBytes(f));
-        c.cause = p.cause;
-        c.rule = p.rule != nullptr
-                     ? p.rule
-                     : RowRule(RowAt(record, row_offsets_, row_bytes_, f.offset, FieldBytes(f)));
+        // A computation over a field whose row the kernel recomputes from something else than the read: the
+        // tuned value does not reach the record.
+        const TunedParamSpec* row = RowAt(record, row_offsets_, row_bytes_, f.offset, FieldBytes(f));
+        const bool recomputed = row != nullptr && row->use == TunedUse::kRecomputed &&
+                                row_offsets_[static_cast<size_t>(row - TunedParams(count))] == f.offset;
+        c.cause = p.cause == ChangeCause::kComputed && recomputed ? ChangeCause::kRecomputed : p.cause;
+        c.rule = p.rule != nullptr ? p.rule : RowRule(row);
         c.first_element = static_cast<uint32_t>(first);
         c.element_count = static_cast<uint32_t>(end - first);
         c.value_count = static_cast<uint32_t>(std::min(end - first, before_.size()));

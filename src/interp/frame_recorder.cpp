@@ -188,7 +188,7 @@ void FrameRecorder::Lacks(velmozel::KernelNeed need, bool withheld) {
 
 void FrameRecorder::BeginChange(const void* region, size_t bytes, velmozel::ChangeCause cause,
                                 const char* rule, const void* const* operands, size_t operand_count,
-                                const void* before) {
+                                const int* params, size_t param_count, const void* before) {
     const unsigned char* at = static_cast<const unsigned char*>(region);
     // A region outside the kernel's record, or beyond the room, is left out.
     if (!open_ || pending_count_ == kMaxOpenChanges || at < base_ || at + bytes > base_ + size_ ||
@@ -210,11 +210,15 @@ void FrameRecorder::BeginChange(const void* region, size_t bytes, velmozel::Chan
     p.after = at;
     p.cause = cause;
     p.rule = rule;
+    // The engine names the operands, whatever record of the call they lie in.
     for (size_t i = 0; i < operand_count && i < PendingChange::kMaxOperands; ++i) {
         const unsigned char* o = static_cast<const unsigned char*>(operands[i]);
-        if (o < base_ || o >= base_ + size_) continue;
-        p.operands[p.operand_count++] = static_cast<size_t>(o - base_);
+        p.operands[p.operand_count] = o;
+        std::memcpy(p.operand_bytes[p.operand_count], o, sizeof p.operand_bytes[0]);
+        ++p.operand_count;
     }
+    for (size_t i = 0; i < param_count && i < PendingChange::kMaxOperands; ++i)
+        p.params[p.param_count++] = params[i];
 }
 
 void FrameRecorder::EndChange() {

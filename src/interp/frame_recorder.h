@@ -90,10 +90,11 @@ class FrameRecorder {
     // A change of the kernel open to its record: `bytes` bytes at `region` (inside the kernel's record)
     // before the change (or, where the kernel computes the change apart from the record, the `bytes` at
     // `before`: what the region would hold without it), kept until EndChange, which records what changed
-    // with its cause, its rule and the values of `operands` (element addresses inside the kernel's record)
-    // at that time.
+    // with its cause and its rule. What it is computed from: the elements at `operands` (in any record of
+    // the call) as they hold now, and what the kernel's reads of the parameters `params` wrote.
     void BeginChange(const void* region, size_t bytes, velmozel::ChangeCause cause, const char* rule,
-                     const void* const* operands, size_t operand_count, const void* before = nullptr);
+                     const void* const* operands, size_t operand_count, const int* params = nullptr,
+                     size_t param_count = 0, const void* before = nullptr);
     void EndChange();
 
     // What a change kept of its region (the bytes before the change), for the engine to name.
@@ -105,8 +106,11 @@ class FrameRecorder {
         velmozel::ChangeCause cause = velmozel::ChangeCause::kComputed;
         const char* rule = nullptr;
         static constexpr size_t kMaxOperands = 8;
-        size_t operands[kMaxOperands] = {};  // offsets in the kernel's record
+        const unsigned char* operands[kMaxOperands] = {};   // addresses of elements
+        unsigned char operand_bytes[kMaxOperands][4] = {};  // what they held when the change began
         size_t operand_count = 0;
+        int params[kMaxOperands] = {};  // parameters whose reads it is computed from
+        size_t param_count = 0;
     };
 
     // Appends a change of the kernel open (field, elements, values copied) and its operands; false when there

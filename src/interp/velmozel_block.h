@@ -254,18 +254,24 @@ class VELMOZEL_API VelmoZelBlock {
 // A change a kernel makes to its record after its reads, told to the account of the frame when one is kept:
 // the fields of `region` (the kernel's record or a part of it) that differ between the construction and the
 // destruction of this object are recorded with `cause` and `rule` (null: the rule of the field's row), and
-// the values the elements at `from` (in the kernel's record) hold at the destruction as what they were
-// computed from. A computation (kComputed, kRecomputed) records every field of `region`, changed or not: a
-// region computed is the fields the kernel computes there. Without an account it costs one relaxed load and
-// a branch.
+// what it is computed from: the elements at `from` (in any record of the call) as they hold at the
+// construction, and what the kernel's reads of the parameters `from_params` wrote. A computation (kComputed,
+// kRecomputed) records every field of `region`, changed or not: a region computed is the fields the kernel
+// computes there. Without an account it costs one relaxed load and a branch.
 class AccountedChange {
   public:
     template <class Region>
     AccountedChange(const Region& region, velmozel::ChangeCause cause, const char* rule,
-                    std::initializer_list<const void*> from = {})
-        : recorder_(FrameRecorder::Current()) {
-        if (recorder_ != nullptr)
-            recorder_->BeginChange(&region, sizeof(Region), cause, rule, from.begin(), from.size());
+                    std::initializer_list<const void*> from = {}, std::initializer_list<int> from_params = {})
+        : AccountedChange(&region, sizeof(Region), cause, rule, from, from_params) {}
+    // The same over the fields from `first` through `last` of one record.
+    template <class First, class Last>
+    static AccountedChange Fields(const First& first, const Last& last, velmozel::ChangeCause cause,
+                                  const char* rule, std::initializer_list<const void*> from = {},
+                                  std::initializer_list<int> from_params = {}) {
+        const unsigned char* begin = reinterpret_cast<const unsigned char*>(&first);
+        const unsigned char* end = reinterpret_cast<const unsigned char*>(&last) + sizeof(Last);
+        return AccountedChange(begin, static_cast<size_t>(end - begin), cause, rule, from, from_params);
     }
     // The same for a change the kernel computes apart from its record and writes at once: `before` is what
     // `region` would hold without it.
@@ -273,7 +279,7 @@ class AccountedChange {
     AccountedChange(const Region& region, const Region& before, velmozel::ChangeCause cause, const char* rule)
         : recorder_(FrameRecorder::Current()) {
         if (recorder_ != nullptr)
-            recorder_->BeginChange(&region, sizeof(Region), cause, rule, nullptr, 0, &before);
+            recorder_->BeginChange(&region, sizeof(Region), cause, rule, nullptr, 0, nullptr, 0, &before);
     }
     ~AccountedChange() {
         if (recorder_ != nullptr) recorder_->EndChange();
@@ -284,6 +290,14 @@ class AccountedChange {
     AccountedChange& operator=(const AccountedChange&) = delete;
 
   private:
+    AccountedChange(const void* region, size_t bytes, velmozel::ChangeCause cause, const char* rule,
+                    std::initializer_list<const void*> from, std::initializer_list<int> from_params)
+        : recorder_(FrameRecorder::Current()) {
+        if (recorder_ != nullptr)
+            recorder_->BeginChange(region, bytes, cause, rule, from.begin(), from.size(), from_params.begin(),
+                                   from_params.size());
+    }
+
     FrameRecorder* recorder_;
 };
 

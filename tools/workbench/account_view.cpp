@@ -276,8 +276,10 @@ OJson ChangeToJson(const FrameAccount& a, const AccountChange& c, bool full) {
     OJson from = OJson::array();
     for (uint32_t o = c.first_operand; o < c.first_operand + c.operand_count && o < a.operand_count; ++o) {
         OJson op = OJson::object();
+        op["record"] = a.operands[o].record;
         op["field"] = a.operands[o].field;
         op["element"] = a.operands[o].element;
+        if (a.operands[o].param >= 0) op["param"] = a.operands[o].param;
         op["value"] = NumberJson(a.operands[o].value);
         from.push_back(std::move(op));
     }
@@ -334,8 +336,13 @@ std::string ChangeText(const FrameAccount& a, const AccountChange& c) {
         for (uint32_t o = c.first_operand; o < c.first_operand + c.operand_count && o < a.operand_count;
              ++o) {
             const velmozel::AccountOperand& op = a.operands[o];
-            text += (o == c.first_operand ? "" : ", ") + std::string(op.field) +
-                    (op.element > 0 ? "[" + std::to_string(op.element) + "]" : "") + " = " + Number(op.value);
+            const bool own =
+                c.kernel < a.kernel_count && std::string(op.record) == a.kernels[c.kernel].record;
+            text += (o == c.first_operand ? "" : ", ") +
+                    (own ? std::string() : std::string(op.record) + ".") + op.field +
+                    (op.element > 0 ? "[" + std::to_string(op.element) + "]" : "") +
+                    (op.param >= 0 ? " (as parameter " + std::to_string(op.param) + " read)" : "") + " = " +
+                    Number(op.value);
         }
     }
     text += ", was " + ValuesText(c.before, c.value_count);

@@ -33,12 +33,14 @@ bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_ke
     TunedReads::CopyDefaults(TunedReader::kAf, cfg, d);
     {
         AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
-                                "filter1_shift from the weighted sum of filter1_coeffs");
+                                "filter1_shift from the weighted sum of filter1_coeffs",
+                                {&cfg.filter1_coeffs[0]});
         cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     }
     {
         AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
-                                "filter2_shift from the weighted sum of filter2_coeffs");
+                                "filter2_shift from the weighted sum of filter2_coeffs",
+                                {&cfg.filter2_coeffs[0]});
         cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
     }
     return true;
@@ -80,12 +82,14 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     {
         AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
-                                "filter1_shift from the weighted sum of filter1_coeffs");
+                                "filter1_shift from the weighted sum of filter1_coeffs",
+                                {&cfg.filter1_coeffs[0]});
         cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     }
     {
         AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
-                                "filter2_shift from the weighted sum of filter2_coeffs");
+                                "filter2_shift from the weighted sum of filter2_coeffs",
+                                {&cfg.filter2_coeffs[0]});
         cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
     }
     return true;

@@ -55,9 +55,10 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 0, 9);
     {
-        AccountedChange change(c.fir_tap2, velmozel::ChangeCause::kComputed,
-                               "the filter normalised so that fir_centre + 2 fir_tap1 + 2 fir_tap2 = 32",
-                               {&c.fir_centre, &c.fir_tap1});
+        const auto change =
+            AccountedChange::Fields(c.fir_centre, c.fir_tap2, velmozel::ChangeCause::kComputed,
+                                    "the filter normalised so that fir_centre + 2 fir_tap1 + 2 fir_tap2 = 32",
+                                    {&c.fir_centre, &c.fir_tap1});
         CheckFilterValidity(cfg_);
     }
     reads.Plain(c, d, 10, 2);

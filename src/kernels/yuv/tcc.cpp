@@ -161,9 +161,9 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     if (reads.Read(kParamBlend, blend) == ReadOutcome::kTuned) v = blend;
 
     // Blend weights in 8-bit arithmetic: v = 8 gives 3, 8, 0.
-    AccountedChange shift(cfg_->blend_shift, velmozel::ChangeCause::kComputed, kBlendRule);
-    AccountedChange weight_0(cfg_->blend_weight_0, velmozel::ChangeCause::kComputed, kBlendRule);
-    AccountedChange weight_1(cfg_->blend_weight_1, velmozel::ChangeCause::kComputed, kBlendRule);
+    const auto change =
+        AccountedChange::Fields(cfg_->blend_shift, cfg_->blend_weight_1, velmozel::ChangeCause::kComputed,
+                                kBlendRule, {}, {kParamBlend});
     if (v >= 0) {
         cfg_->blend_shift = 3;
         cfg_->blend_weight_0 = static_cast<uint8_t>(v);
