@@ -73,12 +73,16 @@ void EngineDriver::EnableAccount(bool on) {
 }
 
 const velmozel::FrameAccount* EngineDriver::Account(int pipe) const {
-    if (single_) return pipe == 0 ? single_->Account() : nullptr;
+    const velmozel::FrameAccount* account = nullptr;
+    if (single_) {
+        account = pipe == 0 ? single_->Account() : nullptr;
+    } else {
 #if VELMOZEL_VEK
-    return vek_->Account(pipe);
-#else
-    return nullptr;
+        account = vek_->Account(pipe);
 #endif
+    }
+    // Before the first call after enabling there is nothing to account for.
+    return account != nullptr && account->sequence > 0 ? account : nullptr;
 }
 
 void EngineDriver::Run(const std::array<const OrlaZelRuntimeParams*, 2>& rts) {

@@ -74,7 +74,7 @@ class EngineDriver {
 
     // Every engine keeps the account of its calls from now on (velmozel/frame_account.h), or stops.
     void EnableAccount(bool on);
-    // The account of pipe `pipe`'s last call; null while it is off.
+    // The account of pipe `pipe`'s last call; null while it is off, and before its first call.
     const velmozel::FrameAccount* Account(int pipe) const;
 
     void Run(const std::array<const OrlaZelRuntimeParams*, 2>& rts);
