@@ -288,8 +288,12 @@ OJson ChangeToJson(const FrameAccount& a, const AccountChange& c, bool full) {
 }
 
 std::string ReadText(const AccountRead& r) {
-    if (r.outcome != ReadOutcome::kTuned) return std::string(r.field) + ": default: " + DefaultWhy(r);
-    std::string text = std::string(r.field) + " <- " + r.reader + " parameter " + std::to_string(r.param);
+    return std::string(r.field) + (r.outcome == ReadOutcome::kTuned ? " <- " : ": default: ") + ReadOrigin(r);
+}
+
+std::string ReadOrigin(const AccountRead& r) {
+    if (r.outcome != ReadOutcome::kTuned) return DefaultWhy(r);
+    std::string text = std::string(r.reader) + " parameter " + std::to_string(r.param);
     text += r.unit ? " (a unit: breakpoints, slopes, intercepts)" : "";
     text += " of tuning record " + std::to_string(r.tuning_record);
     if (r.fell_back)

@@ -51,6 +51,8 @@ nlohmann::ordered_json ReadToJson(const velmozel::AccountRead& read, bool full);
 nlohmann::ordered_json ChangeToJson(const velmozel::FrameAccount& account,
                                     const velmozel::AccountChange& change, bool full);
 std::string ReadText(const velmozel::AccountRead& read);
+// ReadText without the field: where a tuned read's value came from, or why the field kept its default.
+std::string ReadOrigin(const velmozel::AccountRead& read);
 std::string ChangeText(const velmozel::FrameAccount& account, const velmozel::AccountChange& change);
 
 }  // namespace velmozel::workbench
