@@ -446,6 +446,34 @@ std::string AccountText(const FrameAccount& a, const AccountFilter& f) {
     return text;
 }
 
+OJson AccountFieldsJson(const FrameAccount& a) {
+    OJson kernels = OJson::array();
+    for (size_t i = 0; i < a.kernel_count; ++i) {
+        const AccountKernel& k = a.kernels[i];
+        OJson fields = OJson::array();
+        for (uint32_t r = k.first_read; r < k.first_read + k.read_count && r < a.read_count; ++r) {
+            const AccountRead& read = a.reads[r];
+            const bool tuned = read.outcome == ReadOutcome::kTuned;
+            fields.push_back(OJson{{"field", read.field},
+                                   {"kind", tuned ? "tuned" : "default"},
+                                   {"text", (tuned ? "" : "default: ") + ReadOrigin(read)},
+                                   {"block", read.block},
+                                   {"param", read.param}});
+        }
+        for (size_t c = 0; c < a.change_count; ++c)
+            if (a.changes[c].kernel == i)
+                fields.push_back(OJson{{"field", a.changes[c].field},
+                                       {"kind", "change"},
+                                       {"text", ChangeText(a, a.changes[c])}});
+        const std::string note = KernelNote(a, k);
+        kernels.push_back(OJson{{"record", k.record},
+                                {"published", k.published},
+                                {"note", note.empty() ? OJson(nullptr) : OJson(note)},
+                                {"fields", std::move(fields)}});
+    }
+    return kernels;
+}
+
 OJson FieldOrigin(const FrameAccount& a, const std::string& slot, size_t offset, size_t bytes, bool full) {
     OJson j = OJson::object();
     j["record"] = slot;

@@ -46,6 +46,11 @@ std::string KernelNote(const velmozel::FrameAccount& account, const velmozel::Ac
 nlohmann::ordered_json FieldOrigin(const velmozel::FrameAccount& account, const std::string& slot,
                                    size_t offset, size_t bytes, bool full);
 
+// Per kernel record, each field the account names with one line for people of where it came from, for a
+// field picker: [{"record", "published", "note", "fields": [{"field", "kind" ("tuned", "default" or
+// "change"), "text", and for a read its "block" and "param"}]}], reads first, then changes.
+nlohmann::ordered_json AccountFieldsJson(const velmozel::FrameAccount& account);
+
 // One read and one change as AccountToJson writes them, and for people.
 nlohmann::ordered_json ReadToJson(const velmozel::AccountRead& read, bool full);
 nlohmann::ordered_json ChangeToJson(const velmozel::FrameAccount& account,
