@@ -216,6 +216,9 @@ int main(int argc, char** argv) {
     replay_cmd->add_option(
         "--id", replay.id,
         "dump id of the one pipe to replay (default: the only id, or ids 1 and 2 together)");
+    replay_cmd->add_flag("--explain", replay.explain,
+                         "name where each differing field came from, as the engine's account of the replayed "
+                         "call says (its tuned parameter, nodes and weights, or what changed it)");
     replay_cmd->add_flag("--strict", replay.strict,
                          "exit 1 for any difference, also in records whose inputs the dumps lack");
     replay_cmd->callback([&]() { status = ReplayCommand(replay); });
