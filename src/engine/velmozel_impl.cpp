@@ -232,9 +232,22 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
     params_.ull2_valid = false;
 }
 
+template <class Call>
+void VelmoZelImpl::CallBlocks(Call call) {
+    if (!account_on_) {
+        for (const auto& block : blocks_) call(*block);
+        return;
+    }
+    // The reads and the blocks write into the account as they go, each block into its kernel's part.
+    FrameRecorder::Scope recording(&account_);
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        account_.BeginBlock(i);
+        call(*blocks_[i]);
+        account_.EndBlock(i, output_, cp_output_);
+    }
+}
+
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
-    // With the account on, the reads and the blocks write into it as they go.
-    FrameRecorder::Scope recording(account_on_ ? &account_ : nullptr);
     if (account_on_)
         account_.BeginCall(velmozel::AccountCall::kRun, rt, pipe_version_,
                            static_cast<uint32_t>(params_.cpffs.size()));
@@ -244,11 +257,9 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     // whose gage values are those of their last evaluation take the values it gave.
     {
         TunedEvaluations::Scope kept(evaluations_);
-        for (size_t i = 0; i < blocks_.size(); ++i) {
-            if (account_on_) account_.BeginBlock(i);
-            blocks_[i]->Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
-            if (account_on_) account_.EndBlock(i, output_, cp_output_);
-        }
+        CallBlocks([&](VelmoZelBlock& block) {
+            block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+        });
     }
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
@@ -259,16 +270,13 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
     LogReset(rt);
-    FrameRecorder::Scope recording(account_on_ ? &account_ : nullptr);
     if (account_on_)
         account_.BeginCall(velmozel::AccountCall::kReset, rt, pipe_version_,
                            static_cast<uint32_t>(params_.cpffs.size()));
     PlanStatisticsGrids(rt);
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-        if (account_on_) account_.BeginBlock(i);
-        blocks_[i]->Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
-        if (account_on_) account_.EndBlock(i, output_, cp_output_);
-    }
+    CallBlocks([&](VelmoZelBlock& block) {
+        block.Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+    });
     ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
 }

@@ -73,6 +73,10 @@ class VELMOZEL_API VelmoZelImpl {
     void RunUll2Step(const OrlaZelRuntimeParams& rt);
     void WriteDumps(const OrlaZelRuntimeParams& rt);
     void StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count);
+    // `call` for every block of the chain, in order; with the account on, each inside its kernel's part of
+    // it.
+    template <class Call>
+    void CallBlocks(Call call);
     void FreeTuning();
 
     zel_parameters params_;

@@ -142,22 +142,24 @@ ReadOutcome ExplainedValue(Blocks block, std::vector<CPFF*> const& cpffs,
         e.grid_fault = param_machines[VelmoZelBlock::GetDomainID(isp, param->domain_id)].GridFaultOf();
     if (fault != ReadOutcome::kTuned) return fault;
 
-    // The read itself, as the block base makes it.
-    if (!VelmoZelBlock::CalcDomain(isp, param, param_machines, gage_values, out_type, out, out_bytes))
+    // The read itself, as the block base makes it (CalcDomain: its checks are ReadFault's, then the blend of
+    // the domain's axes at the gage values, which the account reads as well).
+    InterpMachine const& machine = param_machines[VelmoZelBlock::GetDomainID(isp, param->domain_id)];
+    const Type stored = static_cast<Type>(param->type);
+    const AxesBlend blend = BlendAt(machine, gage_values);
+    if (out == nullptr ||
+        !BlendElements(blend, stored, param->data.get(), elements, InterpolateStoreWidth(out_type), out))
         return ReadOutcome::kInvalidGrid;
 
     if (entry == nullptr) return ReadOutcome::kTuned;
-    InterpMachine const& machine = param_machines[VelmoZelBlock::GetDomainID(isp, param->domain_id)];
     Brackets(machine, gage_values, e,
              [](InterpMachine::Bracket const& b, float v) { return UpperNodeWeight(b, v); });
     Nodes(machine, e);
-    const Type stored = static_cast<Type>(param->type);
     if (double* values = recorder.Doubles(static_cast<size_t>(elements) * (e.node_count + 1))) {
         NodeValues(param, elements, elements, e, values, static_cast<size_t>(elements));
         e.node_values = values;
         e.values_per_node = static_cast<uint32_t>(elements);
         double* interpolated = values + static_cast<size_t>(elements) * e.node_count;
-        const AxesBlend blend = BlendAt(machine, gage_values);
         for (long long i = 0; i < elements; ++i)
             interpolated[i] = BlendedValue(blend, stored, param->data.get(), elements, i);
         e.interpolated = interpolated;

@@ -6,17 +6,12 @@
 
 namespace {
 
-// Scopes with a recorder open in the process, and the recorder of this thread's innermost one.
-std::atomic<int> g_open_scopes{0};
+// The recorder of this thread's innermost scope.
 thread_local FrameRecorder* g_current = nullptr;
 
 }  // namespace
 
 FrameRecorder::~FrameRecorder() = default;
-
-bool FrameRecorder::AnyScopeOpen() {
-    return g_open_scopes.load(std::memory_order_relaxed) != 0;
-}
 
 FrameRecorder* FrameRecorder::CurrentOnThread() {
     return g_current;
@@ -24,12 +19,12 @@ FrameRecorder* FrameRecorder::CurrentOnThread() {
 
 FrameRecorder::Scope::Scope(FrameRecorder* recorder) : outer_(g_current), counted_(recorder != nullptr) {
     g_current = recorder;
-    if (counted_) g_open_scopes.fetch_add(1, std::memory_order_relaxed);
+    if (counted_) open_scopes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 FrameRecorder::Scope::~Scope() {
     g_current = outer_;
-    if (counted_) g_open_scopes.fetch_sub(1, std::memory_order_relaxed);
+    if (counted_) open_scopes_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FrameRecorder::Reserve(const Room& room) {

@@ -13,6 +13,7 @@
 // Nothing here allocates after Reserve: an entry or value that does not fit is counted in `dropped` and left
 // out.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -132,7 +133,10 @@ class FrameRecorder {
     virtual void NameChange(const PendingChange& change) = 0;
 
   private:
-    static bool AnyScopeOpen();
+    // Scopes with a recorder open in the process: read inline, so that the frame path of an engine without
+    // an account pays one load and a branch.
+    static inline std::atomic<int> open_scopes_{0};
+    static bool AnyScopeOpen() { return open_scopes_.load(std::memory_order_relaxed) != 0; }
     static FrameRecorder* CurrentOnThread();
     void Publish();
 
