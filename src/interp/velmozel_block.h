@@ -170,8 +170,10 @@ class VELMOZEL_API VelmoZelBlock {
 
     // The tuned reads of one kernel for one frame, each made from its row of the table of tuned reads
     // (kernels/tuned_params.h). Every read of a kernel, plain or its own, goes through Read, which knows the
-    // row and says why it did or did not write: the one place where a frame's account of what it read (the
-    // row, the gage values, what was written or why the default stands) can be taken.
+    // row and says why it did or did not write: the one place where the account of a frame takes what each
+    // read did (with an account kept, each read is made as interp/explained_read.h makes it, telling the
+    // recorder of the call the tuning record, section, gage values, nodes, weights and values, or why the
+    // default stands).
     class TunedReads {
       public:
         TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
