@@ -142,10 +142,6 @@ bool KeepsChange(const AccountFilter& f, const FrameAccount& a, const AccountKer
     return false;
 }
 
-size_t KernelIndex(const FrameAccount& a, const AccountKernel& k) {
-    return static_cast<size_t>(&k - a.kernels);
-}
-
 }  // namespace
 
 bool AccountFilter::Check(const std::string& kernel, std::string& error) {
@@ -472,33 +468,6 @@ OJson AccountFieldsJson(const FrameAccount& a) {
                                 {"fields", std::move(fields)}});
     }
     return kernels;
-}
-
-OJson FieldOrigin(const FrameAccount& a, const std::string& slot, size_t offset, size_t bytes, bool full) {
-    OJson j = OJson::object();
-    j["record"] = slot;
-    OJson reads = OJson::array();
-    OJson changes = OJson::array();
-    const AccountKernel* k = AccountKernelOf(a, slot);
-    if (k != nullptr) {
-        const std::string note = KernelNote(a, *k);
-        if (!note.empty()) j["note"] = note;
-        for (uint32_t r = k->first_read; r < k->first_read + k->read_count && r < a.read_count; ++r) {
-            const AccountRead& read = a.reads[r];
-            if (read.field_offset < offset + bytes && offset < size_t{read.field_offset} + read.field_bytes)
-                reads.push_back(ReadToJson(read, full));
-        }
-        const size_t index = KernelIndex(a, *k);
-        for (size_t c = 0; c < a.change_count; ++c) {
-            const AccountChange& change = a.changes[c];
-            if (change.kernel == index && change.field_offset < offset + bytes &&
-                offset < size_t{change.field_offset} + change.field_bytes)
-                changes.push_back(ChangeToJson(a, change, full));
-        }
-    }
-    j["reads"] = std::move(reads);
-    j["changes"] = std::move(changes);
-    return j;
 }
 
 }  // namespace velmozel::workbench

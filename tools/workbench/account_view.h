@@ -39,13 +39,6 @@ const velmozel::AccountKernel* AccountKernelOf(const velmozel::FrameAccount& acc
 // ..."); empty when it is neither.
 std::string KernelNote(const velmozel::FrameAccount& account, const velmozel::AccountKernel& kernel);
 
-// What the account says of the bytes [offset, offset + bytes) of the record in `slot` (a field of its record
-// layout): the reads whose fields overlap them and the changes to them, as AccountToJson writes those, in
-// {"record", "field", "reads", "changes", "note"}; "reads" and "changes" are empty arrays when the account
-// says nothing of them.
-nlohmann::ordered_json FieldOrigin(const velmozel::FrameAccount& account, const std::string& slot,
-                                   size_t offset, size_t bytes, bool full);
-
 // Per kernel record, each field the account names with one line for people of where it came from, for a
 // field picker: [{"record", "published", "note", "fields": [{"field", "kind" ("tuned", "default" or
 // "change"), "text", and for a read its "block" and "param"}]}], reads first, then changes.
