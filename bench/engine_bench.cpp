@@ -69,6 +69,7 @@ struct RunOptions {
     bool new_grids = false;  // new shading grids every frame
     bool new_gains = false;  // another analog gain every frame, so every tuned parameter is evaluated anew
     BenchTuning tuning = BenchTuning::kExample;
+    bool account = false;  // the engine keeps the account of every call (velmozel/frame_account.h)
 };
 
 // Run with every input: the frame the camera stack hands over 60 times a second.
@@ -89,6 +90,7 @@ void BM_Run(benchmark::State& state, uint16_t width, uint16_t height, RunOptions
     }
     RuntimeRecord other(frame);
     VelmoZelRuntimeParams rts[2] = {ToVelmo(e.record.rt()), ToVelmo(other.rt())};
+    e.zel.EnableAccount(o.account);
     e.zel.Run(rts[0]);  // the first frame after creation is not timed
     const bool alternate = o.new_gains || o.new_grids;
     int64_t frame_id = 0;
@@ -526,6 +528,14 @@ void RegisterEngineBenchmarks() {
     }
     run("RunNewGains", Size{1920, 1080}, with(example, false, true));
     run("RunNewGains/FullTuning", Size{1920, 1080}, with(full, false, true));
+    // The same frames with the account of every call kept.
+    auto accounted = [](RunOptions o) {
+        o.account = true;
+        return o;
+    };
+    run("Run/Account", Size{1920, 1080}, accounted(example));
+    run("Run/Account/FullTuning", Size{1920, 1080}, accounted(full));
+    run("RunNewGains/Account/FullTuning", Size{1920, 1080}, accounted(with(full, false, true)));
     for (const Size& size : {Size{1920, 1080}, Size{4096, 3072}}) {
         for (const int defects : {1000, 10000}) {
             RunOptions o;

@@ -229,6 +229,11 @@ void PrintSummary(const CapturingReporter& r) {
                    "RunNewGrids/FullTuning/1920x1080", "MemcpyFloor");
     PrintInfoRatio(r, "Full tuning, new grids every frame: Run 4096x3072 / 1920x1080",
                    "RunNewGrids/FullTuning/4096x3072", "RunNewGrids/FullTuning/1920x1080");
+    PrintInfoRatio(r, "The account kept: Run 1920x1080, on / off", "Run/Account/1920x1080", "Run/1920x1080");
+    PrintInfoRatio(r, "  full tuning, on / off", "Run/Account/FullTuning/1920x1080",
+                   "Run/FullTuning/1920x1080");
+    PrintInfoRatio(r, "  full tuning, new gain every frame, on / off",
+                   "RunNewGains/Account/FullTuning/1920x1080", "RunNewGains/FullTuning/1920x1080");
     PrintCostModel(r, library);
     PrintTrace(r);
 }

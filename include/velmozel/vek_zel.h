@@ -6,6 +6,7 @@
 /// together produce a video-HDR frame from a short and a long exposure.
 
 #include "velmozel/export.h"
+#include "velmozel/frame_account.h"
 #include "velmozel/types.h"
 
 class VelmoZelImpl;
@@ -28,6 +29,16 @@ class VELMOZEL_API Vek_Zel {
     void Run(OrlaZelRuntimeParams* rts, int count);
     /// Resets every engine with the same runtime record.
     void Reset(OrlaZelRuntimeParams rt);
+
+    /// Keeps the account of every later Run and Reset of the engine of pipe `pipe`
+    /// (velmozel/frame_account.h), or stops keeping it; nothing for a pipe outside 0 .. Count() - 1. As
+    /// VelmoZel::EnableAccount. What Run changes in the second pipe's records after its engine ran (the
+    /// paired exposures, the first pipe's configuration copied) is in the second pipe's account too
+    /// (ChangeCause::kFirstPipe).
+    void EnableAccount(int pipe, bool on);
+    /// The account of the last call of the engine of pipe `pipe`; null while it is off or for a pipe outside
+    /// 0 .. Count() - 1.
+    const velmozel::FrameAccount* Account(int pipe) const;
 
     /// The number of engines, and engine i (null outside 0 .. count - 1).
     int Count() const { return count_; }

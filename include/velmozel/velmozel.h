@@ -13,6 +13,7 @@
 
 #include "velmozel/effects.h"
 #include "velmozel/export.h"
+#include "velmozel/frame_account.h"
 #include "velmozel/log.h"
 #include "velmozel/records.h"
 #include "velmozel/tuning_check.h"
@@ -38,6 +39,14 @@ class VELMOZEL_API VelmoZel {
     void Reset(VelmoZelRuntimeParams rt);
     /// Copies every field of `in` into `out`; linear_gamma, copy_main_config and ull2_enable become 0.
     void ConvertRuntimeVelmoToOrla(const VelmoZelRuntimeParams& in, OrlaZelRuntimeParams& out);
+
+    /// Keeps the account of every later Run and Reset (velmozel/frame_account.h), or stops keeping it.
+    /// Enabling reserves its room (the one call that allocates for it); disabling frees it. The records the
+    /// pipe receives are the same either way.
+    void EnableAccount(bool on);
+    /// The account of the last Run or Reset since the account was enabled (empty before the first); null
+    /// while it is off. It stays valid until the next Run, Reset or EnableAccount.
+    const velmozel::FrameAccount* Account() const;
 
   private:
     VelmoZelImpl* impl_;

@@ -4,11 +4,13 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "account_view.h"
 #include "call_plan.h"
 #include "engine_driver.h"
 #include "errors.h"
@@ -39,6 +41,39 @@ py::list PipeDicts(const Snapshot& s, const std::vector<const velmozel::RecordLa
     return pipes;
 }
 
+// What the engines' accounts of the last call say, copied out: per pipe, why each record is null or on its
+// defaults, and with `explain` the whole account as the workbench writes it (JSON text).
+struct Accounts {
+    std::vector<std::map<std::string, std::string>> notes;
+    std::vector<std::string> json;
+};
+
+Accounts CopyAccounts(const EngineDriver& driver, bool explain) {
+    Accounts a;
+    for (int k = 0; k < driver.pipes(); ++k) {
+        std::map<std::string, std::string> notes;
+        const velmozel::FrameAccount* account = driver.Account(k);
+        if (account != nullptr)
+            for (size_t i = 0; i < account->kernel_count; ++i) {
+                const std::string note = KernelNote(*account, account->kernels[i]);
+                if (!note.empty()) notes[account->kernels[i].record] = note;
+            }
+        a.notes.push_back(std::move(notes));
+        if (explain)
+            a.json.push_back(account != nullptr
+                                 ? AccountToJson(*account, AccountFilter{}, true)
+                                       .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)
+                                 : std::string("null"));
+    }
+    return a;
+}
+
+py::list NotesList(const Accounts& a) {
+    py::list pipes;
+    for (const auto& notes : a.notes) pipes.append(py::cast(notes));
+    return pipes;
+}
+
 std::optional<std::string> OptionalBytes(const py::object& o) {
     if (o.is_none()) return std::nullopt;
     return std::string(py::cast<py::bytes>(o));
@@ -59,7 +94,9 @@ class Engine {
         if (tuning_) blob_ = BlobOf(*tuning_);
     }
 
-    py::object Call(bool reset, const std::optional<std::string>& frame, const py::object& slot_names) {
+    // The records of the call, and with `explain` the account of each pipe as JSON text (None without).
+    py::tuple Call(bool reset, const std::optional<std::string>& frame, const py::object& slot_names,
+                   bool explain) {
         const std::vector<const velmozel::RecordLayout*> slots = SlotLayouts(slot_names);
         Advance(reset, frame);
         const CallRecords rts = {{&records_[0]->rt(), &records_[1]->rt()}};
@@ -67,8 +104,11 @@ class Engine {
         std::string error;
         {
             py::gil_scoped_release unlocked;
-            if (!driver_)
+            if (!driver_) {
                 driver_ = EngineDriver::Create(setup_, pipes_, tuning_ ? &blob_ : nullptr, rts, error);
+                // The account of every call after the creation says why a record is null or on its defaults.
+                if (driver_) driver_->EnableAccount(true);
+            }
             if (driver_) {
                 if (reset) {
                     driver_->Reset(rts);
@@ -76,12 +116,17 @@ class Engine {
                     driver_->Run(rts);
                 }
                 snapshot = Copy(*driver_, slots);
+                accounts_ = CopyAccounts(*driver_, explain);
             }
         }
         if (!driver_) RaiseError(error);
         py::list pipes = PipeDicts(snapshot, slots);
-        return pipes_ == 1 ? py::object(pipes[0]) : py::object(pipes);
+        py::object records = pipes_ == 1 ? py::object(pipes[0]) : py::object(pipes);
+        return py::make_tuple(records,
+                              explain ? py::object(py::cast(accounts_.json)) : py::object(py::none()));
     }
+
+    py::list notes() const { return NotesList(accounts_); }
 
     int64_t frame_id() const { return records_[0] ? records_[0]->rt().frame_id : cursor_.next_frame_id; }
     int pipes() const { return pipes_; }
@@ -123,6 +168,7 @@ class Engine {
     SceneCursor cursor_;
     std::unique_ptr<RuntimeRecord> records_[2];
     std::unique_ptr<EngineDriver> driver_;
+    Accounts accounts_;
 };
 
 // The pipe count a scene (JSON text, or the file at `path`) asks for; 0 when it does not say, or cannot be
@@ -136,7 +182,7 @@ int ScenePipes(const std::string& text, const std::string& path) {
 
 py::list RunScene(const std::string& text, const std::string& path, const py::object& tuning,
                   std::optional<int> pipe_count, std::optional<int> pipe_version,
-                  std::optional<int64_t> frames, const py::object& slot_names) {
+                  std::optional<int64_t> frames, const py::object& slot_names, bool explain) {
     const std::vector<const velmozel::RecordLayout*> slots = SlotLayouts(slot_names);
     std::string error;
     Scene scene;
@@ -155,6 +201,7 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
         int64_t index;
         Call call;
         Snapshot records;
+        Accounts accounts;
     };
     std::vector<StepRecords> steps;
     {
@@ -163,8 +210,9 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
         if (!play.Start(scene, pipes, bytes ? &blob : nullptr, frames, error)) {
             if (error.empty()) error = "nothing to run (frames=0)";
         } else {
+            play.driver().EnableAccount(true);
             play.Play([&](int64_t index, const Call& c, const CallRecords&) {
-                steps.push_back({index, c, Copy(play.driver(), slots)});
+                steps.push_back({index, c, Copy(play.driver(), slots), CopyAccounts(play.driver(), explain)});
                 return true;
             });
         }
@@ -179,6 +227,8 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
         step["frame_id"] = s.call.frame_id;
         if (!s.call.step->comment.empty()) step["comment"] = s.call.step->comment;
         step["pipes"] = PipeDicts(s.records, slots);
+        step["notes"] = NotesList(s.accounts);
+        if (explain) step["account"] = s.accounts.json;
         out.append(step);
     }
     return out;
@@ -192,24 +242,30 @@ void BindEngine(py::module_& m) {
              py::arg("pipes"), "Reads the engine setup (the scene's \"engine\" part as JSON text).")
         .def(
             "run",
-            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots) {
-                return e.Call(false, frame, slots);
+            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots, bool explain) {
+                return e.Call(false, frame, slots, explain);
             },
-            py::arg("frame"), py::arg("slots"), "Runs one frame (JSON text in the scene format, or None).")
+            py::arg("frame"), py::arg("slots"), py::arg("explain"),
+            "Runs one frame (JSON text in the scene format, or None): the records, and with `explain` the "
+            "account of each pipe (JSON text).")
         .def(
             "reset",
-            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots) {
-                return e.Call(true, frame, slots);
+            [](Engine& e, const std::optional<std::string>& frame, const py::object& slots, bool explain) {
+                return e.Call(true, frame, slots, explain);
             },
-            py::arg("frame"), py::arg("slots"), "Resets the engine with one frame (JSON text, or None).")
+            py::arg("frame"), py::arg("slots"), py::arg("explain"),
+            "Resets the engine with one frame (JSON text, or None), as run() returns.")
+        .def_property_readonly("notes", &Engine::notes,
+                               "Per pipe, why each record of the last call is null or on its defaults.")
         .def_property_readonly("frame_id", &Engine::frame_id, "The frame id of the last call.")
         .def_property_readonly("pipes", &Engine::pipes, "The number of pipes.")
         .def_property_readonly("pipe_versions", &Engine::pipe_versions, "The pipe version of each pipe.");
     m.def("scene_pipes", &ScenePipes, py::arg("text"), py::arg("path"),
           "The pipe count a scene states (0: not stated, or the scene cannot be read).");
     m.def("run_scene", &RunScene, py::arg("text"), py::arg("path"), py::arg("tuning"), py::arg("pipes"),
-          py::arg("pipe_version"), py::arg("frames"), py::arg("slots"),
-          "Runs a scene (JSON text, or the file at `path`): every step with the records of every pipe.");
+          py::arg("pipe_version"), py::arg("frames"), py::arg("slots"), py::arg("explain"),
+          "Runs a scene (JSON text, or the file at `path`): every step with the records of every pipe, why "
+          "each is null or on its defaults, and with `explain` each pipe's account (JSON text).");
 }
 
 }  // namespace velmozel::python

@@ -46,6 +46,8 @@ class ReadmeExample(unittest.TestCase):
 
         self.assertEqual(names["surface"].shape, (100, 50, 1))
         self.assertEqual(names["out"]["rgbpp"]["ccm.matrix"].shape, (3, 3))
+        self.assertIsInstance(names["account"], velmozel.Account)
+        self.assertIn("frame_params", names["engine"].notes["bnr"])
         self.assertEqual(len(names["steps"]), len(velmozel.run_scene(os.path.join(work, "examples", "scene.json"),
                                                                      tuning=names["tuning"])))
         self.assertTrue(os.path.exists(os.path.join(work, "tuning.bin")))

@@ -143,7 +143,9 @@ class CheckAndParameters(unittest.TestCase):
             self.assertEqual(int(np.prod(p.shape)) if p.shape else 1, p.elements)
             for g in p.gages:
                 self.assertEqual(sorted(g.nodes), g.nodes)
-            out = tool("tuning", "eval", example_blob_path(), "--kernel", p.kernel, "--param", p.param)[1]
+            # (The tool exits 1 for a parameter the engine does not use: the video-HDR ones in libVelmoZel.)
+            out = tool("tuning", "eval", example_blob_path(), "--kernel", p.kernel, "--param", p.param,
+                       check=False)[1]
             self.assertIn("domain %d" % p.domain, out.splitlines()[0])
         self.assertTrue(any(p.reads for p in params))
         # The parameters are frozen dataclasses, as the checker's findings are.

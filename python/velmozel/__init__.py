@@ -8,6 +8,8 @@
 - ``run_scene``: a whole scene, step by step, as ``velmozel run`` plays it.
 - ``diff``: two tunings compared through the engine, as ``velmozel tuning diff`` compares them: a
   ``TuningDiff`` of ``TuningChange``, ``OperatingPoints`` and ``FieldMove`` with NumPy arrays.
+- ``Account`` (with ``KernelAccount``, ``Read``, ``Change``, ...): the engine's account of a call, where
+  every tuned field came from (``Engine.run(..., explain=True)``, ``run_scene(..., explain=True)``).
 - ``Record``: a kernel configuration record, a read-only mapping of its fields to numbers and NumPy arrays in
   their natural shape (one class for the records of both libraries).
 - ``CheckResult``, ``Finding``, ``Location``: the checker's verdict; ``Parameter``, ``GageAxis``,
@@ -25,11 +27,13 @@ itself (``library="single"`` or ``library="vek"``).
 from ._error import Error
 from ._version import __version__
 from ._record import Record
+from .account import Account, Change, GageValue, KernelAccount, LowLight, Node, Operand, Read
 from .check import CheckResult, Finding, GageAxis, KernelRead, Location, Parameter
 from .compare import FieldMove, OperatingPoints, TuningChange, TuningDiff, diff
-from .engine import Engine, Step, run_scene
+from .engine import Engine, Explained, Step, run_scene
 from .tuning import Tuning
 
-__all__ = ["__version__", "CheckResult", "Engine", "Error", "FieldMove", "Finding", "GageAxis", "KernelRead",
-           "Location", "OperatingPoints", "Parameter", "Record", "Step", "Tuning", "TuningChange", "TuningDiff",
-           "diff", "run_scene"]
+__all__ = ["__version__", "Account", "Change", "CheckResult", "Engine", "Error", "Explained", "FieldMove",
+           "Finding", "GageAxis", "GageValue", "KernelAccount", "KernelRead", "Location", "LowLight", "Node",
+           "Operand", "OperatingPoints", "Parameter", "Read", "Record", "Step", "Tuning", "TuningChange",
+           "TuningDiff", "diff", "run_scene"]

@@ -6,11 +6,12 @@ from __future__ import annotations
 import json
 import os
 from collections.abc import Sequence
-from typing import TYPE_CHECKING, Any, NotRequired, Optional, TypedDict, Union
+from typing import TYPE_CHECKING, Any, Literal, NamedTuple, NotRequired, Optional, TypedDict, Union, overload
 
 from ._error import Error
 from ._native import native, plain
 from ._record import Record
+from .account import Account
 from .tuning import TuningSource, tuning_bytes
 
 if TYPE_CHECKING:
@@ -24,7 +25,9 @@ Frame = dict[str, Any]
 
 
 class Step(TypedDict):
-    """One step of a scene as ``run_scene`` returns it."""
+    """One step of a scene as ``run_scene`` returns it: per pipe its records, why each null or default record is
+    so (``notes``: ``{slot: text}``), and with ``explain`` the engine's ``account`` of the call (None for the
+    creation, which precedes the account)."""
 
     step: int
     kind: str
@@ -32,6 +35,16 @@ class Step(TypedDict):
     frame_id: int
     comment: NotRequired[str]
     pipes: list[Records]
+    notes: list[dict[str, str]]
+    account: NotRequired[list[Optional[Account]]]
+
+
+class Explained(NamedTuple):
+    """What ``Engine.run(..., explain=True)`` returns: the ``records`` as ``run`` returns them, and the
+    engine's ``account`` of the call (one per pipe in a list for two pipes)."""
+
+    records: Union[Records, list[Records]]
+    account: Union[Account, list[Account]]
 
 
 def _frame_text(frame: Optional[Frame]) -> Optional[str]:
@@ -80,25 +93,62 @@ class Engine:
         """The frame id of the last call."""
         return self._engine.frame_id
 
-    def run(self, frame: Optional[Frame] = None,
-            slots: Optional[Sequence[str]] = None) -> Union[Records, list[Records]]:
+    @property
+    def notes(self) -> Union[dict[str, str], list[dict[str, str]]]:
+        """Why each record of the last call is null or on its defaults, ``{slot: text}`` (the engine's account
+        says; a list of two for two pipes; empty before the first call after the creation)."""
+        notes: list[dict[str, str]] = self._engine.notes
+        return notes[0] if self.pipes == 1 and notes else notes if notes else {}
+
+    @overload
+    def run(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None,
+            explain: Literal[False] = False) -> Union[Records, list[Records]]: ...
+
+    @overload
+    def run(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None, *,
+            explain: Literal[True]) -> Explained: ...
+
+    def run(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None,
+            explain: bool = False) -> Union[Records, list[Records], Explained]:
         """Runs one frame: ``frame`` is a dict in the scene format (one entry of a scene's ``frames``) and states
         only what changes from the frame before; None (or ``{}``) runs the same records again with the next
         frame id. NumPy arrays may stand for lists.
 
         Returns ``{slot: velmozel.Record or None}`` for every output slot ("lin" ... "rgbir", then "vhdr"), or
-        for the ``slots`` named; with two pipes, a list of two such dicts. Raises ``velmozel.Error`` with the
+        for the ``slots`` named; with two pipes, a list of two such dicts. With ``explain=True``, an
+        ``Explained`` of those records and the engine's ``velmozel.Account`` of the call: where every tuned
+        field came from, why a field kept its default, why a record is null. Raises ``velmozel.Error`` with the
         scene reader's message (``frame.exposure.analog_gian: unknown field ...``) for a frame it cannot read.
         """
-        return self._engine.run(_frame_text(frame), slots)
+        records, accounts = self._engine.run(_frame_text(frame), slots, explain)
+        return self._explained(records, accounts) if explain else records
 
-    def reset(self, frame: Optional[Frame] = None,
-              slots: Optional[Sequence[str]] = None) -> Union[Records, list[Records]]:
+    @overload
+    def reset(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None,
+              explain: Literal[False] = False) -> Union[Records, list[Records]]: ...
+
+    @overload
+    def reset(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None, *,
+              explain: Literal[True]) -> Explained: ...
+
+    def reset(self, frame: Optional[Frame] = None, slots: Optional[Sequence[str]] = None,
+              explain: bool = False) -> Union[Records, list[Records], Explained]:
         """Resets the engine (rebuilding what a reset rebuilds) with the records after ``frame``, as a scene's
         ``{"reset": true}`` step does. Returns what ``run`` returns."""
         frame = dict(frame or {})
         frame.setdefault("reset", True)
-        return self._engine.reset(_frame_text(frame), slots)
+        records, accounts = self._engine.reset(_frame_text(frame), slots, explain)
+        return self._explained(records, accounts) if explain else records
+
+    def _explained(self, records: Union[Records, list[Records]], accounts: Optional[list[str]]) -> Explained:
+        """The records with the accounts of the extension module's JSON texts."""
+        parsed: list[Account] = []
+        for text in accounts or []:
+            account = Account.from_text(text)
+            if account is None:
+                raise Error("the engine kept no account of the call")
+            parsed.append(account)
+        return Explained(records, parsed[0] if self.pipes == 1 else parsed)
 
     def __repr__(self) -> str:
         """The library and pipes."""
@@ -107,15 +157,18 @@ class Engine:
 
 def run_scene(scene: Union[str, os.PathLike[str], dict[str, Any]], tuning: TuningSource = None,
               library: Optional[str] = None, pipes: Optional[int] = None, pipe_version: Optional[int] = None,
-              frames: Optional[int] = None, slots: Optional[Sequence[str]] = None) -> list[Step]:
+              frames: Optional[int] = None, slots: Optional[Sequence[str]] = None,
+              explain: bool = False) -> list[Step]:
     """Runs a whole scene, as ``velmozel run --scene`` does: ``scene`` is a path to a scene file or the scene as
     a dict, ``tuning`` a ``velmozel.Tuning``, a container path or bytes (None: the built-in defaults).
 
     ``library`` defaults to "vek" for a two-pipe scene and "single" otherwise; ``pipes``, ``pipe_version`` and
     ``frames`` do what ``--pipes``, ``--pipe-version`` and ``--frames`` do. Returns every step, as the
     ``steps`` of ``velmozel run --format json``: dicts with ``step``, ``kind`` ("create", "frame" or
-    "reset"), ``scene_frame``, ``frame_id``, ``comment`` (when the frame has one) and ``pipes`` (per pipe,
-    ``{slot: velmozel.Record or None}`` of every slot or of the ``slots`` named).
+    "reset"), ``scene_frame``, ``frame_id``, ``comment`` (when the frame has one), ``pipes`` (per pipe,
+    ``{slot: velmozel.Record or None}`` of every slot or of the ``slots`` named) and ``notes`` (per pipe, why
+    each null or default record is so); with ``explain``, ``account`` (per pipe, the engine's
+    ``velmozel.Account`` of the call, as ``velmozel run --explain`` gives it).
     """
     if isinstance(scene, dict):
         text, path = json.dumps(scene, default=plain), ""
@@ -125,5 +178,9 @@ def run_scene(scene: Union[str, os.PathLike[str], dict[str, Any]], tuning: Tunin
         stated: int = pipes if pipes is not None else native("single").scene_pipes(text, path)
         library = "vek" if stated == 2 else "single"
     steps: list[Step] = native(library).run_scene(text, path, tuning_bytes(tuning), pipes, pipe_version, frames,
-                                                  slots)
+                                                  slots, explain)
+    if explain:
+        for step in steps:
+            texts: list[str] = step["account"]  # type: ignore[assignment]  # JSON text until read here
+            step["account"] = [Account.from_text(t) for t in texts]
     return steps

@@ -11,6 +11,7 @@
 
 class VelmoZelBlock;
 class Zel_Defaults;
+struct KernelRecord;
 
 struct BlockChainContext {
     const zel_parameters& params;
@@ -22,5 +23,9 @@ struct BlockChainContext {
 };
 
 // Creates every block of the chain in call order, as the kernel table lists them for the pipe version. Each
-// block is created with a fresh copy of the context and resets itself, publishing its slot.
-std::vector<std::unique_ptr<VelmoZelBlock>> CreateBlockChain(const BlockChainContext& ctx);
+// block is created with a fresh copy of the context and resets itself, publishing its slot. `rows` receives
+// the kernel-table row of each block, in the same order.
+std::vector<std::unique_ptr<VelmoZelBlock>> CreateBlockChain(const BlockChainContext& ctx,
+                                                             std::vector<const KernelRecord*>& rows);
+// The pipe version whose chain an engine with this context runs: the pipe's, or 0 without a pipe object.
+ISPPipe::pipe_ver ChainPipeVersion(const zel_parameters& params);

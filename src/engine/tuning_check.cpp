@@ -27,22 +27,6 @@ std::string BlockLabel(int32_t block) {
                            : "block " + std::to_string(block);
 }
 
-const char* GridFaultText(GridFault fault) {
-    switch (fault) {
-        case GridFault::kTooManyGages:
-            return "it has more than 3 gages";
-        case GridFault::kMissingGage:
-            return "it names a gage the section does not have";
-        case GridFault::kGageWithoutNodes:
-            return "one of its gages has no nodes";
-        case GridFault::kUnknownInterpolation:
-            return "one of its gages has an interpolation other than 0 (linear) or 1 (nearest)";
-        case GridFault::kGridValid:
-            break;
-    }
-    return "";
-}
-
 // The machines of one section, as the engine builds them.
 struct SectionMachines {
     SectionMachines(CPFF const* cpff, int use) {
@@ -213,7 +197,7 @@ class Checker {
     static std::string GridProblem(const SectionMachines& machines, int d) {
         const InterpMachine& m = machines.array[d];
         const GridFault fault = m.GridFaultOf();
-        if (fault != GridFault::kGridValid) return GridFaultText(fault);
+        if (fault != GridFault::kGridValid) return GridDefectText(fault);
         if (!IsInterpolatedAxisCount(m.axis_count))
             return "it has " + std::to_string(m.axis_count) +
                    " gages; only domains of 1 or 2 are interpolated";

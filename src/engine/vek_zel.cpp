@@ -22,7 +22,14 @@ void PairExposures(const xo_vhdr_config& first, xo_vhdr_config& second) {
         second.total_exposure[1] = first.total_exposure[1];
 }
 
+// What the pairing changes in the second pipe's records, and why.
+constexpr const char* kPairedSlots[] = {"vhdr"};
+constexpr const char* kPairedRule =
+    "paired with the first pipe's exposure: the smaller product in word 0, the larger in word 1";
+
 // The second pipe reuses the first pipe's white balance, colour correction, linearization and lens shading.
+constexpr const char* kMainConfigSlots[] = {"bnr", "rgbpp", "lin", "shd"};
+constexpr const char* kMainConfigRule = "copied from the first pipe (copy_main_config)";
 void CopyMainConfig(const zel_output& from, zel_output& to) {
     if (from.bnr != nullptr && to.bnr != nullptr) {
         to.bnr->wb_gains = from.bnr->wb_gains;
@@ -64,15 +71,30 @@ void Vek_Zel::Run(OrlaZelRuntimeParams* rts, int count) {
     second.Run(rts[1]);
 
     // Without a video-HDR record on either pipe there is nothing to pair.
-    if (first.CpOutput().vhdr != nullptr && second.CpOutput().vhdr != nullptr)
+    if (first.CpOutput().vhdr != nullptr && second.CpOutput().vhdr != nullptr) {
+        second.AccountAfterCallBegin(kPairedSlots, 1, velmozel::ChangeCause::kFirstPipe, kPairedRule);
         PairExposures(*first.CpOutput().vhdr, *second.CpOutput().vhdr);
+        second.AccountAfterCallEnd();
+    }
     if (second.Pipe() != nullptr) second.Pipe()->SetCpConfig(second.CpOutput());
 
     if (rts[1].copy_main_config != 0) {
+        second.AccountAfterCallBegin(kMainConfigSlots, sizeof kMainConfigSlots / sizeof kMainConfigSlots[0],
+                                     velmozel::ChangeCause::kFirstPipe, kMainConfigRule);
         CopyMainConfig(first.Output(), second.Output());
+        second.AccountAfterCallEnd();
         second.OnMainConfigCopied();
         if (second.Pipe() != nullptr) second.Pipe()->SetIspConfig(second.Output());
     }
+}
+
+void Vek_Zel::EnableAccount(int pipe, bool on) {
+    if (VelmoZelImpl* engine = Engine(pipe)) engine->EnableAccount(on);
+}
+
+const velmozel::FrameAccount* Vek_Zel::Account(int pipe) const {
+    const VelmoZelImpl* engine = Engine(pipe);
+    return engine != nullptr ? engine->Account() : nullptr;
 }
 
 VelmoZelImpl* Vek_Zel::Engine(int i) const {

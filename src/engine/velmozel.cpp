@@ -56,3 +56,11 @@ void VelmoZel::Reset(VelmoZelRuntimeParams rt) {
 void VelmoZel::ConvertRuntimeVelmoToOrla(const VelmoZelRuntimeParams& in, OrlaZelRuntimeParams& out) {
     out = ToOrla(in);
 }
+
+void VelmoZel::EnableAccount(bool on) {
+    impl_->EnableAccount(on);
+}
+
+const velmozel::FrameAccount* VelmoZel::Account() const {
+    return impl_->Account();
+}

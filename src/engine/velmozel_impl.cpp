@@ -178,7 +178,8 @@ void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_
     (void)tuning;
 #endif
     const BlockChainContext ctx{params_, rt, *defaults_, storage_, output_, cp_output_};
-    blocks_ = CreateBlockChain(ctx);
+    blocks_ = CreateBlockChain(ctx, block_rows_);
+    pipe_version_ = params_.pipe != nullptr ? static_cast<int32_t>(params_.pipe->GetPipeVer()) : -1;
 }
 
 void VelmoZelImpl::AddBlock(VelmoZelBlock* block) {
@@ -220,6 +221,9 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
         params_.ull2_valid = (result == 0);
         params_.ull2_denoise_a = static_cast<float>(t.tuning[5]) * 0.0078125f;
         params_.ull2_denoise_b = static_cast<float>(t.tuning[4]) * 0.0078125f;
+        if (account_on_)
+            account_.SetLowLight(velmozel::AccountLowLight{true, params_.ull2_valid, gain,
+                                                           params_.ull2_denoise_a, params_.ull2_denoise_b});
         return;
     }
 #else
@@ -228,15 +232,34 @@ void VelmoZelImpl::RunUll2Step(const OrlaZelRuntimeParams& rt) {
     params_.ull2_valid = false;
 }
 
+template <class Call>
+void VelmoZelImpl::CallBlocks(Call call) {
+    if (!account_on_) {
+        for (const auto& block : blocks_) call(*block);
+        return;
+    }
+    // The reads and the blocks write into the account as they go, each block into its kernel's part.
+    FrameRecorder::Scope recording(&account_);
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        account_.BeginBlock(i);
+        call(*blocks_[i]);
+        account_.EndBlock(i, output_, cp_output_);
+    }
+}
+
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
+    if (account_on_)
+        account_.BeginCall(velmozel::AccountCall::kRun, rt, pipe_version_,
+                           static_cast<uint32_t>(params_.cpffs.size()));
     PlanStatisticsGrids(rt);
     RunUll2Step(rt);
     // Every block receives its own fresh copy of the context, in storage the engine keeps. Tuned parameters
     // whose gage values are those of their last evaluation take the values it gave.
     {
         TunedEvaluations::Scope kept(evaluations_);
-        for (const auto& block : blocks_)
-            block->Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+        CallBlocks([&](VelmoZelBlock& block) {
+            block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+        });
     }
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
@@ -247,9 +270,13 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
 
 void VelmoZelImpl::Reset(OrlaZelRuntimeParams rt) {
     LogReset(rt);
+    if (account_on_)
+        account_.BeginCall(velmozel::AccountCall::kReset, rt, pipe_version_,
+                           static_cast<uint32_t>(params_.cpffs.size()));
     PlanStatisticsGrids(rt);
-    for (const auto& block : blocks_)
-        block->Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+    CallBlocks([&](VelmoZelBlock& block) {
+        block.Reset(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+    });
     ring_.Reset();
     if (params_.pipe != nullptr) params_.pipe->SetIspConfig(output_);
 }
@@ -265,4 +292,22 @@ void VelmoZelImpl::OnMainConfigCopied() {
         if (auto* shading = dynamic_cast<VelmoZelShadingCorrection*>(block.get()))
             shading->ForgetLastResolution();
     }
+}
+
+void VelmoZelImpl::EnableAccount(bool on) {
+    if (on == account_on_) return;
+    if (on)
+        account_.Enable(block_rows_, storage_);
+    else
+        account_.Disable();
+    account_on_ = on;
+}
+
+void VelmoZelImpl::AccountAfterCallBegin(const char* const* slots, size_t count, velmozel::ChangeCause cause,
+                                         const char* rule) {
+    if (account_on_) account_.BeginAfterChain(slots, count, cause, rule);
+}
+
+void VelmoZelImpl::AccountAfterCallEnd() {
+    if (account_on_) account_.EndAfterChain();
 }

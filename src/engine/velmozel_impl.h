@@ -10,13 +10,16 @@
 
 #include "engine/config_storage.h"
 #include "engine/dumps.h"
+#include "engine/frame_account.h"
 #include "interp/tuned_evaluations.h"
 #include "interp/velmozel_block.h"
+#include "velmozel/frame_account.h"
 #include "velmozel/types.h"
 
 class VelmoZelBlock;
 class Zel_Defaults;
 class ULL2_CPFParser;
+struct KernelRecord;
 
 class VELMOZEL_API VelmoZelImpl {
   public:
@@ -53,12 +56,27 @@ class VELMOZEL_API VelmoZelImpl {
     // computed from their inputs must recompute at the next frame.
     void OnMainConfigCopied();
 
+    // The account of each call (velmozel/frame_account.h): enabling reserves its room, disabling frees it.
+    void EnableAccount(bool on);
+    // The account of the last call since it was enabled; null while it is off.
+    const velmozel::FrameAccount* Account() const { return account_on_ ? &account_.Account() : nullptr; }
+    // The records of `slots` are about to be changed after this engine's call by its caller (the multi-pipe
+    // facade): with the account on, what changes in them until AccountAfterCallEnd is recorded in the
+    // account of the call, with `cause` and `rule`.
+    void AccountAfterCallBegin(const char* const* slots, size_t count, velmozel::ChangeCause cause,
+                               const char* rule);
+    void AccountAfterCallEnd();
+
   private:
     void CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning);
     void PlanStatisticsGrids(const OrlaZelRuntimeParams& rt);
     void RunUll2Step(const OrlaZelRuntimeParams& rt);
     void WriteDumps(const OrlaZelRuntimeParams& rt);
     void StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count);
+    // `call` for every block of the chain, in order; with the account on, each inside its kernel's part of
+    // it.
+    template <class Call>
+    void CallBlocks(Call call);
     void FreeTuning();
 
     zel_parameters params_;
@@ -76,4 +94,9 @@ class VELMOZEL_API VelmoZelImpl {
     char* tuning_copy_ = nullptr;
     // What the blocks evaluated of the tuning at the last frame (interp/tuned_evaluations.h).
     TunedEvaluations evaluations_;
+    // The kernel-table row of each block, and the account of the calls when it is on.
+    std::vector<const KernelRecord*> block_rows_;
+    EngineAccount account_;
+    bool account_on_ = false;
+    int32_t pipe_version_ = -1;  // the pipe's, as the account tells it
 };

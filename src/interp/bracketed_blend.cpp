@@ -295,3 +295,28 @@ bool BlendElementsAs(VectorForm form, AxesBlend const& blend, Type type, void co
                      int store_width, void* out) {
     return BlendWith(FunctionOf(form), blend, type, data, e_count, store_width, out);
 }
+
+double BlendedValue(AxesBlend const& b, Type type, void const* data, long long e_count, long long e) {
+    if (!b.valid || data == nullptr || e < 0 || e >= e_count) return 0.0;
+    const NodeStarts n(b, e_count);
+    return WithElementType(type, [&](auto zero) {
+        using T = decltype(zero);
+        if (b.linear_axes == 2 && b.first_by_inverse) return BlendElement<T, 2, true>(b, data, n.at, e);
+        if (b.linear_axes == 2) return BlendElement<T, 2, false>(b, data, n.at, e);
+        if (b.linear_axes == 1 && b.first_by_inverse) return BlendElement<T, 1, true>(b, data, n.at, e);
+        if (b.linear_axes == 1) return BlendElement<T, 1, false>(b, data, n.at, e);
+        return BlendElement<T, 0, false>(b, data, n.at, e);
+    });
+}
+
+double UpperNodeWeight(InterpMachine::Bracket const& b, float gage_value) {
+    switch (KindOf(b, gage_value)) {
+        case AxisKind::kLo:
+            return 0.0;
+        case AxisKind::kHi:
+            return 1.0;
+        case AxisKind::kLinear:
+            break;
+    }
+    return (static_cast<double>(gage_value) - b.x_lo) / (b.x_hi - b.x_lo);
+}

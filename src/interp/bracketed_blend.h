@@ -93,3 +93,11 @@ bool BlendElements(AxesBlend const& blend, Type type, void const* data, long lon
 // BlendElements in the given form, which the processor must run (for tests).
 bool BlendElementsAs(VectorForm form, AxesBlend const& blend, Type type, void const* data, long long e_count,
                      int store_width, void* out);
+
+// What the account of a frame tells of a blend. Element `e` of the `e_count` elements per node at `data`,
+// blended as BlendElements blends it, before it is stored (BlendElements stores the integer part of this
+// plus 0.5); 0 for an element or blend it does not blend.
+double BlendedValue(AxesBlend const& blend, Type type, void const* data, long long e_count, long long e);
+// The share of the upper node of an axis bracketed at `gage_value` in the blend: 0 or 1 where the axis takes
+// one node (the nearest rule, or nodes that coincide).
+double UpperNodeWeight(InterpMachine::Bracket const& bracket, float gage_value);

@@ -196,6 +196,13 @@ bool InterpMachine::InterpolateCU(int shape_rank, int const* shape, float* gage_
     return false;
 }
 
+float UnitUpperWeight(INTERPOLATION_TYPE t, float lo, float hi, float x) {
+    // The nearest rule: a tie takes set 1. The linear rule: nodes that do not lie apart take set 0.
+    if (t == INTERPOLATION_NEAREST) return hi - x > x - lo ? 0.0f : 1.0f;
+    if (!(hi - lo > 0.0f)) return 0.0f;
+    return (x - lo) / (hi - lo);
+}
+
 void InterpMachine::InterpolateCU1D(INTERPOLATION_TYPE t, VoidBuffer& x0, VoidBuffer& a0, VoidBuffer& b0,
                                     VoidBuffer& x1, VoidBuffer& a1, VoidBuffer& b1, float lo, float hi,
                                     float x, VoidBuffer& ox, VoidBuffer& oa, VoidBuffer& ob) const {
@@ -209,8 +216,7 @@ void InterpMachine::InterpolateCU1D(INTERPOLATION_TYPE t, VoidBuffer& x0, VoidBu
 void InterpMachine::InterpolateCU1DNN(VoidBuffer& x0, VoidBuffer& a0, VoidBuffer& b0, VoidBuffer& x1,
                                       VoidBuffer& a1, VoidBuffer& b1, float lo, float hi, float x,
                                       VoidBuffer& ox, VoidBuffer& oa, VoidBuffer& ob) const {
-    // A tie takes set 1.
-    if (hi - x > x - lo) {
+    if (UnitUpperWeight(INTERPOLATION_NEAREST, lo, hi, x) == 0.0f) {
         CovertBuffer(x0, ox);
         CovertBuffer(a0, oa);
         CovertBuffer(b0, ob);
@@ -230,7 +236,7 @@ void InterpMachine::InterpolateCU1DLinear(VoidBuffer& x0, VoidBuffer& a0, VoidBu
         CovertBuffer(b0, ob);
         return;
     }
-    const float w = (x - lo) / (hi - lo);
+    const float w = UnitUpperWeight(INTERPOLATION_LINEAR, lo, hi, x);
     const int n = x0.Size();
     if (n <= 1) {
         // A one-point unit has no segment: only its x value is blended.

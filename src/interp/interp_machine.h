@@ -8,6 +8,7 @@
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
 #include "velmozel/export.h"
+#include "velmozel/frame_account.h"
 
 enum INTERPOLATION_TYPE : int { INTERPOLATION_LINEAR = 0, INTERPOLATION_NEAREST = 1 };
 enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
@@ -15,14 +16,9 @@ enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
 // Most gages a domain may have.
 constexpr int kMaxDomainGages = 3;
 
-// Why a domain's grid is invalid (IsGridValid), or kGridValid.
-enum class GridFault {
-    kGridValid,
-    kTooManyGages,          // more than kMaxDomainGages gages
-    kMissingGage,           // a gage id names no gage of the section
-    kGageWithoutNodes,      // a gage has no nodes
-    kUnknownInterpolation,  // a gage's interpolation is neither linear nor nearest
-};
+// Why a domain's grid is invalid (IsGridValid), or kGridValid: the public enumeration, which the account
+// of a frame reports.
+using GridFault = velmozel::GridDefect;
 
 // Whether a tuned parameter can be evaluated for a read, or why not (VelmoZelBlock::ReadFault), in the order
 // the checks are made.
@@ -49,6 +45,11 @@ inline bool IsInterpolatedAxisCount(int n) {
 
 // Store width in bytes of one element written by Interpolate with output type t (ElementType::store_width).
 VELMOZEL_API int InterpolateStoreWidth(Type t);
+
+// The share of set 1 (at node position hi) in the blend of two configuration units at x (InterpolateCU1D):
+// the nearest rule gives 0 or 1, a tie taking set 1; the linear rule (x - lo) / (hi - lo), 0 where the nodes
+// do not lie apart.
+float UnitUpperWeight(INTERPOLATION_TYPE t, float lo, float hi, float x);
 
 // One machine per domain of a tuning section. The virtual slots are Interpolate and Set, in that order; there
 // is no virtual destructor (arrays of machines are freed as arrays of this class).

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "interp/explained_read.h"
 #include "interp/tuned_evaluations.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
@@ -342,6 +343,8 @@ ReadOutcome OutcomeOf(ParamFault fault) {
     return ReadOutcome::kInvalidGrid;
 }
 
+namespace velmozel {
+
 const char* ReadOutcomeName(ReadOutcome outcome) {
     switch (outcome) {
         case ReadOutcome::kTuned:
@@ -406,6 +409,24 @@ const char* ReadOutcomeText(ReadOutcome outcome) {
     return "?";
 }
 
+const char* GridDefectText(GridDefect fault) {
+    switch (fault) {
+        case GridFault::kTooManyGages:
+            return "it has more than 3 gages";
+        case GridFault::kMissingGage:
+            return "it names a gage the section does not have";
+        case GridFault::kGageWithoutNodes:
+            return "one of its gages has no nodes";
+        case GridFault::kUnknownInterpolation:
+            return "one of its gages has an interpolation other than 0 (linear) or 1 (nearest)";
+        case GridFault::kGridValid:
+            break;
+    }
+    return "";
+}
+
+}  // namespace velmozel
+
 namespace {
 
 // Whether the chain of pipe version `ver` of this library runs a kernel that runs on `pipes`.
@@ -430,7 +451,8 @@ VelmoZelBlock::TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> con
       machines_(machines),
       rt_(rt),
       use_ind_(use_ind),
-      kept_(TunedEvaluations::Current()) {
+      kept_(TunedEvaluations::Current()),
+      recorder_(FrameRecorder::Current()) {
     const TunedRows rows = TunedRowsOf(reader);
     size_t all = 0;
     rows_ = rows.first;
@@ -458,6 +480,7 @@ ReadOutcome VelmoZelBlock::TunedReads::Read(const TunedParamSpec& row, void* des
 }
 
 ReadOutcome VelmoZelBlock::TunedReads::ReadRow(size_t i, void* dest) {
+    if (recorder_ != nullptr) return ExplainRow(i, dest);
     const TunedStep& s = steps_[i];
     if (pipe_version_ >= 0 && !ChainRuns(rows_[i].pipes, pipe_version_)) return ReadOutcome::kNotOnPipe;
     if (s.gate >= 0 && !Tuned(s.gate)) return ReadOutcome::kGated;
@@ -484,6 +507,47 @@ ReadOutcome VelmoZelBlock::TunedReads::ReadRow(size_t i, void* dest) {
                                    : EvaluateTunedParam(block_, cpffs_, machines_, s.param_id, rt_, use_ind_,
                                                         type, dest, s.read_bytes);
     }
+    if (outcome == ReadOutcome::kTuned) tuned_[s.param_id >> 6] |= uint64_t{1} << (s.param_id & 63);
+    return outcome;
+}
+
+ReadOutcome VelmoZelBlock::TunedReads::ExplainRow(size_t i, void* dest) {
+    const TunedStep& s = steps_[i];
+    const TunedParamSpec& row = rows_[i];
+    velmozel::AccountRead* entry = recorder_->NewRead();
+    if (entry != nullptr) {
+        size_t all = 0;
+        entry->row = static_cast<uint32_t>(&row - TunedParams(all));
+        entry->reader = TunedReaderName(row.reader);
+        entry->field = row.field.name;
+        entry->field_offset = static_cast<uint32_t>(row.field.offset);
+        entry->field_bytes = static_cast<uint32_t>(FieldBytes(row));
+        entry->block = row.block;
+        entry->param = row.param_id;
+        entry->plain = row.how == TunedHow::kPlain;
+        entry->unit = row.role == TunedRole::kUnitX;
+    }
+    const Type type = static_cast<Type>(s.type);
+    ReadOutcome outcome;
+    if (pipe_version_ >= 0 && !ChainRuns(row.pipes, pipe_version_)) {
+        outcome = ReadOutcome::kNotOnPipe;
+    } else if (s.gate >= 0 && !Tuned(s.gate)) {
+        outcome = ReadOutcome::kGated;
+        if (entry != nullptr) entry->gate = s.gate;
+    } else if ((s.flags & TunedStep::kUnit) != 0) {
+        unsigned char* x = static_cast<unsigned char*>(dest);
+        const TunedStep& a = steps_[i + 1];
+        const TunedStep& b = steps_[i + 2];
+        outcome = ExplainedUnit(block_, cpffs_, s.param_id, a.param_id, b.param_id, rt_,
+                                static_cast<xo_ume_frame_use>(use_ind_), machines_, type,
+                                static_cast<Type>(a.type), static_cast<Type>(b.type), x,
+                                x + (s.slopes_offset - s.offset), x + (s.intercepts_offset - s.offset),
+                                static_cast<int>(row.elements), *recorder_, entry);
+    } else {
+        outcome = ExplainedValue(block_, cpffs_, machines_, s.param_id, rt_, use_ind_, type, dest,
+                                 s.read_bytes, *recorder_, entry);
+    }
+    if (entry != nullptr) entry->outcome = outcome;
     if (outcome == ReadOutcome::kTuned) tuned_[s.param_id >> 6] |= uint64_t{1} << (s.param_id & 63);
     return outcome;
 }

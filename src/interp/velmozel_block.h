@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "interp/frame_recorder.h"
 #include "interp/interp_machine.h"
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
@@ -18,29 +20,13 @@ struct TunedParamSpec;
 struct TunedStep;
 class TunedEvaluations;
 
-// Why a tuned read wrote its destination, or did not.
-enum class ReadOutcome : uint8_t {
-    kTuned,            // evaluated into the destination
-    kMissing,          // the tuning has no such parameter for the frame (neither its record nor record 0)
-    kNoSection,        // ParamFault::kNoSection: no machines for the frame use
-    kNoData,           // ParamFault::kNoData, and so on
-    kNoShape,          //
-    kNoElements,       //
-    kNoDomains,        //
-    kInvalidGrid,      //
-    kAxisCount,        //
-    kTooManyElements,  // more elements per node than the destination holds (for a unit: breakpoints)
-    kUnitMismatch,     // the three parts of a configuration unit do not fit together
-    kGated,            // its gate was not read as tuned before it
-    kNotOnPipe,        // the chain of the pipe version asked, in this library, does not run the kernel
-};
+// Why a tuned read wrote its destination, or did not: the public enumeration, which the account of a frame
+// reports (velmozel/frame_account.h), with its names.
+using ReadOutcome = velmozel::ReadOutcome;
+using velmozel::ReadOutcomeName;
+using velmozel::ReadOutcomeText;
 // The outcome of a read of a parameter with this fault (kTuned for kEvaluable).
 ReadOutcome OutcomeOf(ParamFault fault);
-// "tuned", "missing", "no_section", "no_data", "no_shape", "no_elements", "no_domains", "invalid_grid",
-// "axis_count", "too_many_elements", "unit_mismatch", "gated", "not_on_pipe".
-VELMOZEL_API const char* ReadOutcomeName(ReadOutcome outcome);
-// The same for people: "the tuning does not have it", "its domain's grid is invalid", ...
-VELMOZEL_API const char* ReadOutcomeText(ReadOutcome outcome);
 
 // Storage for the copy of the engine context that each block call receives. Every call gets a fresh copy,
 // copy-assigned into the same object: its vectors keep the capacity the first copy gave them, so after the
@@ -105,6 +91,13 @@ class VELMOZEL_API VelmoZelBlock {
 
     // 1 for frame use 1, else 0.
     static int CalcFrameUseInd(xo_ume_frame_use use);
+
+    // Tells the account of the frame, when one is kept (velmozel/frame_account.h), that the kernel lacked
+    // `need` for its record: the record is withheld (its slot null) or, with `withheld` false, fields of it
+    // stay on their defaults or on what they held before.
+    static void Lacks(velmozel::KernelNeed need, bool withheld) {
+        if (FrameRecorder* recorder = FrameRecorder::Current()) recorder->Lacks(need, withheld);
+    }
     static ISP const* GetISP(xo_ume_frame_use use, CPFF const* cpff);
     static int GetDomainID(ISP const* isp, int domain_id);
     static RecordParam const* GetParamsFromRecord(ISP const** isp, Blocks block, int param_id);
@@ -177,8 +170,10 @@ class VELMOZEL_API VelmoZelBlock {
 
     // The tuned reads of one kernel for one frame, each made from its row of the table of tuned reads
     // (kernels/tuned_params.h). Every read of a kernel, plain or its own, goes through Read, which knows the
-    // row and says why it did or did not write: the one place where a frame's account of what it read (the
-    // row, the gage values, what was written or why the default stands) can be taken.
+    // row and says why it did or did not write: the one place where the account of a frame takes what each
+    // read did (with an account kept, each read is made as interp/explained_read.h makes it, telling the
+    // recorder of the call the tuning record, section, gage values, nodes, weights and values, or why the
+    // default stands).
     class TunedReads {
       public:
         TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
@@ -226,6 +221,8 @@ class VELMOZEL_API VelmoZelBlock {
         ReadOutcome ReadId(int param_id, void* dest, size_t bytes);
         // The read of the reader's row `i`.
         ReadOutcome ReadRow(size_t i, void* dest);
+        // The same, for the account of the frame (interp/explained_read.h).
+        ReadOutcome ExplainRow(size_t i, void* dest);
         void RunPlain(void* record, const void* defaults, size_t record_size, int from, int through);
         static void CopyRowDefaults(TunedReader reader, void* record, const void* defaults, size_t size);
 
@@ -235,7 +232,8 @@ class VELMOZEL_API VelmoZelBlock {
         Array2DInterpMachine const& machines_;
         OrlaZelRuntimeParams const& rt_;
         int use_ind_;
-        TunedEvaluations* kept_;  // the evaluations of the scope open on the thread, or null
+        TunedEvaluations* kept_;   // the evaluations of the scope open on the thread, or null
+        FrameRecorder* recorder_;  // the account of the call under way on the thread, or null
         // The reader's rows and their steps (kernels/tuned_params.h).
         const TunedParamSpec* rows_;
         const TunedStep* steps_;
@@ -253,6 +251,56 @@ class VELMOZEL_API VelmoZelBlock {
         return CalcTunedParam(block, cpffs, machines, param_id, rt, use_ind, out_type,
                               static_cast<void*>(dst), count * sizeof(T));
     }
+};
+
+// A change a kernel makes to its record after its reads, told to the account of the frame when one is kept:
+// the fields of `region` (the kernel's record or a part of it) that differ between the construction and the
+// destruction of this object are recorded with `cause` and `rule` (null: the rule of the field's row), and
+// what it is computed from: the elements at `from` (in any record of the call) as they hold at the
+// construction, and what the kernel's reads of the parameters `from_params` wrote. A computation (kComputed,
+// kRecomputed) records every field of `region`, changed or not: a region computed is the fields the kernel
+// computes there. Without an account it costs one relaxed load and a branch.
+class AccountedChange {
+  public:
+    template <class Region>
+    AccountedChange(const Region& region, velmozel::ChangeCause cause, const char* rule,
+                    std::initializer_list<const void*> from = {}, std::initializer_list<int> from_params = {})
+        : AccountedChange(&region, sizeof(Region), cause, rule, from, from_params) {}
+    // The same over the fields from `first` through `last` of one record.
+    template <class First, class Last>
+    static AccountedChange Fields(const First& first, const Last& last, velmozel::ChangeCause cause,
+                                  const char* rule, std::initializer_list<const void*> from = {},
+                                  std::initializer_list<int> from_params = {}) {
+        const unsigned char* begin = reinterpret_cast<const unsigned char*>(&first);
+        const unsigned char* end = reinterpret_cast<const unsigned char*>(&last) + sizeof(Last);
+        return AccountedChange(begin, static_cast<size_t>(end - begin), cause, rule, from, from_params);
+    }
+    // The same for a change the kernel computes apart from its record and writes at once: `before` is what
+    // `region` would hold without it.
+    template <class Region>
+    AccountedChange(const Region& region, const Region& before, velmozel::ChangeCause cause, const char* rule)
+        : recorder_(FrameRecorder::Current()) {
+        if (recorder_ != nullptr)
+            recorder_->BeginChange(&region, sizeof(Region), cause, rule, nullptr, 0, nullptr, 0, &before);
+    }
+    ~AccountedChange() {
+        if (recorder_ != nullptr) recorder_->EndChange();
+    }
+    // Whether an account is kept: a kernel computes a `before` only then.
+    static bool Kept() { return FrameRecorder::Current() != nullptr; }
+    AccountedChange(const AccountedChange&) = delete;
+    AccountedChange& operator=(const AccountedChange&) = delete;
+
+  private:
+    AccountedChange(const void* region, size_t bytes, velmozel::ChangeCause cause, const char* rule,
+                    std::initializer_list<const void*> from, std::initializer_list<int> from_params)
+        : recorder_(FrameRecorder::Current()) {
+        if (recorder_ != nullptr)
+            recorder_->BeginChange(region, bytes, cause, rule, from.begin(), from.size(), from_params.begin(),
+                                   from_params.size());
+    }
+
+    FrameRecorder* recorder_;
 };
 
 // VelmoZelBlock::EvaluateTunedUnit without the evaluations an engine keeps (interp/tuned_evaluations.h).

@@ -38,6 +38,12 @@ std::unique_ptr<VelmoZelBlock> Create(const BlockChainContext& ctx) {
     return std::make_unique<Block>(ctx.params, ctx.rt, ctx.defaults, &(ctx.storage.*kStorage), &ctx.output);
 }
 
+// The record of a block in the engine's configuration storage.
+template <auto kStorage>
+void* InStorage(ConfigStorage& storage) {
+    return &(storage.*kStorage);
+}
+
 #if VELMOZEL_VEK
 // The video-HDR block also receives the CP output.
 std::unique_ptr<VelmoZelBlock> CreateVhdr(const BlockChainContext& ctx) {
@@ -51,7 +57,7 @@ std::unique_ptr<VelmoZelBlock> CreateVhdr(const BlockChainContext& ctx) {
 
 // A row: the slot in `Output`, the record type, how to create the block, the pipes, the dump entry and the
 // tuned kernels. The record fills its dump entry exactly.
-#define RECORD(slot, Record, Output, create, pipes, dump, ...)             \
+#define RECORD(slot, Record, Output, create, storage, pipes, dump, ...)    \
     [] {                                                                   \
         static_assert(sizeof(Record) == (dump).size, #slot " dump entry"); \
         return KernelRecord{#slot,                                         \
@@ -63,11 +69,13 @@ std::unique_ptr<VelmoZelBlock> CreateVhdr(const BlockChainContext& ctx) {
                             dump,                                          \
                             {__VA_ARGS__},                                 \
                             &velmozel::FieldsOf<Record>,                   \
-                            create};                                       \
+                            create,                                        \
+                            storage};                                      \
     }()
 // A block over its record in the configuration storage, publishing in zel_output.
-#define ROW(slot, Record, Block, pipes, dump, ...) \
-    RECORD(slot, Record, zel_output, (&Create<Block, &ConfigStorage::slot>), pipes, dump, __VA_ARGS__)
+#define ROW(slot, Record, Block, pipes, dump, ...)                           \
+    RECORD(slot, Record, zel_output, (&Create<Block, &ConfigStorage::slot>), \
+           (&InStorage<&ConfigStorage::slot>), pipes, dump, __VA_ARGS__)
 
 }  // namespace
 
@@ -89,8 +97,10 @@ const std::vector<KernelRecord>& KernelRecords() {
         ROW(xnr3, xo_css_xnr3_config, VelmoZelXNR3, P::kEvery, kDumpXnr3, R::kXnr3),
         // libVelmoZelVek only: RGB-IR on every pipe, video HDR on pipe version 2.
         RECORD(rgbir, xo_css_m7_rgbir_kernel_config, zel_output,
-               VEK_ONLY((&Create<Vek_Zel_RGBIR, &ConfigStorage::rgbir>)), P::kEvery, kDumpRgbir),
-        RECORD(vhdr, xo_vhdr_config, xo_cp_output, VEK_ONLY(&CreateVhdr), P::kVideoHdr, kDumpVhdr, R::kVhdr),
+               VEK_ONLY((&Create<Vek_Zel_RGBIR, &ConfigStorage::rgbir>)),
+               VEK_ONLY((&InStorage<&ConfigStorage::rgbir>)), P::kEvery, kDumpRgbir),
+        RECORD(vhdr, xo_vhdr_config, xo_cp_output, VEK_ONLY(&CreateVhdr),
+               VEK_ONLY((&InStorage<&ConfigStorage::vhdr>)), P::kVideoHdr, kDumpVhdr, R::kVhdr),
         ROW(yuvp1_c0, xo_css_m7_yuvp1_c0_kernel_config, VelmoZelYUVP, P::kC0, kDumpYuvp1C0, R::kIefd,
             R::kChNr),
         ROW(yuvp1_b0, xo_css_m7_yuvp1_b0_kernel_config, VelmoZelYUV1, P::kB0, kDumpYuvp1B0, R::kYeeNr,

@@ -30,6 +30,7 @@
 
 class VelmoZelBlock;
 struct BlockChainContext;
+struct ConfigStorage;
 
 // A tuned kernel: a reader of one tuning record.
 struct TunedKernel {
@@ -106,6 +107,8 @@ struct KernelRecord {
     velmozel::RecordFields (*fields)();
     // Creates the block over its record in the engine's storage; null when this library has no such block.
     std::unique_ptr<VelmoZelBlock> (*create)(const BlockChainContext& ctx);
+    // The record in the engine's storage; null when this library has no such block.
+    void* (*in_storage)(ConfigStorage& storage);
 };
 
 // Every kernel block, in the order the chain calls them. Of the two YUV-P1 blocks one runs, by pipe version.

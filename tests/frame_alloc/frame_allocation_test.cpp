@@ -138,25 +138,39 @@ void ExpectNoAllocation(const Frames& frames, Run run, Reset reset) {
 struct EngineCase {
     ISPPipe::pipe_ver version;
     BenchTuning tuning;
+    bool account = false;  // the engine keeps the account of its calls (enabled after construction)
 };
 
 std::string Name(const EngineCase& s) {
     const char* tuning = s.tuning == BenchTuning::kNone      ? "no tuning"
                          : s.tuning == BenchTuning::kExample ? "example tuning"
                                                              : "full tuning";
-    return "pipe version " + std::to_string(static_cast<int>(s.version)) + ", " + tuning;
+    return "pipe version " + std::to_string(static_cast<int>(s.version)) + ", " + tuning +
+           (s.account ? ", with the account" : "");
+}
+
+// With the account on, every call's account fits the room reserved when it was enabled.
+void ExpectWholeAccount(const velmozel::FrameAccount* account, bool on) {
+    if (!on) {
+        EXPECT_EQ(account, nullptr);
+        return;
+    }
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->dropped, 0u) << "entries of the account did not fit its room";
+    EXPECT_GT(account->kernel_count, 0u);
 }
 
 TEST(FrameAllocation, SinglePipeRunAndResetAllocateNothingAfterConstruction) {
     const Frames frames;
     std::vector<EngineCase> cases;
-    for (BenchTuning tuning : {BenchTuning::kNone, BenchTuning::kExample, BenchTuning::kFull}) {
-        cases.push_back({ISPPipe::pipe_ver_b0, tuning});
-        cases.push_back({ISPPipe::pipe_ver_c0, tuning});
+    for (bool account : {false, true})
+        for (BenchTuning tuning : {BenchTuning::kNone, BenchTuning::kExample, BenchTuning::kFull}) {
+            cases.push_back({ISPPipe::pipe_ver_b0, tuning, account});
+            cases.push_back({ISPPipe::pipe_ver_c0, tuning, account});
 #if VELMOZEL_VEK
-        cases.push_back({ISPPipe::pipe_ver_c0_vhdr, tuning});
+            cases.push_back({ISPPipe::pipe_ver_c0_vhdr, tuning, account});
 #endif
-    }
+        }
     for (const EngineCase& engine_case : cases) {
         SCOPED_TRACE(Name(engine_case));
         BenchCmc cmc;
@@ -167,9 +181,17 @@ TEST(FrameAllocation, SinglePipeRunAndResetAllocateNothingAfterConstruction) {
                      ToVelmo(frames[kSame]), 0, 0);
         ASSERT_GT(HeapAllocations(), at_start)
             << "construction allocates: the counting allocator is not linked in";
+        zel.EnableAccount(engine_case.account);
         ExpectNoAllocation(
-            frames, [&](const OrlaZelRuntimeParams& rt) { zel.Run(ToVelmo(rt)); },
-            [&](const OrlaZelRuntimeParams& rt) { zel.Reset(ToVelmo(rt)); });
+            frames,
+            [&](const OrlaZelRuntimeParams& rt) {
+                zel.Run(ToVelmo(rt));
+                ExpectWholeAccount(zel.Account(), engine_case.account);
+            },
+            [&](const OrlaZelRuntimeParams& rt) {
+                zel.Reset(ToVelmo(rt));
+                ExpectWholeAccount(zel.Account(), engine_case.account);
+            });
     }
 }
 
@@ -196,25 +218,30 @@ TEST(FrameAllocation, RunWithLoggingOnAndNothingToLogAllocatesNothing) {
 TEST(FrameAllocation, TwoVideoHdrPipesAllocateNothingAfterConstruction) {
     const Frames first;
     const Frames second(true);
-    for (BenchTuning with : {BenchTuning::kExample, BenchTuning::kFull}) {
-        SCOPED_TRACE(Name({ISPPipe::pipe_ver_c0_vhdr, with}));
-        BenchCmc cmc;
-        NullPipe p0(ISPPipe::pipe_ver_c0_vhdr);
-        NullPipe p1(ISPPipe::pipe_ver_c0_vhdr);
-        ISPPipe* pipes[2] = {&p0, &p1};
-        const xo_binary_data tuning = TuningBlob(with);
-        Vek_Zel vek(pipes, 2, cmc.cmc(), &tuning, first[kSame], 0, 0);
-        const std::vector<Step>& steps = Sequence();
-        for (size_t i = 0; i < steps.size(); ++i) {
-            OrlaZelRuntimeParams rts[2] = {first[steps[i].shape], second[steps[i].shape]};
-            const size_t before = HeapAllocations();
-            if (steps[i].reset)
-                vek.Reset(rts[0]);
-            else
-                vek.Run(rts, 2);
-            EXPECT_EQ(HeapAllocations() - before, 0u) << Describe(i, steps[i]);
+    for (bool account : {false, true})
+        for (BenchTuning with : {BenchTuning::kExample, BenchTuning::kFull}) {
+            SCOPED_TRACE(Name({ISPPipe::pipe_ver_c0_vhdr, with, account}));
+            BenchCmc cmc;
+            NullPipe p0(ISPPipe::pipe_ver_c0_vhdr);
+            NullPipe p1(ISPPipe::pipe_ver_c0_vhdr);
+            ISPPipe* pipes[2] = {&p0, &p1};
+            const xo_binary_data tuning = TuningBlob(with);
+            Vek_Zel vek(pipes, 2, cmc.cmc(), &tuning, first[kSame], 0, 0);
+            vek.EnableAccount(0, account);
+            vek.EnableAccount(1, account);
+            const std::vector<Step>& steps = Sequence();
+            for (size_t i = 0; i < steps.size(); ++i) {
+                OrlaZelRuntimeParams rts[2] = {first[steps[i].shape], second[steps[i].shape]};
+                const size_t before = HeapAllocations();
+                if (steps[i].reset)
+                    vek.Reset(rts[0]);
+                else
+                    vek.Run(rts, 2);
+                EXPECT_EQ(HeapAllocations() - before, 0u) << Describe(i, steps[i]);
+                ExpectWholeAccount(vek.Account(0), account);
+                ExpectWholeAccount(vek.Account(1), account);
+            }
         }
-    }
 }
 #endif
 

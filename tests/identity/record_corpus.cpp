@@ -374,7 +374,7 @@ std::vector<std::pair<std::string, const std::vector<char>*>> CorpusTunings() {
             {"tests/data/identity/gage_tuning.json", &in.gage_tuning}};
 }
 
-void Play(const Case& c, ISPPipe& first_pipe, ISPPipe& second_pipe) {
+void Play(const Case& c, ISPPipe& first_pipe, ISPPipe& second_pipe, bool account) {
     Characterisation cmc;
     const xo_binary_data blob =
         c.tuning != nullptr ? xo_binary_data{c.tuning->data(), static_cast<uint32_t>(c.tuning->size())}
@@ -385,6 +385,7 @@ void Play(const Case& c, ISPPipe& first_pipe, ISPPipe& second_pipe) {
     if (c.pipes == 1) {
         RuntimeRecord first(c.steps.front().pipes[0]);
         VelmoZelImpl engine(&first_pipe, cmc.cmc(), tuning, first.rt(), 0, 0);
+        engine.EnableAccount(account);
         for (const Step& step : c.steps) {
             RuntimeRecord record(step.pipes[0]);
             record.set_frame_id(frame_id++);
@@ -398,6 +399,8 @@ void Play(const Case& c, ISPPipe& first_pipe, ISPPipe& second_pipe) {
         RuntimeRecord first(c.steps.front().pipes[0]);
         ISPPipe* objects[2] = {&first_pipe, &second_pipe};
         Vek_Zel vek(objects, 2, cmc.cmc(), tuning, first.rt(), 0, 0);
+        vek.EnableAccount(0, account);
+        vek.EnableAccount(1, account);
         for (const Step& step : c.steps) {
             RuntimeRecord r0(step.pipes[0]);
             RuntimeRecord r1(step.pipes[1]);

@@ -45,8 +45,9 @@ std::vector<std::pair<std::string, const std::vector<char>*>> CorpusTunings();
 
 // Plays the case: constructs its engine with the first step's records and runs or resets it at every step.
 // A one-pipe case hands its records to `first`; a two-pipe case (Vek library) to `first` and `second`. The
-// pipes report the case's pipe version.
-void Play(const Case& c, ISPPipe& first, ISPPipe& second);
+// pipes report the case's pipe version. With `account`, every engine keeps the account of its calls
+// (velmozel/frame_account.h) from the first call on.
+void Play(const Case& c, ISPPipe& first, ISPPipe& second, bool account = false);
 
 }  // namespace identity
 }  // namespace velmozel

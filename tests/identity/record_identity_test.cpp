@@ -7,7 +7,9 @@
 // The corpus and how a case is played are in identity/record_corpus.h.
 //
 // A digest is kept per hand-over (SetIspConfig or SetCpConfig): every field of every record handed over, and
-// which slots are null. After a deliberate change of the engine's output, record new digests with
+// which slots are null. Every case is played twice, without and with the account of each call
+// (velmozel/frame_account.h) kept from the first call on: the account must not change a byte. After a
+// deliberate change of the engine's output, record new digests with
 //   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZel_identity_tests
 //   VELMOZEL_WRITE_DIGESTS=1 build/tests/VelmoZelVek_identity_tests
 // and say in the commit why the output changed.
@@ -43,11 +45,12 @@ std::string SourcePath(const std::string& relative) {
     return std::string(VELMOZEL_SOURCE_DIR) + "/" + relative;
 }
 
-// The digests of every hand-over of the case, pipe by pipe.
-std::vector<uint64_t> Play(const Case& c) {
+// The digests of every hand-over of the case, pipe by pipe; with `account`, every engine keeps the account of
+// its calls.
+std::vector<uint64_t> Play(const Case& c, bool account) {
     const auto version = static_cast<ISPPipe::pipe_ver>(c.pipe_version);
     std::array<DigestPipe, 2> pipes{DigestPipe(version), DigestPipe(version)};
-    velmozel::identity::Play(c, pipes[0], pipes[1]);
+    velmozel::identity::Play(c, pipes[0], pipes[1], account);
     std::vector<uint64_t> all = pipes[0].digests;
     all.insert(all.end(), pipes[1].digests.begin(), pipes[1].digests.end());
     return all;
@@ -90,7 +93,7 @@ TEST(RecordIdentity, EveryHandOverOfTheCorpusKeepsItsRecordedBytes) {
             << " (tests/identity/record_identity_test.cpp).\n";
         for (const Case& c : cases) {
             out << c.name;
-            for (uint64_t d : Play(c)) out << ' ' << Hex(d);
+            for (uint64_t d : Play(c, false)) out << ' ' << Hex(d);
             out << '\n';
         }
         ASSERT_TRUE(out.good()) << "cannot write " << DigestFile();
@@ -107,13 +110,17 @@ TEST(RecordIdentity, EveryHandOverOfTheCorpusKeepsItsRecordedBytes) {
             ADD_FAILURE() << "no recorded digests for this case";
             continue;
         }
-        const std::vector<uint64_t> digests = Play(c);
-        EXPECT_EQ(digests.size(), it->second.size()) << "another number of hand-overs";
-        for (size_t i = 0; i < digests.size() && i < it->second.size(); ++i) {
-            if (Hex(digests[i]) != it->second[i]) {
-                ADD_FAILURE() << "hand-over " << i << " differs (the first is the hand-over of construction; "
-                              << "two-pipe cases list the first pipe's hand-overs, then the second's)";
-                break;
+        for (bool account : {false, true}) {
+            SCOPED_TRACE(account ? "with the account" : "without the account");
+            const std::vector<uint64_t> digests = Play(c, account);
+            EXPECT_EQ(digests.size(), it->second.size()) << "another number of hand-overs";
+            for (size_t i = 0; i < digests.size() && i < it->second.size(); ++i) {
+                if (Hex(digests[i]) != it->second[i]) {
+                    ADD_FAILURE() << "hand-over " << i
+                                  << " differs (the first is the hand-over of construction; "
+                                  << "two-pipe cases list the first pipe's hand-overs, then the second's)";
+                    break;
+                }
             }
         }
     }

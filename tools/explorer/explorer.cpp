@@ -6,12 +6,14 @@
 #include <memory>
 #include <utility>
 
+#include "account_view.h"
 #include "engine/record_layouts.h"
 #include "engine_driver.h"
 #include "explore_page_assets.h"
 #include "interp/velmozel_block.h"
 #include "operating_point.h"
 #include "record_printer.h"
+#include "report_account.h"
 #include "report_page.h"
 #include "report_records.h"
 #include "report_tuning.h"
@@ -322,7 +324,9 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     std::unique_ptr<EngineDriver> driver =
         EngineDriver::Create(scene_.engine, 1, &blob, {{&record.rt(), &record.rt()}}, error);
     if (!driver) return Refuse(400, error);
+    driver->EnableAccount(true);
     driver->Run({{&record.rt(), &record.rt()}});
+    const velmozel::FrameAccount* account = driver->Account(0);
     const zel_output& out = driver->Output(0);
     const xo_cp_output& cp = driver->CpOutput(0);
     const Clock::time_point engine_end = Clock::now();
@@ -335,7 +339,8 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
 
     // The charts: the records, and the tuning as the kernels evaluate it.
     const report::FrameInputs inputs = report::InputsOf(kOperatingPoint, record.rt());
-    const std::string records_html = report::RecordCharts(record.rt(), out, cp, OJson{{"pipe", 0}});
+    const std::string records_html =
+        report::RecordCharts(record.rt(), out, cp, OJson{{"pipe", 0}, {"why_null", report::Notes(account)}});
     const zel_parameters& params = tuning_.engine().params();
     OJson selected = nullptr;
     TunedParameter p;
@@ -362,6 +367,7 @@ Reply Explorer::Handle(const std::string& body, const char* action) {
     j["op"] = ControlsOf(state, step);
     j["gages"] = report::GageSummary(params, inputs);
     j["records"] = records_html;
+    j["origins"] = account != nullptr ? AccountFieldsJson(*account) : OJson::array();
     j["first_run"] = first_run;
     j["changes"] = changes;
     j["parameters"] = ParameterList(params, inputs);

@@ -8,9 +8,10 @@
 // Requests (bodies are JSON objects; every reply is a JSON object, with "error" when refused):
 //   State()     -> the scene's steps, the tuning file, the library, and the controls of step 0
 //   Run(body)   {"op": CONTROLS, "param": {"block": 17, "param": 9} or null}
-//               -> the run of the operating point: its controls, gage values, record charts, the fields
-//                  that changed since the last run, the tuned parameters, the selected one's chart and node
-//                  table, the tuning's state, what changed since the tuning was opened and the time taken
+//               -> the run of the operating point: its controls, gage values, record charts, where each
+//                  field the engine's account names came from ("origins", account_view.h), the fields that
+//                  changed since the last run, the tuned parameters, the selected one's chart and node table,
+//                  the tuning's state, what changed since the tuning was opened and the time taken
 //   Edit(body)  the same as Run plus "set": {"index": I, "value": V} (value I of the selected parameter's
 //               data) or {"gage": G, "node": N, "value": V} (node N of gage G); the edit is kept only when
 //               the tuning still builds into a container the engine accepts

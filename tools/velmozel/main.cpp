@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
     run_cmd->add_option("--format", run.format, "output format: json (default), summary or changes")
         ->check(CLI::IsMember({"json", "summary", "changes"}));
     run_cmd->add_flag("--full", run.full, "print long tables whole instead of summarised");
+    run_cmd->add_flag(
+        "--explain", run.explain,
+        "print the engine's account of every call: where each tuned field came from (its tuning "
+        "record, parameter, gage values, nodes and weights), why a field kept its default, what "
+        "changed a field after its read, and why a record is null");
+    run_cmd->add_option(
+        "--kernel", run.kernel,
+        "with --explain: only this kernel record (bnr, yuvp1_c0, ...) or tuned kernel (chnr, ...)");
     run_cmd->add_option("--out", run.out_dir,
                         "also write the debug-dump images of every frame into this directory");
     run_cmd->callback([&]() { status = RunCommand(run); });
@@ -208,6 +216,9 @@ int main(int argc, char** argv) {
     replay_cmd->add_option(
         "--id", replay.id,
         "dump id of the one pipe to replay (default: the only id, or ids 1 and 2 together)");
+    replay_cmd->add_flag("--explain", replay.explain,
+                         "name where each differing field came from, as the engine's account of the replayed "
+                         "call says (its tuned parameter, nodes and weights, or what changed it)");
     replay_cmd->add_flag("--strict", replay.strict,
                          "exit 1 for any difference, also in records whose inputs the dumps lack");
     replay_cmd->callback([&]() { status = ReplayCommand(replay); });

@@ -100,7 +100,7 @@ std::string DumpName(const PipeReplay& p) {
 }
 
 // "dm (fixed_0) - every input it reads was present", naming at most six fields.
-std::string DifferenceText(const RecordDifference& d) {
+std::string DifferenceText(const RecordDifference& d, bool tuning_given) {
     std::string what;
     switch (d.presence) {
         case RecordDifference::Presence::kRecordedOnly:
@@ -114,12 +114,19 @@ std::string DifferenceText(const RecordDifference& d) {
             if (d.fields.size() > 6) what += ", ...";
             break;
     }
-    return d.slot + " (" + what + ")" +
-           (d.lacking.empty() ? " - every input it reads was present"
-                              : " - it depends on " + JoinNames(d.lacking) + ", which this replay lacks");
+    if (!d.lacking.empty())
+        return d.slot + " (" + what + ") - it depends on " + JoinNames(d.lacking) +
+               ", which this replay lacks";
+    if (d.tuned_only && tuning_given)
+        return d.slot + " (" + what + ") - " +
+               (d.presence == RecordDifference::Presence::kBoth
+                    ? "every field that differs is tuned"
+                    : "the tuning decides whether it is handed over") +
+               ": the tuning given is likely not the recording's";
+    return d.slot + " (" + what + ") - every input it reads was present";
 }
 
-void PrintPipe(const PipeReplay& p) {
+void PrintPipe(const PipeReplay& p, bool tuning_given, bool explain) {
     if (!p.scene_differences.empty())
         std::printf("%s: the dump and the scene differ in %s; the dump's values are used (named once)\n",
                     DumpName(p).c_str(), JoinNames(p.scene_differences).c_str());
@@ -133,17 +140,22 @@ void PrintPipe(const PipeReplay& p) {
             std::printf("all %d records match\n", p.matching);
             break;
         case PipeReplay::Outcome::kLackingInputs:
+        case PipeReplay::Outcome::kTuningDiffers:
         case PipeReplay::Outcome::kFault: {
             std::string differences;
             for (const RecordDifference& d : p.differences)
-                differences += (differences.empty() ? "" : "; ") + DifferenceText(d);
+                differences += (differences.empty() ? "" : "; ") + DifferenceText(d, tuning_given);
             std::printf("%d records match; differs: %s\n", p.matching, differences.c_str());
+            if (explain)
+                for (const RecordDifference& d : p.differences)
+                    for (const std::string& origin : d.origins)
+                        std::printf("  %s.%s\n", d.slot.c_str(), origin.c_str());
             break;
         }
     }
 }
 
-void PrintEvent(const ReplayEvent& e) {
+void PrintEvent(const ReplayEvent& e, bool tuning_given, bool explain) {
     switch (e.kind) {
         case ReplayEvent::Kind::kReset:
             std::printf("reset (scene frame %zu, frame_id %lld): from the scene\n", e.scene_frame,
@@ -156,7 +168,7 @@ void PrintEvent(const ReplayEvent& e) {
                         e.frames == 1 ? "" : (" .. " + std::to_string(e.frame_id + e.frames - 1)).c_str());
             break;
         case ReplayEvent::Kind::kDump:
-            for (const PipeReplay& p : e.pipes) PrintPipe(p);
+            for (const PipeReplay& p : e.pipes) PrintPipe(p, tuning_given, explain);
             break;
     }
 }
@@ -194,7 +206,7 @@ int ReplayCommand(const ReplayOptions& o) {
     ReplayResult result;
     if (!Replay(recording, sources, versions, o.tuning_path.empty() ? nullptr : &blob, result, error))
         return Error(error);
-    for (const ReplayEvent& e : result.events) PrintEvent(e);
+    for (const ReplayEvent& e : result.events) PrintEvent(e, !o.tuning_path.empty(), o.explain);
 
     // The summary: the compared dumps by class, then the files left out as a class of their own.
     const size_t unreadable = recording.unreadable.size();
@@ -208,15 +220,23 @@ int ReplayCommand(const ReplayOptions& o) {
         std::printf("all %d compared dump%s reproduced exactly%s\n", result.compared,
                     result.compared == 1 ? "" : "s", left_out.c_str());
     } else {
+        const std::string tuning =
+            result.tuning == 0
+                ? ""
+                : "; " + std::to_string(result.tuning) + " differ" + (result.tuning == 1 ? "s" : "") +
+                      " only in what the tuning decides: the tuning given is likely not the recording's (the "
+                      "dumps carry no tuning identity)";
         std::printf(
             "%d of %d compared dumps reproduced exactly; %d differ%s in records whose inputs the dumps "
-            "lack%s; "
+            "lack%s%s; "
             "%d differ%s although every input was present%s\n",
             result.reproduced, result.compared, result.lacking, result.lacking == 1 ? "s" : "",
             result.lacking_inputs.empty() ? "" : (" (" + JoinNames(result.lacking_inputs) + ")").c_str(),
-            result.faulty, result.faulty == 1 ? "s" : "", left_out.c_str());
+            tuning.c_str(), result.faulty, result.faulty == 1 ? "s" : "", left_out.c_str());
     }
-    if (result.faulty > 0) return 1;
+    // A tuning given that the dumps cannot confirm is no input lacking: the replay did not reproduce with
+    // what it was given.
+    if (result.faulty > 0 || result.tuning > 0) return 1;
     const bool short_of_all = unreadable > 0 || (result.compared > 0 && !all_reproduced);
     return o.strict && short_of_all ? 1 : 0;
 }

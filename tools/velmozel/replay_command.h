@@ -21,11 +21,13 @@ struct ReplayOptions {
     std::optional<int> pipe_version;  // empty: as the images show
     std::optional<int> id;            // the dump number of the files to replay, when several are present
     bool strict = false;              // any difference is a failure, also where the dumps lack inputs
+    bool explain = false;             // name where each differing field came from (the engine's account)
 };
 
-// 0: every record is reproduced, or the differing ones read inputs the dumps lack (unless `strict`); 1: a
-// record differs although every input it reads was present (with `strict`: any record differs); 2: the dumps
-// or the input cannot be used.
+// 0: every record is reproduced, or the differing ones read inputs the dumps lack, the tuning among them when
+// none is given (unless `strict`); 1: a record differs although every input it reads was present, or, with a
+// tuning given, only in fields the tuning decides (which the dumps cannot confirm is the recording's) (with
+// `strict`: any record differs); 2: the dumps or the input cannot be used.
 int ReplayCommand(const ReplayOptions& options);
 
 }  // namespace velmozel_tool

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "account_view.h"
 #include "call_plan.h"
 #include "engine_driver.h"
 #include "library_switch.h"
@@ -29,6 +30,7 @@ int Error(const std::string& message) {
 int RunCommand(const RunOptions& o) {
     // The scene.
     std::string error;
+    if (!AccountFilter::Check(o.kernel, error)) return Error(error);
     Scene scene;
     if (!LoadScene(o.scene_path, scene, error)) return Error(error);
 
@@ -52,7 +54,10 @@ int RunCommand(const RunOptions& o) {
     if (!play.Start(scene, pipes, o.tuning_path.empty() ? nullptr : &blob, o.frames, error))
         return Error(error.empty() ? "nothing to run (--frames 0)" : error);
 
-    RunOutput output(o.format, o.full, play.driver());
+    // The engines keep the account of every call after their creation: it says why a record is null or on
+    // its defaults in every format, and with --explain where every tuned field came from.
+    play.driver().EnableAccount(true);
+    RunOutput output(o.format, o.full, play.driver(), o.explain, AccountFilter{o.kernel});
     output.Begin(o.scene_path, o.tuning_path);
     Progress progress(play.TotalFrames());
     int64_t frames_run = 0;

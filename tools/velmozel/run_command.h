@@ -18,6 +18,8 @@ struct RunOptions {
     std::string format = "json";  // "json", "summary" or "changes"
     bool full = false;            // print long tables whole
     std::string out_dir;          // also write debug-dump images here
+    bool explain = false;         // print the engine's account of every call
+    std::string kernel;           // with explain: only this kernel record or tuned kernel
 };
 
 // Returns the exit status: 0 on success, 2 when the input cannot be used.

@@ -38,8 +38,26 @@ std::string Wrapped(const std::string& slot, const std::vector<std::string>& ite
 
 }  // namespace
 
-RunOutput::RunOutput(const std::string& format, bool full, const EngineDriver& driver)
-    : format_(format), full_(full), driver_(driver) {}
+RunOutput::RunOutput(const std::string& format, bool full, const EngineDriver& driver, bool explain,
+                     AccountFilter filter)
+    : format_(format), full_(full), driver_(driver), explain_(explain), filter_(std::move(filter)) {}
+
+std::map<std::string, std::string> RunOutput::Notes(int pipe) const {
+    std::map<std::string, std::string> notes;
+    const velmozel::FrameAccount* account = driver_.Account(pipe);
+    if (account == nullptr) return notes;
+    for (size_t i = 0; i < account->kernel_count; ++i) {
+        const std::string note = KernelNote(*account, account->kernels[i]);
+        if (!note.empty()) notes[account->kernels[i].record] = note;
+    }
+    return notes;
+}
+
+std::string RunOutput::ExplainText(int pipe) const {
+    const velmozel::FrameAccount* account = driver_.Account(pipe);
+    if (account == nullptr) return "  account: none (the account starts after the engine's creation)\n";
+    return AccountText(*account, filter_);
+}
 
 void RunOutput::Begin(const std::string& scene, const std::string& tuning) {
     std::string versions;
@@ -86,9 +104,20 @@ void RunOutput::JsonStep(const RunStep& s) {
     step["frame_id"] = s.frame_id;
     if (!s.comment.empty()) step["comment"] = s.comment;
     OJson pipes = OJson::array();
-    for (int k = 0; k < driver_.pipes(); ++k)
+    OJson notes = OJson::array();
+    OJson accounts = OJson::array();
+    for (int k = 0; k < driver_.pipes(); ++k) {
         pipes.push_back(OutputToJson(driver_.Output(k), driver_.CpOutput(k), full_));
+        OJson pipe_notes = OJson::object();
+        for (const auto& n : Notes(k)) pipe_notes[n.first] = n.second;
+        notes.push_back(std::move(pipe_notes));
+        const velmozel::FrameAccount* account = driver_.Account(k);
+        accounts.push_back(account != nullptr ? AccountToJson(*account, filter_, full_) : OJson(nullptr));
+    }
     step["pipes"] = std::move(pipes);
+    // Why a record is null or on its defaults, per pipe and slot; and with --explain the whole account.
+    step["notes"] = std::move(notes);
+    if (explain_) step["account"] = std::move(accounts);
     // Indent the step inside the "steps" array.
     const std::string text = step.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
     std::string indented = "    ";
@@ -104,7 +133,23 @@ void RunOutput::SummaryStep(const RunStep& s) {
     std::printf("%s\n", Header(s).c_str());
     for (int k = 0; k < driver_.pipes(); ++k) {
         if (driver_.pipes() > 1) std::printf(" pipe %d\n", k);
-        std::fputs(OutputSummary(driver_.Output(k), driver_.CpOutput(k)).c_str(), stdout);
+        // The summary's lines, each null or default record with why.
+        const std::map<std::string, std::string> notes = Notes(k);
+        const std::string summary = OutputSummary(driver_.Output(k), driver_.CpOutput(k));
+        size_t at = 0;
+        while (at < summary.size()) {
+            const size_t end = summary.find('\n', at);
+            std::string line = summary.substr(at, end - at);
+            at = end == std::string::npos ? summary.size() : end + 1;
+            const size_t name_start = line.find_first_not_of(' ');
+            const size_t name_end = line.find(' ', name_start);
+            const std::string slot =
+                name_start == std::string::npos ? "" : line.substr(name_start, name_end - name_start);
+            const auto note = notes.find(slot);
+            if (note != notes.end()) line += "  (" + note->second + ")";
+            std::printf("%s\n", line.c_str());
+        }
+        if (explain_) std::fputs(ExplainText(k).c_str(), stdout);
     }
 }
 
@@ -115,6 +160,11 @@ void RunOutput::ChangesStep(const RunStep& s) {
         std::string present;
         std::string null_slots;
         std::string text;
+        const std::map<std::string, std::string> notes = Notes(k);
+        auto why = [&](const char* slot) {
+            const auto note = notes.find(slot);
+            return note != notes.end() ? " (" + note->second + ")" : std::string();
+        };
         for (const velmozel::RecordLayout& layout : velmozel::AllRecordLayouts()) {
             const auto* record =
                 static_cast<const unsigned char*>(SlotRecord(driver_.Output(k), driver_.CpOutput(k), layout));
@@ -123,12 +173,20 @@ void RunOutput::ChangesStep(const RunStep& s) {
             if (s.index == 0) {
                 (record != nullptr ? present : null_slots) += std::string(" ") + layout.slot;
             } else if (record == nullptr && it != prev.end()) {
-                text += std::string("  ") + layout.slot + ": now null\n";
+                text += std::string("  ") + layout.slot + ": now null" + why(layout.slot) + "\n";
             } else if (record != nullptr && it == prev.end()) {
-                text += std::string("  ") + layout.slot + ": now present\n";
-            } else if (record != nullptr) {
-                const std::vector<std::string> changes = FieldChanges(layout, it->second.data(), record);
-                if (!changes.empty()) text += Wrapped(layout.slot, changes);
+                text += std::string("  ") + layout.slot + ": now present" + why(layout.slot) + "\n";
+            } else {
+                if (record != nullptr) {
+                    const std::vector<std::string> changes = FieldChanges(layout, it->second.data(), record);
+                    if (!changes.empty()) text += Wrapped(layout.slot, changes);
+                }
+                // A record that stays null, or on its defaults, says why when the reason is new.
+                const auto note = notes.find(layout.slot);
+                const auto before = previous_notes_[k].find(layout.slot);
+                if (note != notes.end() &&
+                    (before == previous_notes_[k].end() || before->second != note->second))
+                    text += std::string("  ") + layout.slot + ": " + note->second + "\n";
             }
             if (record == nullptr) {
                 prev.erase(layout.slot);
@@ -140,7 +198,9 @@ void RunOutput::ChangesStep(const RunStep& s) {
             text = "  present:" + (present.empty() ? std::string(" none") : present) +
                    "\n  null:" + (null_slots.empty() ? std::string(" none") : null_slots) + "\n";
         }
+        previous_notes_[k] = notes;
         std::fputs(text.empty() ? "  no changes\n" : text.c_str(), stdout);
+        if (explain_) std::fputs(ExplainText(k).c_str(), stdout);
     }
 }
 

@@ -339,6 +339,8 @@ int TuningEval(const EvalOptions& o) {
     const xo_binary_data blob = BlobOf(file.bytes);
     const TuningEngine engine(&blob);
     const zel_parameters& params = engine.params();
+    // What a read writes: the account of a frame of the engine at the operating point.
+    FrameReads frames(&blob, o.pipe_version.value_or(-1));
 
     OrlaZelRuntimeParams rt{};
     rt.frame_use = static_cast<xo_ume_frame_use>(o.frame_use);
@@ -384,7 +386,7 @@ int TuningEval(const EvalOptions& o) {
             v.why = "no kernel reads this parameter";
             return v;
         }
-        const ReadAnswer answer = EvaluateRead(params, *read, frame, o.pipe_version.value_or(-1));
+        const ReadAnswer answer = frames.Read(*read, frame);
         v.used = answer.outcome == ReadOutcome::kTuned && read->use != TunedUse::kRecomputed;
         if (!stored && answer.outcome == ReadOutcome::kTuned) v.text = ReadValuesText(*read, answer.values);
         if (answer.outcome == ReadOutcome::kGated) {
@@ -392,8 +394,10 @@ int TuningEval(const EvalOptions& o) {
                     " reads it only when it has read parameter " + std::to_string(read->gate) +
                     ", which is not tuned here";
         } else if (answer.outcome == ReadOutcome::kNotOnPipe) {
-            v.why = std::string(TunedReaderName(read->reader)) + " does not run on pipe version " +
-                    std::to_string(*o.pipe_version) + " in this library";
+            v.why = std::string(TunedReaderName(read->reader)) + " does not run on " +
+                    (o.pipe_version ? "pipe version " + std::to_string(*o.pipe_version)
+                                    : std::string("any pipe")) +
+                    " in this library";
         } else if (answer.outcome != ReadOutcome::kTuned) {
             v.why = std::string(ReadOutcomeText(answer.outcome)) + ", so " + TunedReaderName(read->reader) +
                     " keeps the default";

@@ -62,6 +62,29 @@ std::optional<int32_t> EngineDriver::pipe_version(int pipe) const {
     return pipe_objects_[pipe]->GetPipeVer();
 }
 
+void EngineDriver::EnableAccount(bool on) {
+    if (single_) {
+        single_->EnableAccount(on);
+        return;
+    }
+#if VELMOZEL_VEK
+    for (int k = 0; k < pipes_; ++k) vek_->EnableAccount(k, on);
+#endif
+}
+
+const velmozel::FrameAccount* EngineDriver::Account(int pipe) const {
+    const velmozel::FrameAccount* account = nullptr;
+    if (single_) {
+        account = pipe == 0 ? single_->Account() : nullptr;
+    } else {
+#if VELMOZEL_VEK
+        account = vek_->Account(pipe);
+#endif
+    }
+    // Before the first call after enabling there is nothing to account for.
+    return account != nullptr && account->sequence > 0 ? account : nullptr;
+}
+
 void EngineDriver::Run(const std::array<const OrlaZelRuntimeParams*, 2>& rts) {
     if (single_) {
         single_->Run(*rts[0]);

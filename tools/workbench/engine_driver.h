@@ -72,6 +72,11 @@ class EngineDriver {
     // The pipe version each pipe reports; nullopt without a pipe object.
     std::optional<int32_t> pipe_version(int pipe) const;
 
+    // Every engine keeps the account of its calls from now on (velmozel/frame_account.h), or stops.
+    void EnableAccount(bool on);
+    // The account of pipe `pipe`'s last call; null while it is off, and before its first call.
+    const velmozel::FrameAccount* Account(int pipe) const;
+
     void Run(const std::array<const OrlaZelRuntimeParams*, 2>& rts);
     void Reset(const std::array<const OrlaZelRuntimeParams*, 2>& rts);
 

@@ -88,6 +88,12 @@ struct RecordDifference {
     Presence presence = Presence::kBoth;
     std::vector<std::string> fields;   // present in both: the fields whose bytes differ
     std::vector<std::string> lacking;  // the inputs it reads that the replay lacked; empty: it had them all
+    // Every field that differs is tuned (the engine's account of the call names a read of it, or a field
+    // computed from one), or the record's presence follows from the tuning: with a tuning given, the tuning
+    // is likely not the recording's (the dumps carry no tuning identity).
+    bool tuned_only = false;
+    // Where each field that differs came from, as the engine's account of the replayed call says.
+    std::vector<std::string> origins;
 };
 
 struct ImageComparison {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "account_view.h"
 #include "call_plan.h"
+#include "engine/record_layouts.h"
 #include "engine_driver.h"
 #include "replay_inputs.h"
 
@@ -175,6 +177,56 @@ std::vector<PipeVersion> ChoosePipeVersions(const Recording& recording, const Re
     return versions;
 }
 
+namespace {
+
+// What the tuning decides of a differing record, by the engine's account of the replayed call: whether every
+// field that differs is tuned (a read of the kernel fills bytes of it, or the kernel computed it from tuned
+// values), or whether the record's presence follows from a tuned parameter; and where each differing field
+// came from.
+void TunedDifference(const velmozel::FrameAccount* account, RecordDifference& d) {
+    if (account == nullptr) return;
+    const velmozel::AccountKernel* kernel = AccountKernelOf(*account, d.slot);
+    const velmozel::RecordLayout* layout = velmozel::FindRecordLayout(d.slot);
+    if (kernel == nullptr || layout == nullptr) return;
+    const size_t index = static_cast<size_t>(kernel - account->kernels);
+    if (d.presence != RecordDifference::Presence::kBoth) {
+        d.tuned_only = (kernel->withheld_by & velmozel::NeedBit(velmozel::KernelNeed::kTuning)) != 0;
+        return;
+    }
+    bool all_tuned = !d.fields.empty();
+    for (const std::string& name : d.fields) {
+        const velmozel::FieldLayout* f = nullptr;
+        for (size_t i = 0; i < layout->field_count && f == nullptr; ++i)
+            if (name == layout->fields[i].name) f = &layout->fields[i];
+        if (f == nullptr) {
+            all_tuned = false;
+            continue;
+        }
+        const size_t offset = f->offset;
+        const size_t bytes = f->count * velmozel::ElemSize(f->type);
+        auto overlaps = [&](size_t o, size_t b) { return o < offset + bytes && offset < o + b; };
+        bool tuned = false;
+        for (uint32_t r = kernel->first_read; r < kernel->first_read + kernel->read_count; ++r) {
+            const velmozel::AccountRead& read = account->reads[r];
+            if (!overlaps(read.field_offset, read.field_bytes)) continue;
+            tuned = true;
+            d.origins.push_back(ReadText(read));
+        }
+        for (size_t c = 0; c < account->change_count; ++c) {
+            const velmozel::AccountChange& change = account->changes[c];
+            if (change.kernel != index || !overlaps(change.field_offset, change.field_bytes)) continue;
+            tuned = tuned || change.cause == velmozel::ChangeCause::kComputed ||
+                    change.cause == velmozel::ChangeCause::kRecomputed;
+            d.origins.push_back(ChangeText(*account, change));
+        }
+        if (!tuned) d.origins.push_back(name + ": no read or computation of the account fills it");
+        all_tuned = all_tuned && tuned;
+    }
+    d.tuned_only = all_tuned;
+}
+
+}  // namespace
+
 bool Replay(const Recording& recording, const ReplaySources& sources,
             const std::vector<PipeVersion>& versions, const xo_binary_data* tuning, ReplayResult& out,
             std::string& error) {
@@ -193,6 +245,8 @@ bool Replay(const Recording& recording, const ReplaySources& sources,
         BuildInputs(recording, sources, actions.front(), first);
         driver = EngineDriver::Create(setup, pipes, tuning, first.rts, error);
         if (!driver) return false;
+        // The account of each replayed call says which fields the tuning decides.
+        driver->EnableAccount(true);
     }
 
     out = ReplayResult{};
@@ -251,13 +305,23 @@ bool Replay(const Recording& recording, const ReplaySources& sources,
                                                   LackingInputs(recording, sources, a, k, calls), calls);
             pipe.matching = c.matching;
             pipe.differences = std::move(c.differences);
+            // A difference the tuning decides: without a tuning, the tuning is an input the replay lacks.
+            for (RecordDifference& d : pipe.differences) {
+                TunedDifference(driver->Account(k), d);
+                if (d.tuned_only && tuning == nullptr)
+                    d.lacking.push_back("the tuning (give it with --tuning)");
+            }
             const auto had_all = [](const RecordDifference& d) { return d.lacking.empty(); };
+            const auto untuned = [&](const RecordDifference& d) { return had_all(d) && !d.tuned_only; };
             if (pipe.differences.empty()) {
                 pipe.outcome = PipeReplay::Outcome::kReproduced;
                 ++out.reproduced;
-            } else if (std::any_of(pipe.differences.begin(), pipe.differences.end(), had_all)) {
+            } else if (std::any_of(pipe.differences.begin(), pipe.differences.end(), untuned)) {
                 pipe.outcome = PipeReplay::Outcome::kFault;
                 ++out.faulty;
+            } else if (std::any_of(pipe.differences.begin(), pipe.differences.end(), had_all)) {
+                pipe.outcome = PipeReplay::Outcome::kTuningDiffers;
+                ++out.tuning;
             } else {
                 pipe.outcome = PipeReplay::Outcome::kLackingInputs;
                 ++out.lacking;

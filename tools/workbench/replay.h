@@ -46,6 +46,8 @@ struct PipeReplay {
         kNotCompared,    // no kernel-record image
         kReproduced,     // every record matches
         kLackingInputs,  // the differing records read inputs the replay lacked
+        kTuningDiffers,  // as far as the replay had the inputs, only tuned fields differ: the tuning given is
+                         // likely not the recording's
         kFault,          // a record differs although every input it reads was present
     };
     int index = 0;  // the dump's number and id
@@ -79,12 +81,16 @@ struct ReplayResult {
     int compared = 0;    // pipe dumps with a kernel-record image
     int reproduced = 0;  // of them: every record matches
     int lacking = 0;     // of them: differing only where the replay lacked inputs
+    int tuning = 0;      // of them: differing, beyond those, only in tuned fields (kTuningDiffers)
     int faulty = 0;      // of them: a record differs although every input was present
     // Every input named by a dump of the `lacking` class, in the order first named.
     std::vector<std::string> lacking_inputs;
 };
 
 // Replays `recording` with the pipe versions `versions` and the tuning `tuning` (null: built-in defaults).
+// The dumps carry no tuning identity: a record whose every differing field is tuned (by the engine's account
+// of the replayed call), or that is null or present as the tuning decides, depends on the tuning, which is
+// lacking without one (kLackingInputs) and likely other than the recording's with one (kTuningDiffers).
 // False, with `error` set, when the engines cannot be created.
 bool Replay(const Recording& recording, const ReplaySources& sources,
             const std::vector<PipeVersion>& versions, const xo_binary_data* tuning, ReplayResult& out,

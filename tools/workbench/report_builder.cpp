@@ -5,6 +5,7 @@
 
 #include "call_plan.h"
 #include "engine_driver.h"
+#include "report_account.h"
 #include "report_page.h"
 #include "report_records.h"
 #include "report_svg.h"
@@ -78,6 +79,8 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
         return false;
     }
     EngineDriver& driver = play.driver();
+    // The engines' account of every call after their creation says where each tuned field came from.
+    driver.EnableAccount(true);
 
     std::string summary =
         "Scene <b>" + Escape(setup.scene_name.empty() ? "(built-in default scene)" : setup.scene_name) +
@@ -100,8 +103,11 @@ bool BuildReport(const Scene& scene, const ReportSetup& setup, std::string& html
             report::FrameInputs in = report::InputsOf(id, rt);
             if (pipes > 1) section += "<h2>pipe " + std::to_string(k) + "</h2>\n";
             section += Facts(rt, report::GageSummary(tuned, in));
-            section += report::RecordCharts(rt, driver.Output(k), driver.CpOutput(k),
-                                            OJson{{"step", index}, {"pipe", k}});
+            const velmozel::FrameAccount* account = driver.Account(k);
+            section += report::RecordCharts(
+                rt, driver.Output(k), driver.CpOutput(k),
+                OJson{{"step", index}, {"pipe", k}, {"why_null", report::Notes(account)}});
+            section += report::AccountSection(account, OJson{{"step", index}, {"pipe", k}});
             if (k == 0) frames.push_back(in);
         }
         page.AddStep(report::StepEntry{id, label}, section);

@@ -42,6 +42,11 @@ circle.op { opacity: 0.35; }
 circle.op.current { opacity: 1; r: 7px; stroke: #000; }
 tr.op.current td { background: #fff3c4; }
 table.words td, table.words th { text-align: left; }
+.account details { margin: 2px 0; }
+.account summary { cursor: pointer; font-size: 13px; }
+table.origins td { text-align: left; vertical-align: top; }
+table.origins tr.default td { color: #777; }
+table.origins tr.change td { color: #7b4ea3; }
 .side-by-side { display: flex; gap: 10px; align-items: flex-start; }
 .panel-title { font-size: 12.5px; font-weight: 600; color: #555; text-align: center; }
 )CSS";
@@ -130,6 +135,10 @@ std::string Figure(const std::string& kind, const std::string& caption, const st
            "<script type=\"application/json\" class=\"chart-data\">" +
            ScriptSafe(d.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)) +
            "</script></figure>\n";
+}
+
+std::string ScriptJson(const nlohmann::ordered_json& data) {
+    return ScriptSafe(data.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
 }
 
 std::string Absent(const std::string& kind, const std::string& caption, const std::string& why) {

@@ -23,6 +23,9 @@ const char* Style();
 std::string Figure(const std::string& kind, const std::string& caption, const std::string& svg,
                    const nlohmann::ordered_json& data, const std::string& note = "");
 
+// JSON text that may stand inside a <script> element.
+std::string ScriptJson(const nlohmann::ordered_json& data);
+
 // A note in place of a chart whose record is not there.
 std::string Absent(const std::string& kind, const std::string& caption, const std::string& why);
 

@@ -71,13 +71,24 @@ class RecordView {
 
 OJson Data(const OJson& where, const RecordView& r, const OJson& fields) {
     OJson d = where;
+    d.erase("why_null");
     d["slot"] = r.slot();
     d["fields"] = fields;
     return d;
 }
 
-std::string NullRecord(const std::string& kind, const std::string& caption, const char* slot) {
-    return Absent(kind, caption, std::string("no ") + slot + " record at this step (null slot)");
+// A chart whose record is null: why, as the engine's account of the call says (in `where`'s "why_null").
+std::string NullRecord(const std::string& kind, const std::string& caption, const char* slot,
+                       const OJson& where) {
+    std::string why = std::string("no ") + slot + " record at this step (null slot)";
+    const auto notes = where.find("why_null");
+    if (notes != where.end() && notes->contains(slot)) {
+        const std::string note = (*notes)[slot].get<std::string>();
+        const std::string null = "null: ";
+        if (note.compare(0, null.size(), null) == 0)
+            why = std::string("no ") + slot + " record at this step: " + note.substr(null.size());
+    }
+    return Absent(kind, caption, why);
 }
 
 std::string Group(const std::string& title, const std::string& charts) {
@@ -90,7 +101,7 @@ std::string GammaChart(const OrlaZelRuntimeParams& rt, const zel_output& out, co
                        const OJson& where) {
     const char* caption = "RGB gamma curve";
     RecordView r(out, cp, "rgbpp");
-    if (!r.present()) return NullRecord("gamma", caption, "rgbpp");
+    if (!r.present()) return NullRecord("gamma", caption, "rgbpp", where);
     OJson fields = OJson::object();
     const std::vector<double> lut = r.Values("gamma.lut", fields);
     Chart chart(520, 340, Axis{"input (normalised, gamma_x_axis / 8191)", 0, 1},
@@ -141,7 +152,7 @@ std::string GammaChart(const OrlaZelRuntimeParams& rt, const zel_output& out, co
 std::string ToneMapChart(const zel_output& out, const xo_cp_output& cp, const OJson& where) {
     const char* caption = "Y tone-mapping curve";
     RecordView r(out, cp, "yuvp2");
-    if (!r.present()) return NullRecord("ytm", caption, "yuvp2");
+    if (!r.present()) return NullRecord("ytm", caption, "yuvp2", where);
     OJson fields = OJson::object();
     const std::vector<double> entries = r.Values("ytm.entries", fields);
     Chart chart(440, 340, Axis{"input Y (13-bit code, entry x 32)", 0, 8192},
@@ -210,7 +221,7 @@ std::string StatisticsCharts(const OrlaZelRuntimeParams& rt, const zel_output& o
     for (const Unit& u : units) {
         RecordView r(out, cp, u.slot);
         if (!r.present()) {
-            charts += NullRecord(std::string("grid_") + u.slot, u.name, u.slot);
+            charts += NullRecord(std::string("grid_") + u.slot, u.name, u.slot, where);
             continue;
         }
         OJson fields = OJson::object();
@@ -248,7 +259,7 @@ std::string StatisticsCharts(const OrlaZelRuntimeParams& rt, const zel_output& o
 
 std::string ShadingCharts(const zel_output& out, const xo_cp_output& cp, const OJson& where) {
     RecordView r(out, cp, "shd");
-    if (!r.present()) return NullRecord("shading", "Lens-shading tables", "shd");
+    if (!r.present()) return NullRecord("shading", "Lens-shading tables", "shd", where);
     OJson geometry = OJson::object();
     const double enable = r.Value("enable", geometry);
     const int precision = static_cast<int>(r.Value("gain_precision", geometry));
@@ -304,7 +315,7 @@ std::string ObGridChart(const OrlaZelRuntimeParams& rt, const zel_output& out, c
                         const OJson& where) {
     const char* caption = "Optical-black grid";
     RecordView r(out, cp, "obgrid");
-    if (!r.present()) return NullRecord("obgrid", caption, "obgrid");
+    if (!r.present()) return NullRecord("obgrid", caption, "obgrid", where);
     OJson fields = OJson::object();
     const double cell = r.Value("cell_size", fields);
     const double gw = r.Value("grid_width", fields);
@@ -329,7 +340,7 @@ std::string ObGridChart(const OrlaZelRuntimeParams& rt, const zel_output& out, c
 
 std::string TccCharts(const zel_output& out, const xo_cp_output& cp, const OJson& where) {
     RecordView r(out, cp, "yuvp2");
-    if (!r.present()) return NullRecord("tcc", "Total colour correction", "yuvp2");
+    if (!r.present()) return NullRecord("tcc", "Total colour correction", "yuvp2", where);
     std::string charts;
     {
         OJson fields = OJson::object();
@@ -417,7 +428,7 @@ std::string TccCharts(const zel_output& out, const xo_cp_output& cp, const OJson
 std::string Tnr3Chart(const zel_output& out, const xo_cp_output& cp, const OJson& where) {
     const char* caption = "TNR3 sigma curves";
     RecordView r(out, cp, "tnr3");
-    if (!r.present()) return NullRecord("tnr3", caption, "tnr3");
+    if (!r.present()) return NullRecord("tnr3", caption, "tnr3", where);
     OJson fields = OJson::object();
     const std::vector<double> knee = r.Values("knee_y", fields);
     const std::vector<double> sy = r.Values("sigma_y", fields);
@@ -521,7 +532,7 @@ std::string DefectCharts(const OrlaZelRuntimeParams& rt, const zel_output& out, 
                          const OJson& where) {
     const char* caption = "Static defect map";
     RecordView r(out, cp, "dpc");
-    if (!r.present()) return NullRecord("dpc", caption, "dpc");
+    if (!r.present()) return NullRecord("dpc", caption, "dpc", where);
     OJson fields = OJson::object();
     const double threshold = r.Value("dpc_grad_threshold", fields);
     const size_t n_gr = static_cast<size_t>(std::max(0.0, r.Value("dpc_num_of_dp_gr", fields)));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/velmozel_impl.h"
+#include "kernels/kernel_table.h"
 #include "tuning_json.h"
 
 namespace velmozel::workbench {
@@ -331,6 +332,88 @@ ReadAnswer EvaluateRead(const zel_parameters& params, const TunedParamSpec& row,
     DecodeRead(*x, unit.data(), n, answer.values);
     DecodeRead(a, unit.data() + (a.field.offset - x->field.offset), n - 1, answer.values);
     DecodeRead(b, unit.data() + (b.field.offset - x->field.offset), n - 1, answer.values);
+    return answer;
+}
+
+// An engine on one pipe version, keeping the account of its frames.
+struct FrameReads::Engine {
+    class Pipe : public ISPPipe {
+      public:
+        explicit Pipe(pipe_ver ver) : ver_(ver) {}
+        int SetCpConfig(xo_cp_output) override { return 0; }
+        int SetIspConfig(zel_output) override { return 0; }
+        pipe_ver GetPipeVer() override { return ver_; }
+
+      private:
+        pipe_ver ver_;
+    };
+    Engine(const xo_binary_data* blob, int version, const OrlaZelRuntimeParams& rt)
+        : pipe(static_cast<ISPPipe::pipe_ver>(version)), engine(&pipe, nullptr, blob, rt, 0, 0) {
+        engine.EnableAccount(true);
+    }
+    Pipe pipe;
+    VelmoZelImpl engine;
+};
+
+FrameReads::FrameReads(const xo_binary_data* blob, int pipe_version)
+    : blob_(blob), pipe_version_(pipe_version), engines_(3) {}
+
+FrameReads::~FrameReads() = default;
+
+namespace {
+
+// The first pipe version whose chain runs what runs on `pipes` (a chain of this library).
+int FirstVersion(TunedPipes pipes) {
+    for (int v : {1, 0, 2})
+        if (RunsOn(pipes, static_cast<ISPPipe::pipe_ver>(v)) &&
+            (pipes != TunedPipes::kVideoHdr || VELMOZEL_VEK))
+            return v;
+    return 1;
+}
+
+}  // namespace
+
+ReadAnswer FrameReads::Read(const TunedParamSpec& row, const OrlaZelRuntimeParams& rt) {
+    ReadAnswer answer;
+    const int version = pipe_version_ >= 0 && pipe_version_ <= 2 ? pipe_version_ : FirstVersion(row.pipes);
+    std::unique_ptr<Engine>& e = engines_[static_cast<size_t>(version)];
+    if (!e) e = std::make_unique<Engine>(blob_, version, rt);
+    e->engine.Run(rt);
+    const velmozel::FrameAccount* account = e->engine.Account();
+    size_t count = 0;
+    const TunedParamSpec* table = TunedParams(count);
+    const uint32_t index = static_cast<uint32_t>(&row - table);
+    // A unit is read through its x row.
+    const uint32_t x = row.role == TunedRole::kUnitSlopes       ? index - 1
+                       : row.role == TunedRole::kUnitIntercepts ? index - 2
+                                                                : index;
+    answer.outcome = ReadOutcome::kNotOnPipe;
+    for (size_t i = 0; account != nullptr && i < account->read_count; ++i) {
+        const velmozel::AccountRead& r = account->reads[i];
+        if (r.row != x) continue;
+        answer.outcome = r.outcome;
+        if (r.outcome != ReadOutcome::kTuned || r.written == nullptr) break;
+        // The values as the field holds them where the read writes the field in its own width.
+        auto as_field = [&](const TunedParamSpec& part, size_t from, size_t n) {
+            for (size_t k = 0; k < n && from + k < r.written_count; ++k) {
+                const int64_t v = r.written[from + k];
+                unsigned char bits[8];
+                std::memcpy(bits, &v, sizeof bits);  // little-endian: the low bytes first
+                std::vector<int64_t> one;
+                DecodeRead(part, bits, 1, one);
+                answer.values.push_back(one[0]);
+            }
+        };
+        if (!r.unit) {
+            as_field(table[x], 0, r.written_count);
+        } else {
+            const size_t n = static_cast<size_t>(r.elements);
+            as_field(table[x], 0, n);
+            as_field(UnitSlopesOf(table[x]), n, n - 1);
+            as_field(UnitInterceptsOf(table[x]), 2 * n - 1, n - 1);
+        }
+        break;
+    }
     return answer;
 }
 

@@ -95,6 +95,28 @@ struct ReadAnswer {
 };
 ReadAnswer EvaluateRead(const zel_parameters& params, const TunedParamSpec& row,
                         const OrlaZelRuntimeParams& rt, int pipe_version = -1);
+
+// What the engine's read of a row wrote in a frame: engines on a tuning (null blob: the built-in defaults)
+// run a frame with the runtime record asked, and the account of that frame says what each read did
+// (velmozel/frame_account.h). The answer is the engine's own, gates and all: a row the frame's chain does not
+// read is kNotOnPipe. `pipe_version` is the pipes' version (-1: for each row the first version whose chain
+// runs its kernel). The blob must outlive this object.
+class FrameReads {
+  public:
+    FrameReads(const xo_binary_data* blob, int pipe_version);
+    ~FrameReads();
+    FrameReads(const FrameReads&) = delete;
+    FrameReads& operator=(const FrameReads&) = delete;
+
+    // The read of `row` in a frame with runtime record `rt`, the values as EvaluateRead gives them.
+    ReadAnswer Read(const TunedParamSpec& row, const OrlaZelRuntimeParams& rt);
+
+  private:
+    struct Engine;
+    const xo_binary_data* blob_;
+    int pipe_version_;
+    std::vector<std::unique_ptr<Engine>> engines_;  // by pipe version, made when first asked
+};
 // The values of a ReadAnswer as text: "44", "15 25 35"; for a unit "x: 0 4095, a: 16, b: 0".
 std::string ReadValuesText(const TunedParamSpec& row, const std::vector<int64_t>& values);
 

@@ -35,6 +35,7 @@ void VelmoZelANR::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defa
         out->anr = cfg_;
     } else {
         out->anr = nullptr;
+        Lacks(velmozel::KernelNeed::kResolution, true);
     }
     CopyAnrConfig();
 }
@@ -48,6 +49,7 @@ void VelmoZelANR::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
         CopyAnrConfig();
     } else {
         out->anr = nullptr;
+        Lacks(velmozel::KernelNeed::kResolution, true);
     }
 }
 
@@ -73,6 +75,20 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 }
 
 void VelmoZelANR::CalculateBetaCoefficient() {
+    if (AccountedChange::Kept()) {
+        // For the account of the frame, the betas of each plane are one change.
+        constexpr const char* kRule = "each beta x beta_scale / 64";
+        const auto c = velmozel::ChangeCause::kComputed;
+        AccountedChange p0(cfg_->transform[0].beta, c, kRule, {&cfg_->beta_scale});
+        AccountedChange p1(cfg_->transform[1].beta, c, kRule, {&cfg_->beta_scale});
+        AccountedChange p2(cfg_->transform[2].beta, c, kRule, {&cfg_->beta_scale});
+        ScaleBetas();
+        return;
+    }
+    ScaleBetas();
+}
+
+void VelmoZelANR::ScaleBetas() {
     const float s = static_cast<float>(cfg_->beta_scale) * 0.015625f;
     static const int kOrder[4] = {2, 3, 0, 1};
     for (anr_transform_plane_public_config& plane : cfg_->transform) {

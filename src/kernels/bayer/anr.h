@@ -35,6 +35,9 @@ class VELMOZEL_API VelmoZelANR : public VelmoZelBlock {
     bool CopyAnrConfig();
 
   private:
+    // The multiplication itself.
+    void ScaleBetas();
+
     xo_css_m7_anr_kernel_config* cfg_;
     xo_css_m7_anr_kernel_config copy_;
 };

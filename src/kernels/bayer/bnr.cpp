@@ -34,6 +34,7 @@ uint8_t TotalGain(float analog_gain, uint16_t stored_gain) {
 }
 
 // The third blend weight makes the three add up to 16, in 8-bit arithmetic.
+constexpr const char* kThirdBlendWeightRule = "blend_w2 = 16 - blend_w0 - blend_w1, in 8 bits (17 gives 255)";
 uint8_t ThirdBlendWeight(uint8_t w0, uint8_t w1) {
     return static_cast<uint8_t>(16 - w1 - w0);
 }
@@ -72,6 +73,7 @@ void VelmoZelBNR::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defa
         out->bnr = cfg_;
     } else {
         out->bnr = nullptr;
+        Lacks(velmozel::KernelNeed::kResolution, true);
     }
     CopyBnrConfig();
 }
@@ -93,11 +95,20 @@ void VelmoZelBNR::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
     const sensor_frame_params* fp = rt.frame_params;
     if (fp == nullptr || fp->h_scaling_den == 0 || fp->v_scaling_den == 0 || params.cmc == nullptr) {
         out->bnr = nullptr;
+        if (fp == nullptr || fp->h_scaling_den == 0 || fp->v_scaling_den == 0)
+            Lacks(velmozel::KernelNeed::kFrameParams, true);
+        if (params.cmc == nullptr) Lacks(velmozel::KernelNeed::kCharacterisation, true);
         return;
     }
+    if (rt.awb_results == nullptr) Lacks(velmozel::KernelNeed::kAwbResults, false);
+    if (rt.exposure == nullptr) Lacks(velmozel::KernelNeed::kExposure, false);
 
 #if VELMOZEL_VEK
-    if (params.ull2_valid) AdjustDenoise(params.ull2_denoise_a);
+    if (params.ull2_valid) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kLowLight,
+                               "the blend weights moved by the low-light noise-reduction factor");
+        AdjustDenoise(params.ull2_denoise_a);
+    }
 #endif
 
     CalcCroppingParameters(rt);
@@ -155,7 +166,11 @@ bool VelmoZelBNR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // second.
     TunedReads reads(TunedReader::kBnr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 0, 10);
-    c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
+    {
+        AccountedChange change(c.blend_w2, velmozel::ChangeCause::kComputed, kThirdBlendWeightRule,
+                               {&c.blend_w0, &c.blend_w1});
+        c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
+    }
     reads.Plain(c, d, 12, 15);
     return true;
 }

@@ -76,9 +76,13 @@ void VelmoZelDPC::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
     // Without parameter 0 of the DPC tuning the kernel is disabled for this frame.
     if (!CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind)) {
         out->dpc = nullptr;
+        Lacks(velmozel::KernelNeed::kTuning, true);
         return;
     }
     if (!HasStaticDefects(rt) || rt.resolution == nullptr) {
+        Lacks(rt.resolution == nullptr ? velmozel::KernelNeed::kResolution
+                                       : velmozel::KernelNeed::kStaticDefects,
+              false);
         SetZeroDPTable(*cfg_);
     } else if (rt.static_defects->changed != 0) {
         SetSCDPCtable(rt, *cfg_, rebuild_);

@@ -42,6 +42,9 @@ void VelmoZelLin::Reset(const zel_parameters& params, OrlaZelRuntimeParams, Zel_
         out->lin = cfg_;
     } else {
         out->lin = nullptr;
+        Lacks(params.cmc == nullptr ? velmozel::KernelNeed::kCharacterisation
+                                    : velmozel::KernelNeed::kSaturationLevel,
+              true);
     }
     CopyLinConfig();
 }
@@ -55,6 +58,12 @@ void VelmoZelLin::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
         const xo_ume_color_channels* black_level =
             rt.color_params != nullptr ? &rt.color_params->black_level : &no_black_level;
         ApplySaturationLevel(ColorOrder(*params.cmc), params.cmc->cmc_saturation_level, black_level);
+        if (rt.color_params == nullptr) Lacks(velmozel::KernelNeed::kColorParams, false);
+    } else {
+        // The curves stay as read, unscaled.
+        Lacks(params.cmc == nullptr ? velmozel::KernelNeed::kCharacterisation
+                                    : velmozel::KernelNeed::kSaturationLevel,
+              false);
     }
     out->lin = cfg_;
     CopyLinConfig();

@@ -43,6 +43,7 @@ void VelmoZelOBG::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Defa
         out->obgrid = cfg_;
     } else {
         out->obgrid = nullptr;
+        Lacks(velmozel::KernelNeed::kFrameParams, true);
     }
     CopyOBGConfig();
 }
@@ -53,6 +54,8 @@ void VelmoZelOBG::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_
     const stream_resolution* res = rt.resolution;
     if (cfg_ == nullptr || fp == nullptr || fp->v_scaling_den == 0 || res == nullptr) {
         out->obgrid = nullptr;
+        if (fp == nullptr || fp->v_scaling_den == 0) Lacks(velmozel::KernelNeed::kFrameParams, true);
+        if (res == nullptr) Lacks(velmozel::KernelNeed::kResolution, true);
         return;
     }
     // Half the output size in 16-pixel cells, plus a border cell.
@@ -66,6 +69,7 @@ void VelmoZelOBG::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_
     cfg_->reserved_0[0] = 0;
     cfg_->reserved_0[1] = 0;
     int16_t value[4] = {0, 0, 0, 0};
+    if (rt.color_params == nullptr) Lacks(velmozel::KernelNeed::kColorParams, false);
     if (rt.color_params != nullptr) {
         for (int k = 0; k < 4; ++k) {
             // Twice the truncated black level, kept inside the 16-bit range.

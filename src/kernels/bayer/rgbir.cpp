@@ -86,6 +86,9 @@ void Vek_Zel_RGBIR::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Ze
     // 1. Without usable maps the record is withdrawn for this frame.
     if (cfg_ == nullptr || !IsInputParamValid(rt)) {
         out->rgbir = nullptr;
+        Lacks(rt.color_params == nullptr ? velmozel::KernelNeed::kColorParams
+                                         : velmozel::KernelNeed::kIrWeights,
+              true);
         return;
     }
     // 2. The infrared level.

@@ -286,6 +286,12 @@ void VelmoZelShadingCorrection::Reset(const zel_parameters& params, OrlaZelRunti
     ForgetLastResolution();
     const bool configured = cfg_ != nullptr && CalcStaticShadingConfig(params, rt, *cfg_);
     out->shd = configured ? cfg_ : nullptr;
+    if (!configured) {
+        const sensor_frame_params* fp = rt.frame_params;
+        if (fp == nullptr || fp->h_scaling_den == 0 || fp->v_scaling_den == 0)
+            Lacks(velmozel::KernelNeed::kFrameParams, true);
+        if (rt.resolution == nullptr) Lacks(velmozel::KernelNeed::kResolution, true);
+    }
     CopyShadingCorrectionConfig();
 }
 
@@ -296,8 +302,15 @@ void VelmoZelShadingCorrection::Configure(const zel_parameters& params, OrlaZelR
     // through VelmoZelImpl::OnMainConfigCopied.
     if (!CalcDynamicShadingParams(params, rt)) {
         out->shd = nullptr;
+        const sensor_frame_params* fp = rt.frame_params;
+        if (params.cmc == nullptr) Lacks(velmozel::KernelNeed::kCharacterisation, true);
+        if (params.cmc != nullptr && params.cmc->cmc_general == nullptr)
+            Lacks(velmozel::KernelNeed::kGeneral, true);
+        if (fp == nullptr || fp->h_scaling_den == 0 || fp->v_scaling_den == 0)
+            Lacks(velmozel::KernelNeed::kFrameParams, true);
         return;
     }
+    if (rt.resolution == nullptr) Lacks(velmozel::KernelNeed::kResolution, false);
     out->shd = cfg_;
     CopyShadingCorrectionConfig();
 }
@@ -350,6 +363,7 @@ void VelmoZelShadingCorrection::CalcLSCGrid(OrlaZelRuntimeParams const& rt, uint
     // Without grids every table falls back on unity gain; a table kept from an earlier frame would be stale.
     const shading_params* sp = ShadingGrids(rt);
     if (sp == nullptr) {
+        Lacks(velmozel::KernelNeed::kShadingGrids, false);
         *gain_precision = 0;
         for (uint16_t* table : {table_52, table_8082, table_16112, table_24142})
             SetDefaultGrid(table, 10, tw, th);
@@ -360,7 +374,10 @@ void VelmoZelShadingCorrection::CalcLSCGrid(OrlaZelRuntimeParams const& rt, uint
     if (sp->grid_update == 0 && has_last_resolution_ &&
         std::memcmp(res, &last_resolution_, sizeof(last_resolution_)) == 0)
         return;
-    if (sp->grid_height < 2 || sp->grid_width < 2) return;
+    if (sp->grid_height < 2 || sp->grid_width < 2) {
+        Lacks(velmozel::KernelNeed::kShadingGrids, false);
+        return;
+    }
     last_resolution_ = *res;
     has_last_resolution_ = true;
 

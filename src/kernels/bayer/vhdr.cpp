@@ -48,6 +48,9 @@ void Vek_Zel_VHDR::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     }
 
     // 1. The parts derived from the frame, only with its resolution, curves and exposure.
+    if (rt.resolution == nullptr) Lacks(velmozel::KernelNeed::kResolution, false);
+    if (rt.tone_curves == nullptr) Lacks(velmozel::KernelNeed::kToneCurves, false);
+    if (rt.exposure == nullptr) Lacks(velmozel::KernelNeed::kExposure, false);
     if (rt.resolution != nullptr && rt.tone_curves != nullptr && rt.exposure != nullptr) {
         const exposure_params& e = *rt.exposure;
         const uint32_t total = velmozel::Truncate<uint32_t>(static_cast<float>(e.exposure_time) *
@@ -63,6 +66,15 @@ void Vek_Zel_VHDR::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
         // The conversion settings the RGB post-processing block placed in its record this frame.
         if (out != nullptr && out->rgbpp != nullptr) {
             const csc_public_config& csc = out->rgbpp->csc;
+            const auto change = AccountedChange::Fields(cfg_->csc_inverse, cfg_->csc_offset_0,
+                                                        velmozel::ChangeCause::kComputed,
+                                                        "from the colour-space conversion of the RGB "
+                                                        "post-processing record (rgbpp.csc): its matrix, its "
+                                                        "offsets negated, the matrix inverted",
+                                                        {&csc.matrix[0], &csc.offsets[0]});
+            AccountedChange cds_change(cfg_->cds, velmozel::ChangeCause::kComputed,
+                                       "a copy of the RGB post-processing record's rgbpp.cds",
+                                       {&out->rgbpp->cds.coeffs[0], &out->rgbpp->cds.norm_shift});
             std::memcpy(cfg_->csc_matrix, csc.matrix, sizeof(cfg_->csc_matrix));
             cfg_->csc_offset_0 = csc.offsets[0];
             for (int i = 0; i < 3; ++i)

@@ -74,6 +74,8 @@ void VelmoZelAEStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams r
         out->ae = cfg_;
     } else {
         out->ae = nullptr;
+        Lacks(res == nullptr ? velmozel::KernelNeed::kResolution : velmozel::KernelNeed::kStatisticsGrid,
+              true);
     }
     CopyAEConfig();
 }
@@ -87,6 +89,10 @@ void VelmoZelAEStats::Configure(const zel_parameters& params, OrlaZelRuntimePara
     const weight_grid* grid = rt.ae_weight_grid;
     if (grid != nullptr && grid->weights != nullptr)
         CalcDynamicCrop(rt, cfg_->weights, grid->weights, grid->width, grid->height);
+    else
+        Lacks(velmozel::KernelNeed::kAeWeightGrid, false);
+    if (rt.color_params == nullptr) Lacks(velmozel::KernelNeed::kColorParams, false);
+    if (rt.awb_results == nullptr) Lacks(velmozel::KernelNeed::kAwbResults, false);
 
     // Handed over whether or not the grid plan is valid.
     out->ae = cfg_;

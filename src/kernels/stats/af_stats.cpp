@@ -31,8 +31,18 @@ bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_ke
     xo_css_m7_af_kernel_config d;
     defaults.GetAf(&d);
     TunedReads::CopyDefaults(TunedReader::kAf, cfg, d);
-    cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
-    cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    {
+        AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
+                                "filter1_shift from the weighted sum of filter1_coeffs",
+                                {&cfg.filter1_coeffs[0]});
+        cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
+    }
+    {
+        AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
+                                "filter2_shift from the weighted sum of filter2_coeffs",
+                                {&cfg.filter2_coeffs[0]});
+        cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    }
     return true;
 }
 
@@ -41,6 +51,7 @@ void VelmoZelAFStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams /
     cfg_->enable = 1;
     CalcStaticAFConfig(defaults, *cfg_);
     out->af = params.af_awb_grid_valid ? cfg_ : nullptr;
+    if (!params.af_awb_grid_valid) Lacks(velmozel::KernelNeed::kStatisticsGrid, true);
     CopyAFConfig();
 }
 
@@ -54,6 +65,7 @@ void VelmoZelAFStats::Configure(const zel_parameters& params, OrlaZelRuntimePara
         CopyAFConfig();
     } else {
         out->af = nullptr;
+        Lacks(velmozel::KernelNeed::kStatisticsGrid, true);
     }
 }
 
@@ -68,8 +80,18 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     TunedReads reads(TunedReader::kAf, cpffs, machines, rt, use_ind);
     reads.Plain(cfg, d);
 
-    cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
-    cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    {
+        AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
+                                "filter1_shift from the weighted sum of filter1_coeffs",
+                                {&cfg.filter1_coeffs[0]});
+        cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
+    }
+    {
+        AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
+                                "filter2_shift from the weighted sum of filter2_coeffs",
+                                {&cfg.filter2_coeffs[0]});
+        cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
+    }
     return true;
 }
 

@@ -42,6 +42,7 @@ void VelmoZelAWBFRStats::Reset(const zel_parameters& params, OrlaZelRuntimeParam
                                Zel_Defaults& defaults, zel_output* out, xo_cp_output* /*cp*/) {
     CalcStaticAWBFRparams(defaults);
     out->awb_fr = params.awb_fr_grid_valid ? cfg_ : nullptr;
+    if (!params.awb_fr_grid_valid) Lacks(velmozel::KernelNeed::kStatisticsGrid, true);
     CopyAWBFRConfig();
 }
 
@@ -52,6 +53,7 @@ void VelmoZelAWBFRStats::Configure(const zel_parameters& params, OrlaZelRuntimeP
     if (params.awb_fr_grid_valid) CopyAWBFRConfig();
     // The record is handed over by Reset only.
     out->awb_fr = nullptr;
+    Lacks(velmozel::KernelNeed::kResetOnly, true);
 }
 
 bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
@@ -65,7 +67,12 @@ bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
     reads.Plain(*cfg_, d, 6, 6);
     // Unlike the static shift, each coefficient counts once here.
     const uint8_t* c = cfg_->coeffs;
-    cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
+    {
+        AccountedChange change(cfg_->shift, velmozel::ChangeCause::kComputed,
+                               "shift = floor(log2(coeffs[0] + ... + coeffs[5]) + 0.5)",
+                               {&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]});
+        cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);
+    }
     reads.Plain(*cfg_, d, 7, 7);
     return true;
 }

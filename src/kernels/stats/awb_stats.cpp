@@ -27,6 +27,7 @@ void VelmoZelAWBStats::Reset(const zel_parameters& params, OrlaZelRuntimeParams 
         out->awb = cfg_;
     } else {
         out->awb = nullptr;
+        Lacks(velmozel::KernelNeed::kStatisticsGrid, true);
     }
     CopyAWBConfig();
 }
@@ -40,6 +41,7 @@ void VelmoZelAWBStats::Configure(const zel_parameters& params, OrlaZelRuntimePar
         CopyAWBConfig();
     } else {
         out->awb = nullptr;
+        Lacks(velmozel::KernelNeed::kStatisticsGrid, true);
     }
 }
 

@@ -39,6 +39,7 @@ void VelmoZelCCM::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_
     defaults.GetCCM(cfg_);
 
     // The 3A algorithms' matrix, 8192 = 1.0, rounded half away from zero in double precision.
+    if (rt.color_params == nullptr) Lacks(velmozel::KernelNeed::kColorParams, false);
     if (rt.color_params != nullptr) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
@@ -46,6 +47,8 @@ void VelmoZelCCM::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_
                     static_cast<double>(rt.color_params->color_matrix[r][c]) * 8192.0);
     }
 
+    AccountedChange change(*cfg_, velmozel::ChangeCause::kEffect,
+                           "the black-and-white, grayscale or sepia effect: a fixed matrix");
     if (rt.effects & (effect_black_white | effect_grayscale))
         for (int i = 0; i < 9; ++i) cfg_->matrix[i] = kGreyMatrix[i];
 

@@ -24,7 +24,12 @@ void VelmoZelChromaNR::Configure(const zel_parameters& params, OrlaZelRuntimePar
     const xo_ume_frame_use use_ind = static_cast<xo_ume_frame_use>(CalcFrameUseInd(rt.frame_use));
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
 #if VELMOZEL_VEK
-    if (params.ull2_valid) AdjustDenoise(params.ull2_denoise_a);
+    if (params.ull2_valid) {
+        AccountedChange change(
+            *cfg_, velmozel::ChangeCause::kLowLight,
+            "the filter rescaled by the low-light noise-reduction factor, then normalised");
+        AdjustDenoise(params.ull2_denoise_a);
+    }
 #endif
 }
 
@@ -49,7 +54,13 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     // Parameters 0, 1, 8 and 9, the filter normalisation, then parameter 10 and 6, 7, 5, 3, 4, 2.
     TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 0, 9);
-    CheckFilterValidity(cfg_);
+    {
+        const auto change =
+            AccountedChange::Fields(c.fir_centre, c.fir_tap2, velmozel::ChangeCause::kComputed,
+                                    "the filter normalised so that fir_centre + 2 fir_tap1 + 2 fir_tap2 = 32",
+                                    {&c.fir_centre, &c.fir_tap1});
+        CheckFilterValidity(cfg_);
+    }
     reads.Plain(c, d, 10, 2);
     return true;
 }

@@ -53,7 +53,11 @@ void VelmoZelCSC::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
     }
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind, *csc_, *cds_);
-    if (rt.effects & (effect_negative | effect_invert)) invert_gamma(*csc_);
+    if (rt.effects & (effect_negative | effect_invert)) {
+        AccountedChange change(*csc_, velmozel::ChangeCause::kEffect,
+                               "the negative or invert effect: the conversion inverted (invert_gamma)");
+        invert_gamma(*csc_);
+    }
 }
 
 bool VelmoZelCSC::CalcStaticSCCSCParameters(Zel_Defaults& defaults, csc_public_config& csc,

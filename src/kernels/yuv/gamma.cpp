@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "defaults/zel_defaults.h"
 #include "interp/conversions.h"
@@ -158,16 +159,29 @@ void VelmoZelgamma::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Ze
         std::memcpy(table, def.lut, sizeof(table));
     }
 
+    // For the account of the frame: the curve as it would stand without the effect and the manual controls.
+    const bool effect = (rt.effects & effect_black_white) && rt.color_params != nullptr;
+    const bool manual = rt.manual_brightness != 0 || rt.manual_contrast != 0;
+    std::optional<AccountedChange> change;
+    if ((effect || manual) && AccountedChange::Kept()) {
+        static_assert(sizeof(account_base_) == sizeof(cfg_->lut), "the curve");
+        for (int i = 0; i < kEntries; ++i) account_base_[i] = table[i] > kMaxValue ? kMaxValue : table[i];
+        change.emplace(cfg_->lut, account_base_,
+                       manual ? velmozel::ChangeCause::kManualControl : velmozel::ChangeCause::kEffect,
+                       !manual  ? "the black-and-white effect: the curve thresholded at its threshold"
+                       : effect ? "the black-and-white effect, then the manual brightness and contrast"
+                                : "the manual brightness and contrast");
+    }
+
     // The black-and-white effect replaces the base curve. Its threshold comes with the colour values; without
     // them the effect leaves the curve alone.
-    if ((rt.effects & effect_black_white) && rt.color_params != nullptr) {
+    if (effect) {
         const float t = rt.color_params->effect_threshold * 8191.0f;
         const uint16_t threshold = static_cast<uint16_t>(velmozel::Truncate<int32_t>(t));
         threshhold_gamma(threshold, table);
     }
 
-    if (rt.manual_brightness != 0 || rt.manual_contrast != 0)
-        compute_brightness_contrast(rt.manual_brightness, rt.manual_contrast, table, table, kEntries);
+    if (manual) compute_brightness_contrast(rt.manual_brightness, rt.manual_contrast, table, table, kEntries);
 
     for (int i = 0; i < kEntries; ++i) cfg_->lut[i] = table[i] > kMaxValue ? kMaxValue : table[i];
 }

@@ -43,4 +43,6 @@ class VELMOZEL_API VelmoZelgamma : public VelmoZelBlock {
   private:
     gamma_corr_public_config* cfg_;
     gamma_corr_public_config saved_config_{};
+    // The curve before the effect and the manual controls, for the account of a frame.
+    uint16_t account_base_[256] = {};
 };

@@ -34,6 +34,10 @@ void HalveTwoPointUnit(yuvp1_iefd_cu_public_config<2>& cu) {
     }
 }
 
+constexpr const char* kManualSharpnessRule =
+    "the strengths scaled by the manual sharpness (1/129 at -128 to 5 at 127; a strength of 0 becomes "
+    "(sharpness + 128) / 4), each at most 63";
+
 // A sharpening strength: the low 8 bits of the value, at most 63.
 uint8_t LimitStrength(int value) {
     const int low = value & 0xFF;
@@ -48,7 +52,10 @@ void VelmoZelIEFd::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Def
                          xo_cp_output*) {
     CalcStaticIEFdConfig(defaults);
     CalcCroppingParameters(rt);
-    if (rt.manual_sharpness != 0) ApplyManualSharpness(rt.manual_sharpness);
+    if (rt.manual_sharpness != 0) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        ApplyManualSharpness(rt.manual_sharpness);
+    }
     CopyIEFDConfig();
 }
 
@@ -58,9 +65,16 @@ void VelmoZelIEFd::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
     CalcCroppingParameters(rt);
 #if VELMOZEL_VEK
-    if (params.ull2_valid) AdjustSharpening(params.ull2_denoise_b);
+    if (params.ull2_valid) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kLowLight,
+                               "the strengths scaled by the low-light sharpening factor, each at most 63");
+        AdjustSharpening(params.ull2_denoise_b);
+    }
 #endif
-    if (rt.manual_sharpness != 0) ApplyManualSharpness(rt.manual_sharpness);
+    if (rt.manual_sharpness != 0) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        ApplyManualSharpness(rt.manual_sharpness);
+    }
 }
 
 bool VelmoZelIEFd::CalcStaticIEFdConfig(Zel_Defaults& defaults) {
@@ -110,7 +124,15 @@ void VelmoZelIEFd::ValidateFWlimitations() {
     auto limit = [](uint16_t& field, int16_t x0, int16_t x2) {
         field = static_cast<uint16_t>(std::max<int>(x0 + 1, std::min<int>(x2 - 1, field)));
     };
-    limit(cfg_->tuned_68, u.cu_unsharp.x[0], u.cu_unsharp.x[2]);
+    {
+        AccountedChange change(cfg_->tuned_68, velmozel::ChangeCause::kComputed,
+                               "limited to the first two segments of cu_unsharp: above x[0], below x[2]",
+                               {&u.cu_unsharp.x[0], &u.cu_unsharp.x[2]});
+        limit(cfg_->tuned_68, u.cu_unsharp.x[0], u.cu_unsharp.x[2]);
+    }
+    AccountedChange change(cfg_->tuned_67, velmozel::ChangeCause::kComputed,
+                           "limited to the first two segments of cu6: above x[0], below x[2]",
+                           {&u.cu6.x[0], &u.cu6.x[2]});
     limit(cfg_->tuned_67, u.cu6.x[0], u.cu6.x[2]);
 }
 
@@ -121,6 +143,11 @@ void VelmoZelIEFd::ValidateUnsharpKernelIsLegal() {
     uint16_t& w3 = cfg_->tuned_42;  // counted four times
     uint16_t& w4 = cfg_->tuned_43;  // counted eight times
     uint16_t& w5 = cfg_->tuned_44;  // counted four times
+    const auto change = AccountedChange::Fields(
+        w0, w5, velmozel::ChangeCause::kComputed,
+        "the unsharp kernel made to sum to 256: tuned_40 to tuned_42 may grow by 1, tuned_39 takes what the "
+        "others leave, each at most 255",
+        {&w1, &w2, &w3, &w4, &w5});
 
     const int sum = w0 + 8 * w4 + 4 * (w1 + w2 + w3 + w5);
     if (sum >= 253) {

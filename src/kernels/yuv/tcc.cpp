@@ -81,6 +81,9 @@ const SectorEffect kSectorEffects[] = {
 };
 
 constexpr int8_t kDefaultBlend = 8;
+constexpr const char* kBlendRule =
+    "from the blend v (parameter 3; 8 without it): blend_shift, blend_weight_0, blend_weight_1 = 3, v, 8 - v "
+    "for v >= 0, else 4, 0, v + 16";
 
 // Every element M of the table becomes T x M, in single precision, truncated and saturated to 16 bits.
 void MultiplyMaccTable(yuvp2_tcc_macc_table_public_config& macc, const MaccTable& table) {
@@ -117,8 +120,17 @@ void VelmoZelTCC::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
     ApplyManualHue(*cfg_, rt);
-    ApplyManualSaturation(*cfg_, rt);
-    if (params.pipe != nullptr && params.pipe->GetPipeVer() == ISPPipe::pipe_ver_b0) B0PrecisionBug_WA(*cfg_);
+    {
+        AccountedChange change(cfg_->gain_pcwl, velmozel::ChangeCause::kManualControl,
+                               "scaled by the saturation: color_params.saturation_factor, manual_saturation, "
+                               "awb_results.saturation_offset and the saturate effect");
+        ApplyManualSaturation(*cfg_, rt);
+    }
+    if (params.pipe != nullptr && params.pipe->GetPipeVer() == ISPPipe::pipe_ver_b0) {
+        AccountedChange change(*cfg_, velmozel::ChangeCause::kComputed,
+                               "pipe version 0: the matrices halved and the gains doubled");
+        B0PrecisionBug_WA(*cfg_);
+    }
 }
 
 bool VelmoZelTCC::CalcStaticTCCConfig(Zel_Defaults& defaults) {
@@ -149,6 +161,9 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     if (reads.Read(kParamBlend, blend) == ReadOutcome::kTuned) v = blend;
 
     // Blend weights in 8-bit arithmetic: v = 8 gives 3, 8, 0.
+    const auto change =
+        AccountedChange::Fields(cfg_->blend_shift, cfg_->blend_weight_1, velmozel::ChangeCause::kComputed,
+                                kBlendRule, {}, {kParamBlend});
     if (v >= 0) {
         cfg_->blend_shift = 3;
         cfg_->blend_weight_0 = static_cast<uint8_t>(v);
@@ -162,10 +177,16 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 }
 
 void VelmoZelTCC::ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt) {
-    for (const SectorEffect& effect : kSectorEffects) {
-        if ((rt.effects & effect.bit) != 0) MultiplyMaccTable(cfg.macc_table, effect.table);
+    {
+        AccountedChange change(cfg.macc_table, velmozel::ChangeCause::kEffect,
+                               "the blue, green and skin effects: their sector matrices");
+        for (const SectorEffect& effect : kSectorEffects) {
+            if ((rt.effects & effect.bit) != 0) MultiplyMaccTable(cfg.macc_table, effect.table);
+        }
     }
 
+    AccountedChange change(cfg.macc_table, velmozel::ChangeCause::kManualControl,
+                           "rotated by the manual hue, each entry limited to -4096..4095");
     float r[4];
     CreateHueMatrix(rt.manual_hue, r);
     for (yuvp2_tcc_macc_elem_public_config& m : cfg.macc_table.entries) {

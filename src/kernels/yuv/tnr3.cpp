@@ -112,6 +112,10 @@ void VelmoZelTNR3::CheckParamValidity() {
 
     const uint32_t k0 = c.knee_y[0];
     const uint32_t k1 = c.knee_y[1];
+    const auto change = AccountedChange::Fields(
+        c.sigma_y, c.sigma_v, velmozel::ChangeCause::kComputed,
+        "points 1 to 3 of each sigma curve held within the bounds the knees give for the point before",
+        {&c.knee_y[0], &c.knee_y[1], &c.sigma_y[0], &c.sigma_u[0], &c.sigma_v[0]});
     LimitCurve(c.sigma_u, k0, k1);
     LimitCurve(c.sigma_v, k0, k1);
     LimitCurve(c.sigma_y, k0, k1);

@@ -32,7 +32,11 @@ void VelmoZelXNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
                              zel_output* out, xo_cp_output*) {
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
 #if VELMOZEL_VEK
-    if (params.ull2_valid) AdjustDenoise(params.ull2_denoise_a);
+    if (params.ull2_valid) {
+        AccountedChange change(cfg_->denoise_level, velmozel::ChangeCause::kLowLight,
+                               "the level scaled by the low-light noise-reduction factor");
+        AdjustDenoise(params.ull2_denoise_a);
+    }
 #endif
     out->xnr3 = cfg_;
     if (out->xnr3 != nullptr) CopyXNR3Config();
@@ -63,8 +67,13 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
         case ReadOutcome::kTuned:
             tuned_denoise_level_ = level;
             break;
-        case ReadOutcome::kGated:
+        case ReadOutcome::kGated: {
+            AccountedChange change(
+                cfg_->denoise_level, velmozel::ChangeCause::kComputed,
+                "parameter 9 is not tuned, so the level of the earlier frame carries over");
+            cfg_->denoise_level = tuned_denoise_level_;
             break;
+        }
         default:
             tuned_denoise_level_ = kMaxDenoiseLevel;
             break;

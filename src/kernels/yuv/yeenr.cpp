@@ -39,7 +39,12 @@ bool VelmoZelYEENR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     // The table's order, the filter centre directly after parameters 0 and 1.
     TunedReads reads(TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 14, 1);
-    CalcFilterCentre();
+    {
+        AccountedChange change(c.filter_centre, velmozel::ChangeCause::kComputed,
+                               "filter_centre = 64 - 4 x (tuned_0 + tuned_1) in 8 bits, at most 63",
+                               {&c.tuned_0, &c.tuned_1});
+        CalcFilterCentre();
+    }
     reads.Plain(c, d, 6, 3);
     return true;
 }

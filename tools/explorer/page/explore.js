@@ -166,6 +166,7 @@ function update(container, html) {
 function show(reply) {
   $('gages').textContent = reply.gages || '(no tuned gages)';
   update($('records'), reply.records);
+  showOrigins(reply.origins);
   showChanges(reply);
   showParameters(reply);
   showSinceOpened(reply.since_opened);
@@ -182,6 +183,59 @@ function drawn(reply, answeredMs, ms) {
   runs += 1;
   Object.assign(document.body.dataset, { runs: String(runs), roundTrip: ms.toFixed(2), answeredMs: answeredMs.toFixed(2),
     serverMs: reply.timing.total_ms.toFixed(2), op: JSON.stringify(reply.op) });
+}
+
+// Where each field the engine's account names came from: per record its note (null, on its defaults) and a
+// button per field. A field clicked shows what the account says of it; a field read from a parameter of the
+// tuning opens that parameter in the picker.
+let origins = [];
+let originPicked = null;  // {record, field}
+function showOrigins(list) {
+  origins = list;
+  const box = $('origins');
+  box.innerHTML = '';
+  for (const k of list) {
+    const line = el('div', { class: 'kernel', 'data-record': k.record });
+    line.append(el('b', {}, k.record + (k.published ? '' : ' (null)') + ': '));
+    if (k.note) line.append(el('span', { class: 'note' }, k.note + ' '));
+    const seen = new Set();
+    for (const f of k.fields) {
+      if (seen.has(f.field)) continue;
+      seen.add(f.field);
+      const kinds = k.fields.filter((g) => g.field === f.field).map((g) => g.kind);
+      const kind = kinds.includes('change') ? 'change' : kinds.includes('tuned') ? 'tuned' : 'default';
+      const button = el('button', { type: 'button', class: kind, 'data-field': f.field }, f.field);
+      button.addEventListener('click', () => pickOrigin(k.record, f.field));
+      line.append(button);
+    }
+    box.append(line);
+  }
+  if (originPicked) showOrigin(originPicked.record, originPicked.field);
+}
+
+function showOrigin(record, field) {
+  const box = $('origin');
+  box.innerHTML = '';
+  document.querySelectorAll('#origins button.selected').forEach((b) => b.classList.remove('selected'));
+  const k = origins.find((o) => o.record === record);
+  if (!k) return null;
+  const button = document.querySelector(`#origins .kernel[data-record="${record}"] button[data-field="${field}"]`);
+  if (button) button.classList.add('selected');
+  box.append(el('b', {}, `${record}.${field}`));
+  const entries = k.fields.filter((f) => f.field === field);
+  for (const f of entries) box.append(el('div', { 'data-kind': f.kind }, f.text));
+  return entries.find((f) => f.kind === 'tuned') || null;
+}
+
+function pickOrigin(record, field) {
+  originPicked = { record, field };
+  const read = showOrigin(record, field);
+  if (!read) return;
+  const value = `${read.block}:${read.param}`;
+  if (Array.from($('param').options, (o) => o.value).includes(value) && $('param').value !== value) {
+    $('param').value = value;
+    schedule('run');
+  }
 }
 
 function showChanges(reply) {

@@ -160,9 +160,9 @@ class TunedRowsRun : public ::testing::Test {
     ReadAnswer Eval(const std::vector<char>& blob, const TunedParamSpec& row) {
         const std::string bytes(blob.begin(), blob.end());
         const xo_binary_data data{bytes.data(), static_cast<uint32_t>(bytes.size())};
-        const TuningEngine engine(&data);
+        FrameReads frames(&data, PipeVersionOf(row));
         const RuntimeRecord rt(state_);
-        return EvaluateRead(engine.params(), row, rt.rt(), PipeVersionOf(row));
+        return frames.Read(row, rt.rt());
     }
 
     EngineSetup engine_;

@@ -54,6 +54,22 @@ expect_output "a reset no dump shows" "a reset the dumps do not show (the frame 
 expect_output "no fault" "0 differ although every input was present"
 expect_status "strict" 1 "" replay rec/ZelDump --tuning example.bin --strict
 
+# The dumps carry no tuning identity. Without --tuning, the records the tuning decides depend on an input the
+# replay lacks (exit 0, 1 with --strict); with another tuning than the recording's, they differ only in what
+# the tuning decides, which the replay says, exit 1: it did not reproduce with what it was given.
+expect_ok "replay without the tuning" replay rec/ZelDump --scene "$SCENE"
+expect_output "the tuning lacking" "bnr (tuned_24, tuned_4, tuned_6, tuned_7, blend_w0, blend_w1, ...) - it depends on the tuning (give it with --tuning), which this replay lacks"
+expect_output "a record the tuning withholds" "dpc (recorded, now null) - it depends on the tuning"
+expect_last_line "no fault claimed" \
+    "0 of 10 compared dumps reproduced exactly; 10 differ in records whose inputs the dumps lack (the tuning (give it with --tuning)); 0 differ although every input was present"
+expect_status "without the tuning, strict" 1 "" replay rec/ZelDump --scene "$SCENE" --strict
+expect_ok "build the full tuning" tuning build "$EXAMPLES/full_tuning.json" -o full.bin
+expect_status "another tuning" 1 "" replay rec/ZelDump --scene "$SCENE" --tuning full.bin --explain
+expect_output "the tuning differs" "bnr (tuned_0, tuned_1, tuned_2, tuned_24, tuned_25, tuned_26, ...) - every field that differs is tuned: the tuning given is likely not the recording's"
+expect_output "where a differing field came from" "  bnr.blend_w0 <- bnr parameter 9 of tuning record 0, section 0: total_gain 1 at node 0 (1)"
+expect_last_line "the verdict" \
+    "0 of 10 compared dumps reproduced exactly; 0 differ in records whose inputs the dumps lack; 10 differ only in what the tuning decides: the tuning given is likely not the recording's (the dumps carry no tuning identity); 0 differ although every input was present"
+
 # Where the scene and a dump disagree, the dump wins, and replay says so once.
 sed 's/"analog_gain": 4.0/"analog_gain": 5.0/' "$SCENE" >other_gain.json
 expect_ok "replay with a disagreeing scene" replay rec/ZelDump --tuning example.bin --scene other_gain.json

@@ -12,6 +12,22 @@ cp out.txt run.json
 python3 "$CHECK" report.html run.json "$VELMOZEL" example.bin "$EXAMPLES/scene.json" ||
     fail "example report: structure check"
 
+# Each step gives, per pipe, where every tuned field came from: the account `run --explain` prints.
+expect_ok "run --explain" run --scene "$EXAMPLES/scene.json" --tuning example.bin --explain
+cp out.txt explain.json
+python3 - report.html explain.json <<'PY' || fail "example report: the steps' accounts"
+import html, json, re, sys
+page = open(sys.argv[1]).read()
+run = json.load(open(sys.argv[2]))
+blocks = [json.loads(html.unescape(b)) for b in
+          re.findall(r'<script type="application/json" class="account-data">(.*?)</script>', page, re.S)]
+printed = {(s["step"], p): a for s in run["steps"] for p, a in enumerate(s["account"]) if a is not None}
+assert len(blocks) == len(printed) > 0, (len(blocks), len(printed))
+for b in blocks:
+    assert b["account"] == printed[(b["step"], b["pipe"])], (b["step"], b["pipe"])
+assert 'data-field="blend_w0"><td>blend_w0</td><td>bnr parameter 9 of tuning record 0' in page
+PY
+
 # The built-in scene without tuning: the tuning part says so.
 cat >scene.json <<'SCENE'
 {"frames": [{"resolution": {"output_width": 640, "output_height": 480},

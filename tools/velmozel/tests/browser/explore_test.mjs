@@ -44,6 +44,16 @@ function runRecords(gain, tuning) {
   return step.pipes[0];
 }
 
+// The engine's account of the first frame of the scene at analog gain `gain`, as `velmozel run --explain`
+// prints it.
+function runAccount(gain, tuning) {
+  const frame = structuredClone(scene.frames[0]);
+  frame.exposure.analog_gain = gain;
+  fs.writeFileSync(file('one-frame.json'), JSON.stringify({ engine: scene.engine, frames: [frame] }));
+  const run = JSON.parse(tool('run', '--scene', file('one-frame.json'), '--tuning', tuning, '--explain'));
+  return run.steps.find((s) => s.kind === 'frame').account[0];
+}
+
 // The value `velmozel tuning eval` gives for a parameter at the first frame's inputs with analog gain `gain`.
 function evalParam(tuning, kernel, param, gain) {
   const f = scene.frames[0];
@@ -158,6 +168,26 @@ const recordCharts = await charts('#records');
 check(`every record chart equals velmozel run at gain ${gain}`, () => compareCharts(recordCharts, records));
 const changes = await page.textContent('#changes');
 check('the list of changes names the Bayer noise reduction', () => assert.match(changes, /bnr:/));
+
+// A record field clicked shows where it came from, as the engine's account of the frame says, and opens the
+// parameter it was read from; a null record says why.
+const account = runAccount(gain, file('tuning.bin'));
+const blend = account.kernels.find((k) => k.record === 'bnr').reads.find((r) => r.field === 'blend_w0');
+before = await runs();
+await page.click('#origins .kernel[data-record="bnr"] button[data-field="blend_w0"]');
+await settled(before);
+const origin = await page.textContent('#origin');
+check('a field clicked shows its parameter, nodes and value as velmozel run --explain', () => {
+  assert.equal(blend.outcome, 'tuned');
+  assert.match(origin, new RegExp(`bnr parameter ${blend.param} of tuning record ${blend.tuning_record}, section 0: ` +
+    `total_gain ${blend.gages[0].value} `));
+  assert.ok(origin.endsWith(`-> ${blend.written[0]}`), origin);
+  assert.equal(blend.written[0], records.bnr.blend_w0);
+});
+const opened = await page.inputValue('#param');
+check('and opens that parameter', () => assert.equal(opened, `${blend.block}:${blend.param}`));
+const awbFr = await page.textContent('#origins .kernel[data-record="awb_fr"]');
+check('a null record says why', () => assert.match(awbFr, /null: the kernel hands its record over at Reset only/));
 
 // Pick chnr parameter 9 (a filter tap over total gain x colour temperature) and check its value.
 before = await runs();
