@@ -4,7 +4,7 @@
 # record_stream.cpp: the tuning containers, the record-identity corpus and the runtime fuzz seeds) is written
 # by the aarch64 build under the emulator, once per vector form that aarch64 processors run (Advanced SIMD
 # only, and SVE at the shortest, a middle and the longest vector length), and compared byte for byte with the
-# same scenes played here. Any difference is listed (scene, hand-over, record, field, element and byte) and
+# same scenes played here; the stream goes through a pipe, never to disk. Any difference is listed (scene, hand-over, record, field, element and byte) and
 # fails the check.
 # Usage: compare-architectures.sh BUILD_DIR ARM64_BUILD_DIR (both built with their record streams)
 set -euo pipefail
@@ -25,11 +25,9 @@ processors=("Advanced SIMD" "max,sve=off"
 status=0
 for library in VelmoZel VelmoZelVek; do
   for ((i = 0; i < ${#processors[@]}; i += 2)); do
-    stream=$work/$library.stream
-    QEMU_CPU=${processors[i + 1]} "$arm64/launchers/${library}_record_stream" write "$stream" "$seeds" >/dev/null
     echo "aarch64 (${processors[i]}) and x86-64:"
-    "$build/tests/${library}_record_stream" compare "$stream" "$seeds" || status=1
-    rm -f "$stream"
+    QEMU_CPU=${processors[i + 1]} "$arm64/launchers/${library}_record_stream" write - "$seeds" |
+      "$build/tests/${library}_record_stream" compare - "$seeds" || status=1
   done
 done
 exit $status

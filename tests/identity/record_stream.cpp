@@ -13,10 +13,12 @@
 //
 // Usage: <library>_record_stream write STREAM [RUNTIME_INPUT|DIR]...
 //        <library>_record_stream compare STREAM [RUNTIME_INPUT|DIR]...
+// STREAM "-" is the standard output (write) or input (compare).
 // compare prints the counts and every difference found (scene, hand-over, record, field, element and byte,
 // with both values), and exits 1 when anything differs.
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -94,10 +96,45 @@ class BytesPipe : public ISPPipe {
     pipe_ver ver_;
 };
 
+// Why the last file operation failed, for a message.
+std::string Reason() {
+    return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+}
+
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in) throw std::runtime_error("cannot read " + path.string() + Reason());
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The stream "-" is standard input or output: the check pipes the emulated writer into the comparer, so
+// that no copy of the stream (a hundred megabytes and more) is kept on disk.
+bool IsStandardStream(const std::filesystem::path& stream) {
+    return stream == "-";
+}
+
+std::vector<uint8_t> ReadStream(const std::filesystem::path& stream) {
+    if (!IsStandardStream(stream)) return ReadBytes(stream);
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    if (std::ferror(stdin)) throw std::runtime_error("cannot read the standard input" + Reason());
+    return bytes;
+}
+
+void WriteStream(const std::filesystem::path& stream, const std::vector<uint8_t>& bytes) {
+    errno = 0;
+    if (IsStandardStream(stream)) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+            throw std::runtime_error("cannot write the standard output" + Reason());
+        return;
+    }
+    std::ofstream out(stream, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + stream.string() + Reason());
 }
 
 // The runtime inputs named: files, and the files of directories (in name order, without hidden ones).
@@ -368,16 +405,13 @@ int main(int argc, char** argv) {
         const std::vector<Scene> scenes = PlayScenes(RuntimeInputs(argc - 3, argv + 3));
         if (mode == "write") {
             const std::vector<uint8_t> bytes = Encode(scenes);
-            std::ofstream out(stream, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            if (!out) throw std::runtime_error("cannot write " + stream.string());
-            std::printf("%s: %zu scenes, %zu bytes written to %s\n", kLibrary, scenes.size(), bytes.size(),
-                        stream.c_str());
+            WriteStream(stream, bytes);
+            std::fprintf(stderr, "%s: %zu scenes, %zu bytes written to %s\n", kLibrary, scenes.size(),
+                         bytes.size(), IsStandardStream(stream) ? "the standard output" : stream.c_str());
             return 0;
         }
         if (mode != "compare") return Usage(argv[0]);
-        const Counts c = Compare(scenes, Decode(ReadBytes(stream)));
+        const Counts c = Compare(scenes, Decode(ReadStream(stream)));
         if (c.differences > kShownDifferences)
             std::printf("  ... and %zu more differences\n", c.differences - kShownDifferences);
         std::printf("%s: %zu scenes, %zu hand-overs, %zu records, %zu bytes compared, %zu differences\n",
