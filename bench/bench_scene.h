@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene.h"
+#include "inputs/scene.h"
 #include "support/velmo_runtime.h"
 #include "velmozel/velmozel.h"
 

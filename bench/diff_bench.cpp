@@ -10,7 +10,7 @@
 
 #include "bench_scene.h"
 #include "tuning/writer.h"
-#include "tuning_diff.h"
+#include "diff/tuning_diff.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tuning/writer.h"
-#include "tuning_json.h"
+#include "inputs/tuning_json.h"
 
 namespace {
 

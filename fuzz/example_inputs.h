@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "inputs/scene.h"
 
 // The text of examples/tuning.json.
 const std::string& ExampleTuningDescription();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "inputs/scene.h"
 #include "tuning/writer.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "explorer_requests.h"
 #include "runtime_codec.h"
 #include "tuning/writer.h"
-#include "tuning_json.h"
+#include "inputs/tuning_json.h"
 
 namespace fs = std::filesystem;
 using velmozel::workbench::FrameState;

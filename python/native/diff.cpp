@@ -7,8 +7,8 @@
 #include <string>
 
 #include "errors.h"
-#include "scene.h"
-#include "tuning_diff.h"
+#include "inputs/scene.h"
+#include "diff/tuning_diff.h"
 
 namespace py = pybind11;
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "account_view.h"
-#include "call_plan.h"
-#include "engine_driver.h"
+#include "records/account_view.h"
+#include "run/call_plan.h"
+#include "run/engine_driver.h"
 #include "errors.h"
 #include "record.h"
-#include "scene.h"
-#include "tuning_blob.h"
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
 
 namespace py = pybind11;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "errors.h"
-#include "record_printer.h"
+#include "records/record_printer.h"
 
 namespace py = pybind11;
 

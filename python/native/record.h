@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/record_layouts.h"
-#include "record_arrays.h"
+#include "records/record_arrays.h"
 #include "velmozel/types.h"
 
 namespace velmozel::python {

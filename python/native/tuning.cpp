@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "description_findings.h"
+#include "inputs/description_findings.h"
 #include "errors.h"
-#include "file_io.h"
-#include "gage_inputs.h"
+#include "io/file_io.h"
+#include "tuned/gage_inputs.h"
 #include "interp/velmozel_block.h"
 #include "kernels/tuned_params.h"
-#include "scene.h"
-#include "tuned_parameter.h"
+#include "inputs/scene.h"
+#include "tuned/tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace py = pybind11;

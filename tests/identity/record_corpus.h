@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "scene.h"
+#include "inputs/scene.h"
 #include "velmozel/types.h"
 
 namespace velmozel {

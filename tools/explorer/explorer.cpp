@@ -6,21 +6,21 @@
 #include <memory>
 #include <utility>
 
-#include "account_view.h"
+#include "records/account_view.h"
 #include "engine/record_layouts.h"
-#include "engine_driver.h"
+#include "run/engine_driver.h"
 #include "explore_page_assets.h"
 #include "interp/velmozel_block.h"
 #include "operating_point.h"
-#include "record_printer.h"
-#include "report_account.h"
-#include "report_page.h"
-#include "report_records.h"
-#include "report_tuning.h"
-#include "tuned_parameter.h"
-#include "tuning_blob.h"
-#include "tuning_diff_page.h"
-#include "tuning_json.h"
+#include "records/record_printer.h"
+#include "report/report_account.h"
+#include "report/report_page.h"
+#include "report/report_records.h"
+#include "report/report_tuning.h"
+#include "tuned/tuned_parameter.h"
+#include "inputs/tuning_blob.h"
+#include "diff/tuning_diff_page.h"
+#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

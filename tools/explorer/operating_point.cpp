@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "record_printer.h"
+#include "records/record_printer.h"
 
 namespace velmozel::workbench {
 

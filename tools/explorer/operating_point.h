@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "scene.h"
+#include "inputs/scene.h"
 
 namespace velmozel::workbench {
 

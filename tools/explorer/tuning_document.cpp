@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "file_io.h"
-#include "tuned_parameter.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "io/file_io.h"
+#include "tuned/tuned_parameter.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 

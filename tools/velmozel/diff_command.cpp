@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "engine_driver.h"
-#include "file_io.h"
+#include "run/engine_driver.h"
+#include "io/file_io.h"
 #include "library_switch.h"
-#include "scene.h"
-#include "tuning_diff.h"
-#include "tuning_diff_page.h"
-#include "tuning_json.h"
+#include "inputs/scene.h"
+#include "diff/tuning_diff.h"
+#include "diff/tuning_diff_page.h"
+#include "inputs/tuning_json.h"
 
 namespace velmozel_tool {
 

@@ -12,7 +12,7 @@
 #include "explorer_routes.h"
 #include "library_switch.h"
 #include "request_guard.h"
-#include "scene.h"
+#include "inputs/scene.h"
 #include "tuning_document.h"
 
 namespace velmozel_tool {

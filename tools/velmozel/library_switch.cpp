@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine_driver.h"
+#include "run/engine_driver.h"
 
 namespace velmozel_tool {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "diff_command.h"
-#include "engine_driver.h"
+#include "run/engine_driver.h"
 #include "explore_command.h"
 #include "library_switch.h"
 #include "replay_command.h"
@@ -15,7 +15,7 @@
 #include "tuned_reads_command.h"
 #include "tuning_commands.h"
 #include "velmozel/log.h"
-#include "version.h"
+#include "io/version.h"
 
 using namespace velmozel_tool;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_driver.h"
+#include "run/engine_driver.h"
 #include "library_switch.h"
-#include "recording.h"
-#include "replay.h"
-#include "tuning_blob.h"
+#include "replay/recording.h"
+#include "replay/replay.h"
+#include "inputs/tuning_blob.h"
 
 namespace velmozel_tool {
 

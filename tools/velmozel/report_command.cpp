@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "file_io.h"
+#include "io/file_io.h"
 #include "library_switch.h"
-#include "report_builder.h"
-#include "scene.h"
-#include "tuning_blob.h"
+#include "report/report_builder.h"
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
 
 namespace velmozel_tool {
 

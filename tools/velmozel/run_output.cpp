@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "record_printer.h"
+#include "records/record_printer.h"
 
 namespace velmozel_tool {
 

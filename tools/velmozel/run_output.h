@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "account_view.h"
-#include "engine_driver.h"
+#include "records/account_view.h"
+#include "run/engine_driver.h"
 
 namespace velmozel_tool {
 

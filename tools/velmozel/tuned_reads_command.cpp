@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "file_io.h"
+#include "io/file_io.h"
 #include "kernels/tuned_params.h"
-#include "tuned_parameter.h"
+#include "tuned/tuned_parameter.h"
 #include "velmozel/types.h"
 
 namespace velmozel_tool {

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "description_findings.h"
-#include "engine_driver.h"
-#include "file_io.h"
-#include "gage_inputs.h"
+#include "inputs/description_findings.h"
+#include "run/engine_driver.h"
+#include "io/file_io.h"
+#include "tuned/gage_inputs.h"
 #include "interp/velmozel_block.h"
-#include "tuned_parameter.h"
+#include "tuned/tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel_tool {

@@ -16,15 +16,15 @@
 #include <variant>
 #include <vector>
 
-#include "call_plan.h"
+#include "run/call_plan.h"
 #include "engine/record_layouts.h"
-#include "engine_driver.h"
-#include "file_io.h"
+#include "run/engine_driver.h"
+#include "io/file_io.h"
 #include "interp/void_buffer.h"
-#include "record_printer.h"
-#include "scene.h"
+#include "records/record_printer.h"
+#include "inputs/scene.h"
 #include "tuning/writer.h"
-#include "tuning_json.h"
+#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 namespace {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "engine/record_layouts.h"
-#include "engine_driver.h"
+#include "run/engine_driver.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
-#include "scene.h"
-#include "tuned_parameter.h"
+#include "inputs/scene.h"
+#include "tuned/tuned_parameter.h"
 #include "tuning/writer.h"
-#include "tuning_diff.h"
+#include "diff/tuning_diff.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

@@ -2,17 +2,17 @@
 // The tuning diff as the explorer's panel calls it: on a description held in memory, and the record fields an
 // edit moves at one operating point.
 
-#include "tuning_diff.h"
+#include "diff/tuning_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "inputs/scene.h"
 #include "test_files.h"
 #include "tuning/writer.h"
-#include "tuning_json.h"
+#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "test_files.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 namespace {

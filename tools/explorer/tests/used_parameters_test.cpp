@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "description_findings.h"
+#include "inputs/description_findings.h"
 #include "interp/velmozel_block.h"
 #include "kernels/tuned_params.h"
 #include "test_files.h"
-#include "tuned_parameter.h"
-#include "tuning_blob.h"
-#include "tuning_json.h"
+#include "tuned/tuned_parameter.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {
