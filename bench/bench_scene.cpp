@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "io/file_io.h"
 #include "inputs/tuning_json.h"
+#include "io/file_io.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench_scene.h"
-#include "tuning/writer.h"
 #include "diff/tuning_diff.h"
+#include "tuning/writer.h"
 
 namespace {
 

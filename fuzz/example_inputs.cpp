@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "tuning/writer.h"
 #include "inputs/tuning_json.h"
+#include "tuning/writer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "inputs/scene.h"
-#include "tuning/writer.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
+#include "tuning/writer.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "byte_stream.h"
 #include "example_inputs.h"
 #include "explorer_requests.h"
+#include "inputs/tuning_json.h"
 #include "runtime_codec.h"
 #include "tuning/writer.h"
-#include "inputs/tuning_json.h"
 
 namespace fs = std::filesystem;
 using velmozel::workbench::FrameState;

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "diff/tuning_diff.h"
 #include "errors.h"
 #include "inputs/scene.h"
-#include "diff/tuning_diff.h"
 
 namespace py = pybind11;
 

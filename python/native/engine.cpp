@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "errors.h"
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
+#include "record.h"
 #include "records/account_view.h"
 #include "run/call_plan.h"
 #include "run/engine_driver.h"
-#include "errors.h"
-#include "record.h"
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 
 namespace py = pybind11;
 

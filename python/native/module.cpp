@@ -7,11 +7,11 @@
 
 #include "diff.h"
 #include "engine.h"
-#include "run/engine_driver.h"
+#include "io/version.h"
 #include "log_route.h"
 #include "record.h"
+#include "run/engine_driver.h"
 #include "tuning.h"
-#include "io/version.h"
 
 PYBIND11_MODULE(VELMOZEL_PYTHON_MODULE, m) {
     m.doc() = "The engine library behind the velmozel package; import velmozel instead.";

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "inputs/description_findings.h"
 #include "errors.h"
-#include "io/file_io.h"
-#include "tuned/gage_inputs.h"
-#include "interp/velmozel_block.h"
-#include "kernels/tuned_params.h"
+#include "inputs/description_findings.h"
 #include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
+#include "interp/velmozel_block.h"
+#include "io/file_io.h"
+#include "kernels/tuned_params.h"
+#include "tuned/gage_inputs.h"
 #include "tuned/tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
-#include "inputs/tuning_blob.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace py = pybind11;

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "engine/velmozel_impl.h"
+#include "inputs/tuning_json.h"
 #include "io/file_io.h"
 #include "tuning/writer.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/velmozel.h"
 
 namespace velmozel {

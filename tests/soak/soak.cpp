@@ -40,14 +40,14 @@
 #include <vector>
 
 #include "example_inputs.h"
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "io/file_io.h"
 #include "runtime_codec.h"
-#include "inputs/scene.h"
 #include "support/random_inputs.h"
 #include "support/record_digest.h"
 #include "support/velmo_runtime.h"
-#include "inputs/tuning_blob.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/velmozel.h"
 
 namespace {

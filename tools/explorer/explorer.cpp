@@ -6,21 +6,21 @@
 #include <memory>
 #include <utility>
 
-#include "records/account_view.h"
+#include "diff/tuning_diff_page.h"
 #include "engine/record_layouts.h"
-#include "run/engine_driver.h"
 #include "explore_page_assets.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "interp/velmozel_block.h"
 #include "operating_point.h"
+#include "records/account_view.h"
 #include "records/record_printer.h"
 #include "report/report_account.h"
 #include "report/report_page.h"
 #include "report/report_records.h"
 #include "report/report_tuning.h"
+#include "run/engine_driver.h"
 #include "tuned/tuned_parameter.h"
-#include "inputs/tuning_blob.h"
-#include "diff/tuning_diff_page.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "inputs/scene.h"
 #include "diff/tuning_diff.h"
+#include "inputs/scene.h"
 #include "tuning_document.h"
 #include "velmozel/types.h"
 

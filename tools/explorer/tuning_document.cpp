@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "io/file_io.h"
-#include "tuned/tuned_parameter.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
+#include "io/file_io.h"
+#include "tuned/tuned_parameter.h"
 
 namespace velmozel::workbench {
 

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "run/engine_driver.h"
-#include "io/file_io.h"
-#include "library_switch.h"
-#include "inputs/scene.h"
 #include "diff/tuning_diff.h"
 #include "diff/tuning_diff_page.h"
+#include "inputs/scene.h"
 #include "inputs/tuning_json.h"
+#include "io/file_io.h"
+#include "library_switch.h"
+#include "run/engine_driver.h"
 
 namespace velmozel_tool {
 

@@ -10,9 +10,9 @@
 
 #include "explorer.h"
 #include "explorer_routes.h"
+#include "inputs/scene.h"
 #include "library_switch.h"
 #include "request_guard.h"
-#include "inputs/scene.h"
 #include "tuning_document.h"
 
 namespace velmozel_tool {

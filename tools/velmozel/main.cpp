@@ -6,16 +6,16 @@
 #include <string>
 
 #include "diff_command.h"
-#include "run/engine_driver.h"
 #include "explore_command.h"
+#include "io/version.h"
 #include "library_switch.h"
 #include "replay_command.h"
 #include "report_command.h"
+#include "run/engine_driver.h"
 #include "run_command.h"
 #include "tuned_reads_command.h"
 #include "tuning_commands.h"
 #include "velmozel/log.h"
-#include "io/version.h"
 
 using namespace velmozel_tool;
 

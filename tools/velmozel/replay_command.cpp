@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "run/engine_driver.h"
+#include "inputs/tuning_blob.h"
 #include "library_switch.h"
 #include "replay/recording.h"
 #include "replay/replay.h"
-#include "inputs/tuning_blob.h"
+#include "run/engine_driver.h"
 
 namespace velmozel_tool {
 

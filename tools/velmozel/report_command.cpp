@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
 #include "io/file_io.h"
 #include "library_switch.h"
 #include "report/report_builder.h"
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 
 namespace velmozel_tool {
 

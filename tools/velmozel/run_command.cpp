@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "inputs/scene.h"
+#include "inputs/tuning_blob.h"
+#include "library_switch.h"
+#include "progress.h"
 #include "records/account_view.h"
 #include "run/call_plan.h"
 #include "run/engine_driver.h"
-#include "library_switch.h"
-#include "progress.h"
 #include "run/run_dumps.h"
 #include "run_output.h"
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 
 namespace velmozel_tool {
 

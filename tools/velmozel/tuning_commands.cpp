@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "inputs/description_findings.h"
-#include "run/engine_driver.h"
-#include "io/file_io.h"
-#include "tuned/gage_inputs.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "interp/velmozel_block.h"
+#include "io/file_io.h"
+#include "run/engine_driver.h"
+#include "tuned/gage_inputs.h"
 #include "tuned/tuned_parameter.h"
 #include "tuning/validator.h"
 #include "tuning/writer.h"
-#include "inputs/tuning_blob.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel_tool {

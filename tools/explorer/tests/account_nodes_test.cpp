@@ -16,15 +16,15 @@
 #include <variant>
 #include <vector>
 
-#include "run/call_plan.h"
 #include "engine/record_layouts.h"
-#include "run/engine_driver.h"
-#include "io/file_io.h"
-#include "interp/void_buffer.h"
-#include "records/record_printer.h"
 #include "inputs/scene.h"
-#include "tuning/writer.h"
 #include "inputs/tuning_json.h"
+#include "interp/void_buffer.h"
+#include "io/file_io.h"
+#include "records/record_printer.h"
+#include "run/call_plan.h"
+#include "run/engine_driver.h"
+#include "tuning/writer.h"
 
 namespace velmozel::workbench {
 namespace {

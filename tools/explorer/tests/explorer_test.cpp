@@ -6,11 +6,11 @@
 #include <memory>
 #include <set>
 
-#include "run/engine_driver.h"
-#include "records/record_printer.h"
-#include "test_files.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
+#include "records/record_printer.h"
+#include "run/engine_driver.h"
+#include "test_files.h"
 
 namespace velmozel::workbench {
 namespace {

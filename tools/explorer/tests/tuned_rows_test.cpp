@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "diff/tuning_diff.h"
 #include "engine/record_layouts.h"
-#include "run/engine_driver.h"
+#include "inputs/scene.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
-#include "inputs/scene.h"
+#include "run/engine_driver.h"
 #include "tuned/tuned_parameter.h"
 #include "tuning/writer.h"
-#include "diff/tuning_diff.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

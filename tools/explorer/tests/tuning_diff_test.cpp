@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "inputs/scene.h"
+#include "inputs/tuning_json.h"
 #include "test_files.h"
 #include "tuning/writer.h"
-#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "test_files.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
+#include "test_files.h"
 
 namespace velmozel::workbench {
 namespace {

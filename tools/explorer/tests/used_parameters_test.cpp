@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "inputs/description_findings.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "interp/velmozel_block.h"
 #include "kernels/tuned_params.h"
 #include "test_files.h"
 #include "tuned/tuned_parameter.h"
-#include "inputs/tuning_blob.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

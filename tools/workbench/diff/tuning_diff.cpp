@@ -10,18 +10,18 @@
 #include <set>
 #include <tuple>
 
-#include "run/call_plan.h"
 #include "engine/record_layouts.h"
-#include "run/engine_driver.h"
+#include "inputs/tuning_blob.h"
+#include "inputs/tuning_json.h"
 #include "io/file_io.h"
-#include "tuned/gage_inputs.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "records/record_printer.h"
+#include "run/call_plan.h"
+#include "run/engine_driver.h"
+#include "tuned/gage_inputs.h"
 #include "tuned/tuned_parameter.h"
 #include "tuning/validator.h"
-#include "inputs/tuning_blob.h"
-#include "inputs/tuning_json.h"
 #include "velmozel/tuning_check.h"
 
 namespace velmozel::workbench {

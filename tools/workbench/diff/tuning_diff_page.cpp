@@ -5,11 +5,11 @@
 #include <cmath>
 #include <set>
 
+#include "inputs/tuning_blob.h"
 #include "report/report_page.h"
 #include "report/report_svg.h"
 #include "report/report_tuning.h"
 #include "tuned/tuned_parameter.h"
-#include "inputs/tuning_blob.h"
 
 namespace velmozel::workbench {
 

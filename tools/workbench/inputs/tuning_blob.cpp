@@ -3,9 +3,9 @@
 
 #include <limits>
 
+#include "inputs/tuning_json.h"
 #include "io/file_io.h"
 #include "tuning/validator.h"
-#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 

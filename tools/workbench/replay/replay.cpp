@@ -6,11 +6,11 @@
 #include <memory>
 #include <set>
 
-#include "records/account_view.h"
-#include "run/call_plan.h"
 #include "engine/record_layouts.h"
-#include "run/engine_driver.h"
+#include "records/account_view.h"
 #include "replay/replay_inputs.h"
+#include "run/call_plan.h"
+#include "run/engine_driver.h"
 
 namespace velmozel::workbench {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/recording.h"
 #include "inputs/scene.h"
+#include "replay/recording.h"
 #include "velmozel/types.h"
 
 namespace velmozel::workbench {

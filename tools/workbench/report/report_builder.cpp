@@ -3,13 +3,13 @@
 
 #include <memory>
 
-#include "run/call_plan.h"
-#include "run/engine_driver.h"
 #include "report/report_account.h"
 #include "report/report_page.h"
 #include "report/report_records.h"
 #include "report/report_svg.h"
 #include "report/report_tuning.h"
+#include "run/call_plan.h"
+#include "run/engine_driver.h"
 #include "tuned/tuned_parameter.h"
 
 namespace velmozel::workbench {

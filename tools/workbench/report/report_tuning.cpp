@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "inputs/tuning_json.h"
 #include "report/report_page.h"
 #include "report/report_svg.h"
 #include "tuned/tuned_parameter.h"
-#include "inputs/tuning_json.h"
 
 namespace velmozel::workbench {
 namespace report {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/velmozel_impl.h"
-#include "kernels/kernel_table.h"
 #include "inputs/tuning_json.h"
+#include "kernels/kernel_table.h"
 
 namespace velmozel::workbench {
 
