@@ -3,11 +3,10 @@
 
 #include <cstdio>
 
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 #include "io/file_io.h"
 #include "library_switch.h"
 #include "report/report_builder.h"
+#include "run/session.h"
 
 namespace velmozel_tool {
 
@@ -23,26 +22,18 @@ int Error(const std::string& message) {
 }  // namespace
 
 int ReportCommand(const ReportOptions& o) {
-    // The scene.
+    // The scene, its pipes and the library they run on as `velmozel run` chooses them, and the tuning.
+    SessionOptions options;
+    options.scene_path = o.scene_path;
+    options.library = [&](int pipes, std::string& e) { return UseLibraryFor(o.library, pipes, e); };
+    options.tuning_path = o.tuning_path;
     std::string error;
-    Scene scene;
-    if (!LoadScene(o.scene_path, scene, error)) return Error(error);
+    Session session;
+    if (!session.Open(options, error)) return Error(error);
 
-    // Pipes and library, as `velmozel run` chooses them.
-    const int pipes = scene.engine.pipes != 0 ? scene.engine.pipes : 1;
-    if (!UseLibraryFor(o.library, pipes, error)) return Error(error);
-
-    // Tuning.
-    std::string tuning_bytes;
-    xo_binary_data blob{};
-    if (!o.tuning_path.empty()) {
-        if (!LoadTuningBlob(o.tuning_path, tuning_bytes, error)) return Error(error);
-        blob = BlobOf(tuning_bytes);
-    }
-
-    const ReportSetup setup{pipes, o.tuning_path.empty() ? nullptr : &blob, o.scene_path, o.tuning_path};
+    const ReportSetup setup{session.pipes(), session.tuning(), o.scene_path, o.tuning_path};
     std::string html;
-    if (!BuildReport(scene, setup, html, error)) return Error(error);
+    if (!BuildReport(session.scene(), setup, html, error)) return Error(error);
     if (!WriteFileAtomically(o.out_path, html, error)) return Error(error);
     return 0;
 }

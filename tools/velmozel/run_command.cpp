@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 #include "library_switch.h"
 #include "progress.h"
 #include "records/account_view.h"
 #include "run/call_plan.h"
 #include "run/engine_driver.h"
 #include "run/run_dumps.h"
+#include "run/session.h"
 #include "run_output.h"
 
 namespace velmozel_tool {
@@ -28,30 +27,22 @@ int Error(const std::string& message) {
 }  // namespace
 
 int RunCommand(const RunOptions& o) {
-    // The scene.
     std::string error;
     if (!AccountFilter::Check(o.kernel, error)) return Error(error);
-    Scene scene;
-    if (!LoadScene(o.scene_path, scene, error)) return Error(error);
-
-    // Pipes and library.
-    const int pipes = o.pipes ? *o.pipes : (scene.engine.pipes != 0 ? scene.engine.pipes : 1);
-    if (o.pipe_version) scene.engine.pipe_version = {{*o.pipe_version, *o.pipe_version}};
-    if (!UseLibraryFor(o.library, pipes, error)) return Error(error);
-
-    // Tuning.
-    std::string tuning_bytes;
-    xo_binary_data blob{};
-    if (!o.tuning_path.empty()) {
-        if (!LoadTuningBlob(o.tuning_path, tuning_bytes, error)) return Error(error);
-        blob = BlobOf(tuning_bytes);
-    }
+    SessionOptions setup;
+    setup.scene_path = o.scene_path;
+    setup.pipes = o.pipes;
+    setup.pipe_version = o.pipe_version;
+    setup.library = [&](int pipes, std::string& e) { return UseLibraryFor(o.library, pipes, e); };
+    setup.tuning_path = o.tuning_path;
+    Session session;
+    if (!session.Open(setup, error)) return Error(error);
     if (!o.out_dir.empty() && !PrepareDumpDirectory(o.out_dir, error)) return Error(error);
     const std::string dump_prefix = o.out_dir + "/ZelDump";
 
     // The engines are created with the first records, as a camera stack creates them at stream start.
     ScenePlay play;
-    if (!play.Start(scene, pipes, o.tuning_path.empty() ? nullptr : &blob, o.frames, error))
+    if (!session.Start(play, o.frames, error))
         return Error(error.empty() ? "nothing to run (--frames 0)" : error);
 
     // The engines keep the account of every call after their creation: it says why a record is null or on

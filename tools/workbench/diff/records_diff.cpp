@@ -12,6 +12,7 @@
 #include "records/record_printer.h"
 #include "run/call_plan.h"
 #include "run/engine_driver.h"
+#include "run/session.h"
 
 namespace velmozel::workbench {
 
@@ -151,7 +152,7 @@ bool PlayBoth(const DiffTuning& old_t, const DiffTuning& new_t, const Scene& sce
     CallPlan plan(scene, std::nullopt);
     Call first{};
     if (!plan.Next(first)) return true;
-    const int pipes = scene.engine.pipes != 0 ? scene.engine.pipes : 1;
+    const int pipes = PipesOf(scene.engine);
     std::unique_ptr<EngineDriver> drivers[2];
     {
         const RuntimeRecord r0(first.step->pipes[0]);
