@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "io/file_io.h"
 #include "library_switch.h"
@@ -36,6 +38,21 @@ int ReportCommand(const ReportOptions& o) {
     if (!BuildReport(session.scene(), setup, html, error)) return Error(error);
     if (!WriteFileAtomically(o.out_path, html, error)) return Error(error);
     return 0;
+}
+
+void AddReportCommand(CLI::App& app, int& status) {
+    auto report = std::make_shared<ReportOptions>();
+    CLI::App* report_cmd = app.add_subcommand(
+        "report", "run a scene and write an HTML page that draws every step's records and the tuning");
+    report_cmd->add_option("--scene", report->scene_path,
+                           "scene file (JSON); without it a built-in 3-frame scene runs");
+    report_cmd->add_option("--tuning", report->tuning_path,
+                           "tuning container; without it the built-in defaults apply");
+    report_cmd
+        ->add_option("--library", report->library, "engine library (default: single, or vek for two pipes)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    report_cmd->add_option("-o,--output", report->out_path, "HTML file to write")->required();
+    report_cmd->callback([report, &status]() { status = ReportCommand(*report); });
 }
 
 }  // namespace velmozel_tool

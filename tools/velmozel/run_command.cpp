@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 
@@ -69,6 +70,41 @@ int RunCommand(const RunOptions& o) {
     if (!dumped) return Error(error);
     output.End();
     return 0;
+}
+
+void AddRunCommand(CLI::App& app, int& status) {
+    auto run = std::make_shared<RunOptions>();
+    CLI::App* run_cmd =
+        app.add_subcommand("run", "run a scene through the engine and print every record handed over");
+    run_cmd->add_option("--scene", run->scene_path,
+                        "scene file (JSON); without it a built-in 3-frame scene runs");
+    run_cmd->add_option("--tuning", run->tuning_path,
+                        "tuning container; without it the built-in defaults apply");
+    run_cmd
+        ->add_option("--frames", run->frames,
+                     "frames to run (the last frame repeats when the scene has fewer)")
+        ->check(CLI::NonNegativeNumber);
+    run_cmd->add_option("--library", run->library, "engine library (default: single, or vek for two pipes)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    run_cmd->add_option("--pipes", run->pipes, "pipes (2 needs the Vek library)")->check(CLI::Range(1, 2));
+    run_cmd
+        ->add_option("--pipe-version", run->pipe_version,
+                     "pipe version of every pipe (0: B0, 1: C0, 2: C0 + video HDR)")
+        ->check(CLI::Range(0, 2));
+    run_cmd->add_option("--format", run->format, "output format: json (default), summary or changes")
+        ->check(CLI::IsMember({"json", "summary", "changes"}));
+    run_cmd->add_flag("--full", run->full, "print long tables whole instead of summarised");
+    run_cmd->add_flag(
+        "--explain", run->explain,
+        "print the engine's account of every call: where each tuned field came from (its tuning "
+        "record, parameter, gage values, nodes and weights), why a field kept its default, what "
+        "changed a field after its read, and why a record is null");
+    run_cmd->add_option(
+        "--kernel", run->kernel,
+        "with --explain: only this kernel record (bnr, yuvp1_c0, ...) or tuned kernel (chnr, ...)");
+    run_cmd->add_option("--out", run->out_dir,
+                        "also write the debug-dump images of every frame into this directory");
+    run_cmd->callback([run, &status]() { status = RunCommand(*run); });
 }
 
 }  // namespace velmozel_tool
