@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inputs/description_findings.h"
+#include "inputs/parameter_reads.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
 #include "interp/velmozel_block.h"
