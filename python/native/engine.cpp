@@ -17,6 +17,7 @@
 #include "records/account_view.h"
 #include "run/call_plan.h"
 #include "run/engine_driver.h"
+#include "run/session.h"
 
 namespace py = pybind11;
 
@@ -184,18 +185,19 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
                   std::optional<int> pipe_count, std::optional<int> pipe_version,
                   std::optional<int64_t> frames, const py::object& slot_names, bool explain) {
     const std::vector<const velmozel::RecordLayout*> slots = SlotLayouts(slot_names);
+    SessionOptions options;
+    options.scene_path = path;
+    if (path.empty()) options.scene_text = text;
+    options.pipes = pipe_count;
+    options.pipe_version = pipe_version;
+    options.library = [](int pipes, std::string& error) {
+        if (pipes == 2 && !VELMOZEL_VEK) error = "two pipes need the Vek library (library=\"vek\")";
+        return error.empty();
+    };
+    options.tuning_bytes = OptionalBytes(tuning);
     std::string error;
-    Scene scene;
-    if (path.empty()) {
-        if (!ParseScene(text, scene, error)) RaiseError(error);
-    } else if (!LoadScene(path, scene, error)) {
-        RaiseError(error);
-    }
-    const int pipes = pipe_count ? *pipe_count : (scene.engine.pipes != 0 ? scene.engine.pipes : 1);
-    if (pipe_version) scene.engine.pipe_version = {{*pipe_version, *pipe_version}};
-    if (pipes == 2 && !VELMOZEL_VEK) RaiseError("two pipes need the Vek library (library=\"vek\")");
-    const std::optional<std::string> bytes = OptionalBytes(tuning);
-    const xo_binary_data blob = bytes ? BlobOf(*bytes) : xo_binary_data{};
+    Session session;
+    if (!session.Open(options, error)) RaiseError(error);
 
     struct StepRecords {
         int64_t index;
@@ -207,7 +209,7 @@ py::list RunScene(const std::string& text, const std::string& path, const py::ob
     {
         py::gil_scoped_release unlocked;
         ScenePlay play;
-        if (!play.Start(scene, pipes, bytes ? &blob : nullptr, frames, error)) {
+        if (!session.Start(play, frames, error)) {
             if (error.empty()) error = "nothing to run (frames=0)";
         } else {
             play.driver().EnableAccount(true);

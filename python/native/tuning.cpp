@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "inputs/description_findings.h"
+#include "inputs/parameter_reads.h"
 #include "inputs/scene.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"

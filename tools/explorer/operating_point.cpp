@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "io/json_float.h"
 #include "records/record_printer.h"
 
 namespace velmozel::workbench {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "diff_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "diff/tuning_diff.h"
 #include "diff/tuning_diff_page.h"
@@ -76,6 +78,36 @@ int DiffCommand(const DiffOptions& o) {
         return finish(Error(error));
     }
     return finish(diff.Same() ? 0 : 1);
+}
+
+void AddTuningDiffCommand(CLI::App& tuning, int& status) {
+    auto diff = std::make_shared<DiffOptions>();
+    CLI::App* diff_cmd = tuning.add_subcommand(
+        "diff",
+        "compare two tunings through the engine: what changed in the tuning, and which record fields it "
+        "moves over a set of operating points (exit 0 same tuning, 1 different, 2 unusable input)");
+    diff_cmd
+        ->add_option("files", diff->files,
+                     "OLD NEW: tuning containers or descriptions (/dev/null: no tuning); or the seven "
+                     "arguments of a git external diff driver")
+        ->required();
+    diff_cmd->add_option("--library", diff->library, "engine library both tunings run on (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    diff_cmd->add_option("--scene", diff->scene_path,
+                         "scene file: its frames are the operating points (with --grid: the grid's base)");
+    diff_cmd->add_option(
+        "--grid", diff->grid,
+        "KEY=FROM:TO:COUNT,...: COUNT evenly spaced points from FROM to TO for each of gain, digital-gain, "
+        "cct and exposure-time (e.g. gain=1:64:8,cct=2300:7500:6); every frame use and tuning index the "
+        "tunings hold is covered. Default without --scene: the nodes of the tunings' gages and the "
+        "midpoints between them");
+    diff_cmd
+        ->add_option("--format", diff->format,
+                     "text (default: a summary first, then details), json, or html (with -o: one page that "
+                     "draws every changed parameter old against new with the report's charts)")
+        ->check(CLI::IsMember({"text", "json", "html"}));
+    diff_cmd->add_option("-o,--output", diff->out_path, "write to this file instead of standard output");
+    diff_cmd->callback([diff, &status]() { status = DiffCommand(*diff); });
 }
 
 }  // namespace velmozel_tool

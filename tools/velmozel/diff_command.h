@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 struct DiffOptions {
@@ -23,5 +27,8 @@ struct DiffOptions {
 // diff driver (seven arguments) it returns 0 whenever it has printed its comparison or why it could not:
 // git stops at any other status.
 int DiffCommand(const DiffOptions& options);
+
+// Adds `diff` to the `tuning` command; running it sets `status`.
+void AddTuningDiffCommand(CLI::App& tuning, int& status);
 
 }  // namespace velmozel_tool

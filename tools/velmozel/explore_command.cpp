@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "explorer.h"
@@ -106,6 +108,24 @@ int ExploreCommand(const ExploreOptions& o) {
     pthread_kill(stopper.native_handle(), SIGTERM);  // (when the server stopped of itself)
     stopper.join();
     return served ? 0 : Error("the server stopped with an error");
+}
+
+void AddExploreCommand(CLI::App& app, int& status) {
+    auto explore = std::make_shared<ExploreOptions>();
+    CLI::App* explore_cmd = app.add_subcommand(
+        "explore",
+        "serve a page on 127.0.0.1 that reruns the engine as its controls move and edits the tuning");
+    explore_cmd
+        ->add_option("--tuning", explore->tuning_path,
+                     "tuning description (.json) or container to explore and edit")
+        ->required();
+    explore_cmd->add_option("--scene", explore->scene_path,
+                            "scene file (JSON) whose steps are the operating points to start from");
+    explore_cmd->add_option("--library", explore->library, "engine library (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    explore_cmd->add_option("--port", explore->port, "port on 127.0.0.1 (default 0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    explore_cmd->callback([explore, &status]() { status = ExploreCommand(*explore); });
 }
 
 }  // namespace velmozel_tool

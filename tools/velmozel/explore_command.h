@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 struct ExploreOptions {
@@ -19,5 +23,8 @@ struct ExploreOptions {
 // Serves until interrupted (SIGINT or SIGTERM). Returns the exit status: 0 after an interrupt, 2 when the
 // input cannot be used or the port cannot be listened on.
 int ExploreCommand(const ExploreOptions& options);
+
+// Adds `explore` to `app`; running it sets `status`.
+void AddExploreCommand(CLI::App& app, int& status);
 
 }  // namespace velmozel_tool

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "replay_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,39 @@ int ReplayCommand(const ReplayOptions& o) {
     if (result.faulty > 0 || result.tuning > 0) return 1;
     const bool short_of_all = unreadable > 0 || (result.compared > 0 && !all_reproduced);
     return o.strict && short_of_all ? 1 : 0;
+}
+
+void AddReplayCommand(CLI::App& app, int& status) {
+    auto replay = std::make_shared<ReplayOptions>();
+    CLI::App* replay_cmd = app.add_subcommand(
+        "replay", "re-run recorded runtime dumps and compare with the recorded kernel records");
+    replay_cmd->add_option("prefix", replay->prefix, "dump path prefix, e.g. /tmp/ZelDump or DIR/ZelDump")
+        ->required();
+    replay_cmd->add_option("--tuning", replay->tuning_path, "the tuning container the recording ran with");
+    replay_cmd->add_option(
+        "--scene", replay->scene_path,
+        "the scene the recording ran: its characterisation, and per frame (matched by "
+        "frame_id) the static defects, tone-map curve, flags and reset steps the dumps lack");
+    replay_cmd->add_option(
+        "--defects", replay->defects_path,
+        "static defect list for every dump: a JSON object as a scene's \"static_defects\"");
+    replay_cmd->add_option("--tone-map", replay->tone_map_path,
+                           "tone-map curve for every dump: a JSON array of numbers, as a scene's "
+                           "\"tone_map_lut\"");
+    replay_cmd->add_option("--library", replay->library, "engine library (default: as the records show)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    replay_cmd
+        ->add_option("--pipe-version", replay->pipe_version, "pipe version (default: as the records show)")
+        ->check(CLI::Range(0, 2));
+    replay_cmd->add_option(
+        "--id", replay->id,
+        "dump id of the one pipe to replay (default: the only id, or ids 1 and 2 together)");
+    replay_cmd->add_flag("--explain", replay->explain,
+                         "name where each differing field came from, as the engine's account of the replayed "
+                         "call says (its tuned parameter, nodes and weights, or what changed it)");
+    replay_cmd->add_flag("--strict", replay->strict,
+                         "exit 1 for any difference, also in records whose inputs the dumps lack");
+    replay_cmd->callback([replay, &status]() { status = ReplayCommand(*replay); });
 }
 
 }  // namespace velmozel_tool

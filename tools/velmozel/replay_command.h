@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 struct ReplayOptions {
@@ -29,5 +33,8 @@ struct ReplayOptions {
 // tuning given, only in fields the tuning decides (which the dumps cannot confirm is the recording's) (with
 // `strict`: any record differs); 2: the dumps or the input cannot be used.
 int ReplayCommand(const ReplayOptions& options);
+
+// Adds `replay` to `app`; running it sets `status`.
+void AddReplayCommand(CLI::App& app, int& status);
 
 }  // namespace velmozel_tool

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
-#include "inputs/scene.h"
-#include "inputs/tuning_blob.h"
 #include "io/file_io.h"
 #include "library_switch.h"
 #include "report/report_builder.h"
+#include "run/session.h"
 
 namespace velmozel_tool {
 
@@ -23,28 +24,35 @@ int Error(const std::string& message) {
 }  // namespace
 
 int ReportCommand(const ReportOptions& o) {
-    // The scene.
+    // The scene, its pipes and the library they run on as `velmozel run` chooses them, and the tuning.
+    SessionOptions options;
+    options.scene_path = o.scene_path;
+    options.library = [&](int pipes, std::string& e) { return UseLibraryFor(o.library, pipes, e); };
+    options.tuning_path = o.tuning_path;
     std::string error;
-    Scene scene;
-    if (!LoadScene(o.scene_path, scene, error)) return Error(error);
+    Session session;
+    if (!session.Open(options, error)) return Error(error);
 
-    // Pipes and library, as `velmozel run` chooses them.
-    const int pipes = scene.engine.pipes != 0 ? scene.engine.pipes : 1;
-    if (!UseLibraryFor(o.library, pipes, error)) return Error(error);
-
-    // Tuning.
-    std::string tuning_bytes;
-    xo_binary_data blob{};
-    if (!o.tuning_path.empty()) {
-        if (!LoadTuningBlob(o.tuning_path, tuning_bytes, error)) return Error(error);
-        blob = BlobOf(tuning_bytes);
-    }
-
-    const ReportSetup setup{pipes, o.tuning_path.empty() ? nullptr : &blob, o.scene_path, o.tuning_path};
+    const ReportSetup setup{session.pipes(), session.tuning(), o.scene_path, o.tuning_path};
     std::string html;
-    if (!BuildReport(scene, setup, html, error)) return Error(error);
+    if (!BuildReport(session.scene(), setup, html, error)) return Error(error);
     if (!WriteFileAtomically(o.out_path, html, error)) return Error(error);
     return 0;
+}
+
+void AddReportCommand(CLI::App& app, int& status) {
+    auto report = std::make_shared<ReportOptions>();
+    CLI::App* report_cmd = app.add_subcommand(
+        "report", "run a scene and write an HTML page that draws every step's records and the tuning");
+    report_cmd->add_option("--scene", report->scene_path,
+                           "scene file (JSON); without it a built-in 3-frame scene runs");
+    report_cmd->add_option("--tuning", report->tuning_path,
+                           "tuning container; without it the built-in defaults apply");
+    report_cmd
+        ->add_option("--library", report->library, "engine library (default: single, or vek for two pipes)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    report_cmd->add_option("-o,--output", report->out_path, "HTML file to write")->required();
+    report_cmd->callback([report, &status]() { status = ReportCommand(*report); });
 }
 
 }  // namespace velmozel_tool

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 struct ReportOptions {
@@ -17,5 +21,8 @@ struct ReportOptions {
 
 // Returns the exit status: 0 on success, 2 when the input cannot be used or the file cannot be written.
 int ReportCommand(const ReportOptions& options);
+
+// Adds `report` to `app`; running it sets `status`.
+void AddReportCommand(CLI::App& app, int& status);
 
 }  // namespace velmozel_tool

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 struct RunOptions {
@@ -24,5 +28,8 @@ struct RunOptions {
 
 // Returns the exit status: 0 on success, 2 when the input cannot be used.
 int RunCommand(const RunOptions& options);
+
+// Adds `run` to `app`; running it sets `status`.
+void AddRunCommand(CLI::App& app, int& status);
 
 }  // namespace velmozel_tool

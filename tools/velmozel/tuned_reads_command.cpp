@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tuned_reads_command.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "io/file_io.h"
@@ -46,6 +48,15 @@ int TuningReads(const std::string& out_path) {
         return 2;
     }
     return 0;
+}
+
+void AddTuningReadsCommand(CLI::App& tuning, int& status) {
+    auto out = std::make_shared<std::string>();
+    CLI::App* reads_cmd = tuning.add_subcommand(
+        "reads",
+        "print what every kernel reads from its tuning record (block, parameter, type, size) as JSON");
+    reads_cmd->add_option("-o,--output", *out, "write the table to this file instead of standard output");
+    reads_cmd->callback([out, &status]() { status = TuningReads(*out); });
 }
 
 }  // namespace velmozel_tool

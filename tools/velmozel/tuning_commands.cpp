@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tuning_commands.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "inputs/description_findings.h"
+#include "inputs/parameter_reads.h"
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
 #include "interp/velmozel_block.h"
 #include "io/file_io.h"
+#include "library_switch.h"
 #include "run/engine_driver.h"
 #include "tuned/gage_inputs.h"
 #include "tuned/tuned_parameter.h"
@@ -469,6 +472,99 @@ int TuningEval(const EvalOptions& o) {
         return 1;
     }
     return 0;
+}
+
+void AddTuningBuildCommand(CLI::App& tuning, int& status) {
+    struct Files {
+        std::string in;
+        std::string out;
+    };
+    auto files = std::make_shared<Files>();
+    CLI::App* build_cmd =
+        tuning.add_subcommand("build", "build a tuning container from its JSON description");
+    build_cmd->add_option("description", files->in, "JSON description")->required();
+    build_cmd->add_option("-o,--output", files->out, "container file to write")->required();
+    build_cmd->callback([files, &status]() { status = TuningBuild(files->in, files->out); });
+}
+
+void AddTuningShowCommand(CLI::App& tuning, int& status) {
+    struct Files {
+        std::string in;
+        std::string out;
+    };
+    auto files = std::make_shared<Files>();
+    CLI::App* show_cmd = tuning.add_subcommand("show", "print a tuning container as its JSON description");
+    show_cmd->add_option("container", files->in, "tuning container")->required();
+    show_cmd->add_option("-o,--output", files->out,
+                         "write the description to this file instead of standard output");
+    show_cmd->callback([files, &status]() { status = TuningShow(files->in, files->out); });
+}
+
+void AddTuningCheckCommand(CLI::App& tuning, int& status) {
+    struct Check {
+        std::string in;
+        std::string library;
+        bool strict = false;
+    };
+    auto check = std::make_shared<Check>();
+    CLI::App* check_cmd = tuning.add_subcommand(
+        "check", "check a tuning container as the engine reads it, summarise it and say what it cannot use");
+    check_cmd->add_option("container", check->in, "tuning container")->required();
+    check_cmd->add_flag("--strict", check->strict,
+                        "fail (exit 1) on warnings too, for a tuning repository's CI");
+    check_cmd
+        ->add_option("--library", check->library,
+                     "engine library the tuning is checked for (default: single)")
+        ->check(CLI::IsMember({"single", "vek"}));
+    check_cmd->callback([check, &status]() {
+        if (!check->library.empty() && check->library != velmozel::workbench::LibraryName()) {
+            std::string error;
+            ExecSibling(check->library, error);
+            std::fprintf(stderr, "velmozel tuning check: %s\n", error.c_str());
+            status = 2;
+            return;
+        }
+        status = TuningCheck(check->in, check->strict);
+    });
+}
+
+void AddTuningEvalCommand(CLI::App& tuning, int& status) {
+    auto eval = std::make_shared<EvalOptions>();
+    CLI::App* eval_cmd =
+        tuning.add_subcommand("eval",
+                              "what the engine writes for one tuned parameter at given gage inputs: the "
+                              "value each kernel's read puts "
+                              "into its field (exit 1 when the engine does not use the parameter)");
+    eval_cmd->add_option("tuning", eval->blob_path, "tuning container or JSON description")->required();
+    eval_cmd->add_option("--kernel", eval->kernel, "kernel name (bnr, lin, ...) or block id")->required();
+    eval_cmd->add_option("--param", eval->param_id, "parameter id");
+    eval_cmd->add_option(
+        "--field", eval->field,
+        "the field a kernel reads the parameter into (blend_w0, chnr.tuned_0, ...), instead of "
+        "--param");
+    eval_cmd->add_option("--frame-use", eval->frame_use,
+                         "frame use (default 0; 1 selects the second section)");
+    eval_cmd->add_option("--tuning-index", eval->tuning_index, "tuning record index (default 0)");
+    eval_cmd
+        ->add_option("--pipe-version", eval->pipe_version,
+                     "pipe version whose chain reads it (0: B0, 1: C0, 2: C0 + video HDR; default: any that "
+                     "runs the kernel)")
+        ->check(CLI::Range(0, 2));
+    eval_cmd->add_option("--gain", eval->gain, "analog gain (default 1: no exposure record)");
+    eval_cmd->add_option("--digital-gain", eval->digital_gain, "digital gain (default 1)");
+    eval_cmd->add_option("--cct", eval->cct,
+                         "colour temperature in kelvin (default 6500: no white-balance record)");
+    eval_cmd->add_option("--exposure-time", eval->exposure_time, "exposure time (default 1)");
+    eval_cmd->add_flag(
+        "--stored", eval->stored,
+        "the parameter evaluated as its stored element type instead of as the kernel reads it");
+    eval_cmd->add_option("--as", eval->as,
+                         "the parameter evaluated as this element type (u8, s16, ... or a number)");
+    eval_cmd->add_option(
+        "--sweep", eval->sweeps,
+        "KEY=FROM:TO:STEP: rows across gain, digital-gain, cct or exposure-time; a second --sweep "
+        "gives the columns of a table");
+    eval_cmd->callback([eval, &status]() { status = TuningEval(*eval); });
 }
 
 }  // namespace velmozel_tool

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace velmozel_tool {
 
 // Each returns the exit status: 0 on success, 1 when the container is faulty (check) or the engine does not
@@ -41,5 +45,11 @@ struct EvalOptions {
 };
 
 int TuningEval(const EvalOptions& options);
+
+// Add `build`, `show`, `check` and `eval` to the `tuning` command; running one sets `status`.
+void AddTuningBuildCommand(CLI::App& tuning, int& status);
+void AddTuningShowCommand(CLI::App& tuning, int& status);
+void AddTuningCheckCommand(CLI::App& tuning, int& status);
+void AddTuningEvalCommand(CLI::App& tuning, int& status);
 
 }  // namespace velmozel_tool

@@ -11,11 +11,11 @@
 #include <map>
 #include <optional>
 
+#include "inputs/parameter_reads.h"
 #include "interp/velmozel_block.h"
+#include "io/json_float.h"
 #include "io/json_input.h"
 #include "kernels/kernel_table.h"
-#include "records/record_printer.h"
-#include "tuned/tuned_parameter.h"
 
 namespace velmozel::workbench {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "io/json_float.h"
 #include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "records/record_printer.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/json_float.h"
 #include "kernels/kernel_table.h"
 
 namespace velmozel::workbench {
@@ -58,18 +59,6 @@ uint32_t Checksum(const void* data, size_t size) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 16777619u;
     return h;
-}
-
-OJson FloatToJson(float f) {
-    if (std::isnan(f)) return "nan";
-    if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-    if (f == std::floor(f) && std::fabs(f) < 1e15f) return static_cast<int64_t>(f);
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(f));
-        if (std::strtof(text, nullptr) == f) break;
-    }
-    return OJson::parse(text);
 }
 
 double FieldElementAsDouble(const FieldLayout& field, const void* record, size_t i) {

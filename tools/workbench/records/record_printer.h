@@ -38,10 +38,6 @@ std::string OutputSummary(const zel_output& out, const xo_cp_output& cp);
 std::vector<std::string> FieldChanges(const velmozel::RecordLayout& layout, const void* before,
                                       const void* after);
 
-// The shortest decimal that reads back as the same float, as a JSON number; "nan", "inf" or "-inf" for the
-// values JSON has no number for.
-nlohmann::ordered_json FloatToJson(float f);
-
 // The value of element `i` of a field as a double (every element type converts exactly).
 double FieldElementAsDouble(const velmozel::FieldLayout& field, const void* record, size_t i);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/record_layouts.h"
+#include "io/json_float.h"
 #include "kernels/yuv/gamma.h"
 #include "records/record_printer.h"
 #include "report/report_page.h"

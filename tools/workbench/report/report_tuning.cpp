@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "inputs/parameter_reads.h"
 #include "inputs/tuning_json.h"
 #include "report/report_page.h"
 #include "report/report_svg.h"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/velmozel_impl.h"
+#include "inputs/parameter_reads.h"
 #include "inputs/tuning_json.h"
 #include "kernels/kernel_table.h"
 
@@ -224,23 +225,6 @@ std::string ParameterTitle(int block, int param_id) {
     const char* name = KernelName(block);
     return (name != nullptr ? std::string(name) + " (block " : "block (") + std::to_string(block) +
            ") parameter " + std::to_string(param_id) + FieldSuffix(block, param_id);
-}
-
-std::vector<const TunedParamSpec*> ReadsOf(int block, int param_id) {
-    std::vector<const TunedParamSpec*> reads;
-    size_t count = 0;
-    const TunedParamSpec* table = TunedParams(count);
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].block == block && table[i].param_id == param_id) reads.push_back(&table[i]);
-    return reads;
-}
-
-const TunedParamSpec* ReadOfField(int block, const std::string& field) {
-    size_t count = 0;
-    const TunedParamSpec* table = TunedParams(count);
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].block == block && field == table[i].field.name) return &table[i];
-    return nullptr;
 }
 
 namespace {

@@ -77,12 +77,6 @@ std::vector<float> FrameGages(const TunedParameter& p, const OrlaZelRuntimeParam
 bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int out_type,
                    std::vector<int64_t>& values);
 
-// The rows of the table of tuned reads that read parameter `param_id` of block `block`, in table order (two
-// kernels read parameter 0 of block 22).
-std::vector<const TunedParamSpec*> ReadsOf(int block, int param_id);
-// The row of block `block` that reads into the field `field` (its path, "blend_w0", "chnr.tuned_0"), or null.
-const TunedParamSpec* ReadOfField(int block, const std::string& field);
-
 // What the engine's read of `row` writes for a frame with runtime record `rt` (its frame use and tuning index
 // select the tuning), through the engine's own read (VelmoZelBlock::TunedReads::Read), the row's gates read
 // first as its kernel reads them. With a pipe version (-1: none), a row its chain does not run in this

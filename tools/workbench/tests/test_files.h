@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Files for the explorer's tests: a fresh directory per test, and reading and writing files whole.
+// Files for the workbench's and the explorer's tests: a fresh directory per test, and reading and writing
+// files whole.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -22,7 +23,7 @@ class TestDir {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string pattern =
             (std::filesystem::path(::testing::TempDir()) /
-             (std::string("explorer_") + info->test_suite_name() + "_" + info->name() + "_XXXXXX"))
+             (std::string("workbench_") + info->test_suite_name() + "_" + info->name() + "_XXXXXX"))
                 .string();
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a directory like " << pattern;
         path_ = pattern;
