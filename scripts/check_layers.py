@@ -6,7 +6,9 @@ The Layout section of README.md states each layered folder's order in a line of 
 
     <folder>/ layers, bottom to top: a, b, c
 
-(for example "src/ layers, bottom to top: tuning, interp, defaults, kernels, engine"). A file in layer b of a
+(for example "src/ layers, bottom to top: tuning, interp, defaults, kernels, engine"), or, within a folder's
+row of the Layout, "Layers, bottom to top: a, b, c" ("Wings" reads as "Layers"), which orders that row's folder.
+A file in layer b of a
 folder may include files of layers a and b of that folder, never of c. Every quoted include of every C++ file
 under the folders is resolved to a file of the tree (next to the including file first, then under the layered
 folders that hold it, innermost first, then under the other layered folders and layers, then under include/);
@@ -20,7 +22,8 @@ import pathlib
 import re
 import sys
 
-ORDER = re.compile(r"^\s*(?:[-*]\s*)?`?(?P<folder>[\w./-]+/)`? layers, bottom to top: (?P<layers>[\w-]+(?:, [\w-]+)*)")
+ORDER = re.compile(r"(?:`?(?P<folder>[\w./-]+/)`? )?(?i:layers|wings), bottom to top: (?P<layers>[\w-]+(?:, [\w-]+)*)")
+ROW = re.compile(r"^(?P<folder>[\w./-]+/)\s")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(?P<path>[^"]+)"', re.M)
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 
@@ -29,13 +32,19 @@ def layer_orders(readme: pathlib.Path):
     """{folder: [layer, ...]} from the Layout section of the README, bottom layer first."""
     orders = {}
     in_layout = False
+    row = None
     for line in readme.read_text(encoding="utf-8").splitlines():
         if line.startswith("## "):
             in_layout = line.strip() == "## Layout"
             continue
-        match = ORDER.match(line) if in_layout else None
-        if match:
-            orders[match["folder"].rstrip("/")] = match["layers"].split(", ")
+        if not in_layout:
+            continue
+        if ROW.match(line):
+            row = ROW.match(line)["folder"]
+        match = ORDER.search(line)
+        folder = match and (match["folder"] or row)
+        if folder:
+            orders[folder.rstrip("/")] = match["layers"].split(", ")
     return orders
 
 
