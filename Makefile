@@ -21,6 +21,8 @@
 #              build-package/packages
 # make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on anything but additions
 # make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
+# make exports-update - record the names both libraries export as the lists in abi/ that the tests
+#              VelmoZel.exports and VelmoZelVek.exports compare them with (an export that is meant)
 # make build-arm64 - install what is missing (cross toolchain, qemu-user, the arm64 packages in a folder of the
 #              build) and cross-build everything for aarch64 in build-arm64
 # make test-arm64 - the whole suite of the aarch64 build under qemu-user
@@ -42,7 +44,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update clean format
+	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update exports-update clean format
 
 all: build
 
@@ -148,6 +150,9 @@ abi-check: build
 
 abi-update: build
 	scripts/abi.sh update $(BUILD)
+
+exports-update: build
+	scripts/exports.sh update $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
