@@ -166,11 +166,13 @@ ARM64_ASAN_BUILD ?= $(ARM64_BUILD)-asan
 ARM64_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DVELMOZEL_ARM64_SYSROOT=$(abspath $(ARM64_SYSROOT))
 # What check-architectures builds and runs of the aarch64 tree, to keep make test short on two cores: the record
-# streams, the record-identity and frame-allocation tests of both libraries and the unit tests of the Vek
-# library (the same sources as the single library's, and its own); make test-arm64 runs everything.
-ARM64_CHECK_TARGETS = VelmoZel_record_stream VelmoZelVek_record_stream VelmoZelVek_tests \
+# streams, the record-identity and frame-allocation tests of both libraries, their exported names and the unit
+# tests of the Vek library (the same sources as the single library's, and its own); make test-arm64 runs
+# everything.
+ARM64_CHECK_TARGETS = VelmoZel VelmoZelVek VelmoZel_record_stream VelmoZelVek_record_stream VelmoZelVek_tests \
 	VelmoZel_identity_tests VelmoZelVek_identity_tests VelmoZel_frame_alloc_tests VelmoZelVek_frame_alloc_tests
-ARM64_CHECK_TESTS = -R '^VelmoZel(Vek[.]|[.](RecordIdentity|FrameAllocation))' -E '^VelmoZel(Vek)?[.](soak|readme)[.]'
+ARM64_CHECK_TESTS = -R '^VelmoZel(Vek[.]|[.](RecordIdentity|FrameAllocation|exports$$))' \
+	-E '^VelmoZel(Vek)?[.](soak|readme)[.]'
 
 # make test checks the records between the architectures too.
 test: check-architectures
