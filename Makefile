@@ -21,6 +21,8 @@
 #              build-package/packages
 # make abi-check - compare the ABI of both libraries with the baseline in abi/; fails on anything but additions
 # make abi-update - record the ABI of both libraries as the baseline in abi/ (a change that is meant)
+# make exports-update - record the names both libraries export as the lists in abi/ that the tests
+#              VelmoZel.exports and VelmoZelVek.exports compare them with (an export that is meant)
 # make build-arm64 - install what is missing (cross toolchain, qemu-user, the arm64 packages in a folder of the
 #              build) and cross-build everything for aarch64 in build-arm64
 # make test-arm64 - the whole suite of the aarch64 build under qemu-user
@@ -42,7 +44,7 @@ EXAMPLE_TUNING = $(BUILD)/examples/tuning.bin
 EXAMPLE_REPORT = $(BUILD)/example-report.html
 
 .PHONY: all deps configure build run explore test test-release test-asan test-tsan test-browser fuzz fuzz-smoke \
-	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update clean format
+	check-memory soak mutate clean-mutate bench docs full-tuning package abi-check abi-update exports-update clean format
 
 all: build
 
@@ -149,6 +151,9 @@ abi-check: build
 abi-update: build
 	scripts/abi.sh update $(BUILD)
 
+exports-update: build
+	scripts/exports.sh update $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 	rm -rf $(ARM64_BUILD) $(ARM64_SYSROOT) $(ARM64_PACKAGE_BUILD) $(ARM64_ASAN_BUILD)
@@ -161,11 +166,13 @@ ARM64_ASAN_BUILD ?= $(ARM64_BUILD)-asan
 ARM64_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 	-DVELMOZEL_ARM64_SYSROOT=$(abspath $(ARM64_SYSROOT))
 # What check-architectures builds and runs of the aarch64 tree, to keep make test short on two cores: the record
-# streams, the record-identity and frame-allocation tests of both libraries and the unit tests of the Vek
-# library (the same sources as the single library's, and its own); make test-arm64 runs everything.
-ARM64_CHECK_TARGETS = VelmoZel_record_stream VelmoZelVek_record_stream VelmoZelVek_tests \
+# streams, the record-identity and frame-allocation tests of both libraries, their exported names and the unit
+# tests of the Vek library (the same sources as the single library's, and its own); make test-arm64 runs
+# everything.
+ARM64_CHECK_TARGETS = VelmoZel VelmoZelVek VelmoZel_record_stream VelmoZelVek_record_stream VelmoZelVek_tests \
 	VelmoZel_identity_tests VelmoZelVek_identity_tests VelmoZel_frame_alloc_tests VelmoZelVek_frame_alloc_tests
-ARM64_CHECK_TESTS = -R '^VelmoZel(Vek[.]|[.](RecordIdentity|FrameAllocation))' -E '^VelmoZel(Vek)?[.](soak|readme)[.]'
+ARM64_CHECK_TESTS = -R '^VelmoZel(Vek[.]|[.](RecordIdentity|FrameAllocation|exports$$))' \
+	-E '^VelmoZel(Vek)?[.](soak|readme)[.]'
 
 # make test checks the records between the architectures too.
 test: check-architectures

@@ -7,8 +7,8 @@
 # headers in include/velmozel define, the classes they export with VELMOZEL_API and the free functions they
 # declare with VELMOZEL_API (all in namespace velmozel). The records reach a camera stack through its own
 # ISPPipe, not through a function of the libraries, so types count whether a public function reaches them or
-# not. The libraries export more for their own tools and
-# tests; that is not the interface and may change freely.
+# not. The libraries export more than the headers declare (the engine, the kernel blocks and the other names of
+# cmake/exports.map); those names are checked one by one by scripts/exports.sh, not here.
 # A check passes when the interface only grew (added functions, variables or types: reported, and recorded
 # with `make abi-update` when meant). It fails on an incompatible change (abidiff's bit 8: a removed function,
 # say) and on every other change abidiff reports (bit 4 with anything removed or changed: a record's layout,

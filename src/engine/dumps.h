@@ -160,7 +160,7 @@ struct RunTimeDump {
 
 // Reads a runtime dump; null when the bytes are not exactly one well-formed runtime dump (a marker other than
 // 0 or 1, an array reaching past the end, a non-zero final byte or trailing bytes).
-VELMOZEL_API std::unique_ptr<RunTimeDump> ParseRunTimeDump(const uint8_t* data, size_t size);
+std::unique_ptr<RunTimeDump> ParseRunTimeDump(const uint8_t* data, size_t size);
 inline std::unique_ptr<RunTimeDump> ParseRunTimeDump(const std::vector<uint8_t>& bytes) {
     return ParseRunTimeDump(bytes.data(), bytes.size());
 }

@@ -14,7 +14,6 @@
 #include "engine/record_layouts.h"
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
-#include "velmozel/export.h"
 
 // The kernel block that performs a read. The AE statistics read the luma row of the colour-space record.
 enum class TunedReader : uint8_t {
@@ -98,7 +97,7 @@ struct TunedParamSpec {
 
 // The whole table: the rows of each reader together, readers in TunedReader order, each reader's rows in
 // the order its kernel reads them.
-VELMOZEL_API const TunedParamSpec* TunedParams(size_t& count);
+const TunedParamSpec* TunedParams(size_t& count);
 
 // The rows of one reader, in the order its kernel reads them.
 struct TunedRows {
@@ -107,23 +106,23 @@ struct TunedRows {
     const TunedParamSpec* begin() const { return first; }
     const TunedParamSpec* end() const { return first + count; }
 };
-VELMOZEL_API TunedRows TunedRowsOf(TunedReader reader);
+TunedRows TunedRowsOf(TunedReader reader);
 
 // The row of `reader` for `param_id`, or null.
-VELMOZEL_API const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id);
+const TunedParamSpec* FindTunedParam(TunedReader reader, int32_t param_id);
 
 // The row of `reader` whose field is `name` (the row's field path), or null.
-VELMOZEL_API const TunedParamSpec* FindTunedField(TunedReader reader, const char* name);
+const TunedParamSpec* FindTunedField(TunedReader reader, const char* name);
 
 // Short name of a reader ("bnr", "ae", ...), as the tool names kernels.
-VELMOZEL_API const char* TunedReaderName(TunedReader reader);
+const char* TunedReaderName(TunedReader reader);
 
 // Bytes of the destination of a read: `elements` (one fewer for slopes and intercepts) elements of the width
 // the interpolation stores for the row's type.
-VELMOZEL_API size_t TunedDestinationBytes(const TunedParamSpec& spec);
+size_t TunedDestinationBytes(const TunedParamSpec& spec);
 
 // Elements the destination of a read holds (one fewer than `elements` for slopes and intercepts).
-VELMOZEL_API int32_t TunedDestinationElements(const TunedParamSpec& spec);
+int32_t TunedDestinationElements(const TunedParamSpec& spec);
 
 // What a frame reads of a row, packed in 16 bytes (the rows of every kernel fit a few cache lines): numbers
 // the compiler derives from the row (TunedStepOf), in the same order as the rows.
@@ -149,7 +148,7 @@ struct TunedStep {
 static_assert(sizeof(TunedStep) == 16, "a step is 16 bytes");
 
 // The steps of the whole table, one per row, in the rows' order (TunedParams).
-VELMOZEL_API const TunedStep* TunedSteps();
+const TunedStep* TunedSteps();
 
 // The rows of a configuration unit, from its x row: its slopes and its intercepts.
 inline const TunedParamSpec& UnitSlopesOf(const TunedParamSpec& x) {
@@ -161,12 +160,12 @@ inline const TunedParamSpec& UnitInterceptsOf(const TunedParamSpec& x) {
 
 // Short name of the kernel record with this block id (the name of its first reader: "csc" for block 22), or
 // null when no kernel reads the block.
-VELMOZEL_API const char* TunedBlockName(int32_t block);
+const char* TunedBlockName(int32_t block);
 
 // Names for the enumerations, as the tools print them: "value", "unit_x", ...; "every", "b0", "c0",
 // "video_hdr"; "plain", "special"; "default", "over_default", "keep"; "as_read", "computed", "recomputed".
-VELMOZEL_API const char* TunedRoleName(TunedRole role);
-VELMOZEL_API const char* TunedPipesName(TunedPipes pipes);
-VELMOZEL_API const char* TunedHowName(TunedHow how);
-VELMOZEL_API const char* TunedFallbackName(TunedFallback fallback);
-VELMOZEL_API const char* TunedUseName(TunedUse use);
+const char* TunedRoleName(TunedRole role);
+const char* TunedPipesName(TunedPipes pipes);
+const char* TunedHowName(TunedHow how);
+const char* TunedFallbackName(TunedFallback fallback);
+const char* TunedUseName(TunedUse use);

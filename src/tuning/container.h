@@ -9,7 +9,6 @@
 
 #include "tuning/cpf.h"
 #include "tuning/validator.h"
-#include "velmozel/export.h"
 
 // Reads every CPF record of a container that is already the caller's private copy (`size` bytes at `copy`):
 // validates the whole container first (velmozel::ValidateContainer) and, when it is sound, relocates each CPF
@@ -17,8 +16,8 @@
 // record and at least one was read. A container that fails validation is rejected whole: nothing is relocated
 // and nothing is appended. The CPFF pointers live inside `copy`, which must outlive them; a copy is read
 // once.
-VELMOZEL_API bool ReadCpffContainer(char* copy, size_t size, std::vector<CPFF*>& cpffs);
+bool ReadCpffContainer(char* copy, size_t size, std::vector<CPFF*>& cpffs);
 
 // Reads a whole file in binary mode into `bytes`. Fails, leaving `bytes` untouched, when the file cannot be
 // opened or read or is empty.
-VELMOZEL_API bool ReadFileBytes(const std::string& path, std::vector<char>& bytes);
+bool ReadFileBytes(const std::string& path, std::vector<char>& bytes);

@@ -245,7 +245,7 @@ VELMOZEL_API char* GET_PTR(char* base, long long offset);
 // Elements per node of a parameter: the product of its `shape_rank` sizes, 1 when `shape_rank` < 1. A size
 // below 1 gives 0 (nothing to evaluate); products beyond any record that fits in a blob saturate at 2^40.
 // `shape` may sit at any byte position.
-VELMOZEL_API long long ShapeElementCount(int32_t shape_rank, const void* shape);
+long long ShapeElementCount(int32_t shape_rank, const void* shape);
 
 // Relocates a CPF record body in place, with the body itself as the base of every offset, and returns it as a
 // CPFF. A section referenced by both frame uses is relocated once. The base is passed down explicitly, so

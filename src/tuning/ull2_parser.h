@@ -46,7 +46,7 @@ static_assert(offsetof(xo_cp_cpf_ull2_tuning_parameters, tuning) == 4,
 
 // Why a ULL2 record body of `body_size` readable bytes is unusable (the parser then keeps its default table),
 // or null when its table is used.
-VELMOZEL_API const char* Ull2TableFault(const void* body, size_t body_size);
+const char* Ull2TableFault(const void* body, size_t body_size);
 
 class VELMOZEL_API ULL2_CPFParser {
   public:

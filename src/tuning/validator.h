@@ -33,11 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "velmozel/export.h"
-
 namespace velmozel {
 
-struct VELMOZEL_API ValidationResult {
+struct ValidationResult {
     bool ok = true;
     // Byte offset of the field at fault: in the container, or in the record body when a record is checked
     // alone.
@@ -72,15 +70,15 @@ struct RecordSpan {
 
 // The record walk from byte 24: the container holds more than 24 bytes, and every record has a whole header
 // and a record_size of at least 8 that stays inside the blob. Fills `records` (when given) with the records.
-VELMOZEL_API ValidationResult ValidateRecordWalk(const char* data, size_t size,
-                                                 std::vector<RecordSpan>* records = nullptr);
+ValidationResult ValidateRecordWalk(const char* data, size_t size,
+                                    std::vector<RecordSpan>* records = nullptr);
 
 // One CPF record body of `body_size` bytes (not yet relocated). `body_offset` and `record` only label the
 // result.
-VELMOZEL_API ValidationResult ValidateCpfRecord(const char* body, size_t body_size, size_t body_offset = 0,
-                                                int record = -1);
+ValidationResult ValidateCpfRecord(const char* body, size_t body_size, size_t body_offset = 0,
+                                   int record = -1);
 
 // The whole container, as the engine reads it: the walk, every CPF record, and a CPF record last.
-VELMOZEL_API ValidationResult ValidateContainer(const char* data, size_t size);
+ValidationResult ValidateContainer(const char* data, size_t size);
 
 }  // namespace velmozel

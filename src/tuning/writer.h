@@ -142,22 +142,22 @@ struct Container {
 };
 
 // The body of a CPF record. Empty, with `error` set, when a field cannot hold the description.
-VELMOZEL_API std::vector<char> BuildCpfBody(const CpfRecord& cpf, std::string* error = nullptr);
+std::vector<char> BuildCpfBody(const CpfRecord& cpf, std::string* error = nullptr);
 
 // A whole container. Empty, with `error` set, when a field cannot hold the description.
-VELMOZEL_API std::vector<char> BuildContainer(const Container& container, std::string* error = nullptr);
+std::vector<char> BuildContainer(const Container& container, std::string* error = nullptr);
 
 // A container holding one CPF record.
-VELMOZEL_API std::vector<char> BuildContainer(const CpfRecord& cpf, std::string* error = nullptr);
+std::vector<char> BuildContainer(const CpfRecord& cpf, std::string* error = nullptr);
 
 // Reads an unrelocated CPF body back into a description. False, with `error` set to the validator's finding,
 // when the body is not accepted.
-VELMOZEL_API bool ShowCpfBody(const char* body, size_t size, CpfRecord& out, std::string* error = nullptr);
+bool ShowCpfBody(const char* body, size_t size, CpfRecord& out, std::string* error = nullptr);
 
 // Reads a container back into a description: CPF records (which must pass the validator), ULL2 records laid
 // out as the writer lays them out, and every other record raw. False, with `error` set, for an unsound walk
 // or a CPF record that is not accepted. A container of exactly 24 bytes reads as one without records.
-VELMOZEL_API bool ShowContainer(const char* data, size_t size, Container& out, std::string* error = nullptr);
+bool ShowContainer(const char* data, size_t size, Container& out, std::string* error = nullptr);
 
 }  // namespace tuning
 }  // namespace velmozel
