@@ -94,6 +94,25 @@ constexpr bool RunsOn(TunedPipes pipes, ISPPipe::pipe_ver ver) {
     return false;
 }
 
+// What a block's record is computed from beyond the runtime record a runtime dump holds (bits of
+// KernelRecord::inputs).
+enum BlockInput : unsigned {
+    kBlockInputCharacterisation = 1,  // the characterisation record
+    kBlockInputUll2Flag = 2,          // ull2_enable (libVelmoZelVek only)
+    kBlockInputDefects = 4,           // the static defect list
+    kBlockInputLinearGamma = 8,       // linear_gamma
+    kBlockInputToneMap = 16,          // the tone-map curve
+    kBlockInputCopyFlag = 32,         // copy_main_config of the second pipe
+    kBlockInputFirstPipeCopy = 64,    // the first pipe's records, which the facade copies into the second's
+    kBlockInputFirstPipeVhdr = 128,   // the first pipe's video-HDR record, whose exposure the facade pairs
+};
+
+// The private copy a block keeps of the record it publishes: the whole record, some parts of it, or none.
+struct KeptCopy {
+    bool whole;
+    size_t parts;  // bytes of the parts kept when not whole
+};
+
 // A kernel block and the record it publishes.
 struct KernelRecord {
     const char* slot;       // the slot: "lin", ..., "rgbir", and "vhdr" for the video-HDR record
@@ -103,6 +122,8 @@ struct KernelRecord {
     size_t place;           // byte offset of the slot's pointer in zel_output (or xo_cp_output)
     TunedPipes pipes;       // the pipe versions whose chain runs the block
     ZelDumpEntry dump;      // the record's place in the kernel-record image (the video-HDR image for vhdr)
+    unsigned inputs;        // what the record is computed from beyond a runtime dump (BlockInput bits)
+    size_t kept;            // bytes of the private copy the block keeps of the record (KeptCopy)
     std::vector<TunedReader> readers;  // the tuned kernels the block runs
     velmozel::RecordFields (*fields)();
     // Creates the block over its record in the engine's storage; null when this library has no such block.
