@@ -13,8 +13,9 @@
 // The block chain, the dumps, the record layouts, the tuning checker and the tools read these rows. Adding a
 // kernel is its own .h/.cpp, its record in the public header (with its Blocks id and slot, which the format
 // fixes), and a row here with its reads in the tuned-reads table. The row names what the record needs
-// elsewhere: its place in the configuration storage, its field list (engine/record_layouts.cpp) and its
-// dump entry (engine/dumps.h).
+// elsewhere: its place in the configuration storage, its field list with the fields' shapes
+// (engine/record_layouts.cpp) and its dump entry (engine/dumps.h); it states what the record reads beyond a
+// runtime dump (replay names what it lacked) and the copy the block keeps (the benchmark's memory floor).
 
 #include <cstddef>
 #include <cstdint>
