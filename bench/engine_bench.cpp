@@ -18,6 +18,7 @@
 #include "engine/velmozel_impl.h"
 #include "interp/velmozel_block.h"
 #include "kernels/bayer/shading.h"
+#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "kernels/yuv/rgbpp.h"
 #include "kernels/yuv/yuvp1_b0.h"
@@ -397,38 +398,13 @@ void BM_MemcpyFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
-// Bytes of the records in `out` and `cp`, plus the private copies the blocks keep of what they publish.
+// Bytes of the records in `out` and `cp`, plus the private copies the blocks keep of what they publish (the
+// kernel-record table's `kept`).
 size_t PublishedAndCopiedBytes(const zel_output& out, const xo_cp_output& cp) {
     size_t bytes = 0;
-    // Records the block that publishes them also keeps a whole copy of.
-    auto whole = [&bytes](const void* slot, size_t size) {
-        if (slot != nullptr) bytes += 2 * size;
-    };
-    // Records the blocks keep copies of some parts of.
-    auto parts = [&bytes](const void* slot, size_t size, size_t copied) {
-        if (slot != nullptr) bytes += size + copied;
-    };
-    whole(out.lin, sizeof(*out.lin));
-    whole(out.obgrid, sizeof(*out.obgrid));
-    whole(out.bnr, sizeof(*out.bnr));
-    whole(out.shd, sizeof(*out.shd));
-    whole(out.dm, sizeof(*out.dm));
-    parts(out.rgbpp, sizeof(*out.rgbpp), sizeof(ccm_public_config) + sizeof(gamma_corr_public_config));
-    parts(out.yuvp1_b0, sizeof(*out.yuvp1_b0),
-          sizeof(yuvp1_y_ee_nr_public_config) + sizeof(yuvp1_chnr_public_config));
-    parts(out.yuvp2, sizeof(*out.yuvp2), sizeof(yuvp2_ytm_public_config) + sizeof(yuvp2_tcc_public_config));
-    parts(out.yuvp1_c0, sizeof(*out.yuvp1_c0),
-          sizeof(yuvp1_iefd_public_config) + sizeof(yuvp1_chnr_public_config));
-    parts(out.tnr3, sizeof(*out.tnr3), 0);
-    whole(out.dpc, sizeof(*out.dpc));
-    whole(out.awb, sizeof(*out.awb));
-    whole(out.awb_fr, sizeof(*out.awb_fr));
-    whole(out.anr, sizeof(*out.anr));
-    whole(out.af, sizeof(*out.af));
-    whole(out.ae, sizeof(*out.ae));
-    whole(out.xnr3, sizeof(*out.xnr3));
-    parts(out.rgbir, sizeof(*out.rgbir), 0);
-    parts(cp.vhdr, sizeof(*cp.vhdr), 0);
+    for (const KernelRecord& record : KernelRecords()) {
+        if (Published(record, out, cp) != nullptr) bytes += record.size + record.kept;
+    }
     return bytes;
 }
 

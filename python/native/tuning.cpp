@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame_use_names.h"
 #include "errors.h"
 #include "inputs/description_findings.h"
 #include "inputs/parameter_reads.h"
@@ -348,6 +349,14 @@ void BindTuning(py::module_& m) {
         "The gage types with a value, by code (a gage of any other type measures nothing).");
     m.def("frame_use", &FrameUseFromName, py::arg("name"),
           "The frame-use value of a name; -1 for an unknown one.");
+    m.def(
+        "frame_uses",
+        [] {
+            py::list names;
+            for (const FrameUseName& u : kFrameUseNames) names.append(u.name);
+            return names;
+        },
+        "The names of the frame uses, by value.");
 }
 
 }  // namespace velmozel::python

@@ -33,6 +33,7 @@ def frame_use_value(frame_use: Union[int, str]) -> int:
     if isinstance(frame_use, str):
         value: int = native("single").frame_use(frame_use)
         if value < 0:
-            raise Error('frame_use: unknown frame use "%s" (preview, still, video, continuous)' % frame_use)
+            known = ", ".join(native("single").frame_uses())
+            raise Error('frame_use: unknown frame use "%s" (%s)' % (frame_use, known))
         return value
     return int(frame_use)

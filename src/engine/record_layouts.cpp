@@ -13,7 +13,7 @@ namespace {
 #define CHNR_FIELDS(p)                                                                                \
     F(p.tuned_0), F(p.tuned_1), F(p.tuned_2), F(p.tuned_3), F(p.tuned_4), F(p.tuned_5), F(p.tuned_6), \
         F(p.tuned_7), F(p.fir_centre), F(p.fir_tap1), F(p.fir_tap2), F(p.tuned_10)
-#define YDS_FIELDS(p) F(p.coeffs), F(p.norm_shift), F(p.yds_tail)
+#define YDS_FIELDS(p) F_SHAPED(F(p.coeffs), 2, 4), F(p.norm_shift), F(p.yds_tail)
 #define CU_FIELDS(p) F(p.x), F(p.a), F(p.b)
 #define ANR_PLANE_FIELDS(p)                                                                   \
     F(p.plane_param), F(p.beta), F(p.color_reg_w_GR), F(p.color_reg_w_R), F(p.color_reg_w_B), \
@@ -23,16 +23,28 @@ namespace {
 
 #define F(member) VELMOZEL_FIELD(R, member)
 #define F_AS(member, type) VELMOZEL_FIELD_AS(R, member, type)
+#define F_SHAPED(field, ...) VELMOZEL_SHAPED(field, __VA_ARGS__)
+#define F_GRID(member, rows, columns) VELMOZEL_GRID(R, member, rows, columns)
 
 namespace lin {
 using R = xo_css_m7_lin_kernel_config;
 constexpr FieldLayout kFields[] = {F(curve_lut_GR), F(curve_lut_R), F(curve_lut_B), F(curve_lut_GB)};
+constexpr FieldStack kStacks[] = {
+    detail::Stack(kFields, "curve_lut", {"curve_lut_GR", "curve_lut_R", "curve_lut_B", "curve_lut_GB"})};
 }  // namespace lin
 
 namespace obgrid {
 using R = xo_css_m7_obgrid_kernel_config;
-constexpr FieldLayout kFields[] = {F(reserved_0), F(cell_size), F(grid_width), F(grid_height),
-                                   F(table_0),    F(table_1),   F(table_2),    F(table_3)};
+constexpr FieldLayout kFields[] = {F(reserved_0),
+                                   F(cell_size),
+                                   F(grid_width),
+                                   F(grid_height),
+                                   F_GRID(table_0, grid_height, grid_width),
+                                   F_GRID(table_1, grid_height, grid_width),
+                                   F_GRID(table_2, grid_height, grid_width),
+                                   F_GRID(table_3, grid_height, grid_width)};
+constexpr FieldStack kStacks[] = {
+    detail::Stack(kFields, "tables", {"table_0", "table_1", "table_2", "table_3"})};
 }  // namespace obgrid
 
 namespace bnr {
@@ -49,11 +61,21 @@ constexpr FieldLayout kFields[] = {
 
 namespace shd {
 using R = xo_css_m7_shd_kernel_config;
-constexpr FieldLayout kFields[] = {F(enable),         F(gain_precision),   F(table_width),
-                                   F(table_height),   F(block_width_log2), F(block_height_log2),
-                                   F(table_offset_x), F(table_offset_y),   F(reserved),
-                                   F(tables[0]),      F(tables[1]),        F(tables[2]),
-                                   F(tables[3])};
+constexpr FieldLayout kFields[] = {F(enable),
+                                   F(gain_precision),
+                                   F(table_width),
+                                   F(table_height),
+                                   F(block_width_log2),
+                                   F(block_height_log2),
+                                   F(table_offset_x),
+                                   F(table_offset_y),
+                                   F(reserved),
+                                   F_GRID(tables[0], table_height, table_width),
+                                   F_GRID(tables[1], table_height, table_width),
+                                   F_GRID(tables[2], table_height, table_width),
+                                   F_GRID(tables[3], table_height, table_width)};
+constexpr FieldStack kStacks[] = {
+    detail::Stack(kFields, "tables", {"tables[0]", "tables[1]", "tables[2]", "tables[3]"})};
 }  // namespace shd
 
 namespace dm {
@@ -64,8 +86,14 @@ constexpr FieldLayout kFields[] = {F(fixed_0), F(tuned_0), F(tuned_1), F(tuned_2
 
 namespace rgbpp {
 using R = xo_css_m7_rgbpp_kernel_config;
-constexpr FieldLayout kFields[] = {F(ccm.matrix), F(ccm.offsets), F(gamma.lut),  F(gamma.enable),
-                                   F(csc.matrix), F(csc.offsets), F(cds.coeffs), F(cds.norm_shift)};
+constexpr FieldLayout kFields[] = {F_SHAPED(F(ccm.matrix), 3, 3),
+                                   F(ccm.offsets),
+                                   F(gamma.lut),
+                                   F(gamma.enable),
+                                   F_SHAPED(F(csc.matrix), 3, 3),
+                                   F(csc.offsets),
+                                   F_SHAPED(F(cds.coeffs), 2, 4),
+                                   F(cds.norm_shift)};
 }  // namespace rgbpp
 
 namespace yuvp1_b0 {
@@ -84,12 +112,13 @@ constexpr FieldLayout kFields[] = {
 
 namespace yuvp2 {
 using R = xo_css_m7_yuvp2_kernel_config;
-constexpr FieldLayout kFields[] = {F(ytm.entries),           F(ytm.ytm_tail),
-                                   YDS_FIELDS(yuvp2_yds),    F(tcc.blend_shift),
-                                   F(tcc.tcc_flag),          F(tcc.blend_weight_0),
-                                   F(tcc.blend_weight_1),    F_AS(tcc.macc_table.entries, s16),
-                                   F(tcc.inv_y_lut.entries), F(tcc.gain_pcwl.entries),
-                                   F(tcc.r_sqr_lut.entries)};
+constexpr FieldLayout kFields[] = {
+    F(ytm.entries),           F(ytm.ytm_tail),
+    YDS_FIELDS(yuvp2_yds),    F(tcc.blend_shift),
+    F(tcc.tcc_flag),          F(tcc.blend_weight_0),
+    F(tcc.blend_weight_1),    F_SHAPED(F_AS(tcc.macc_table.entries, s16), 16, 2, 2),
+    F(tcc.inv_y_lut.entries), F(tcc.gain_pcwl.entries),
+    F(tcc.r_sqr_lut.entries)};
 }  // namespace yuvp2
 
 namespace yuvp1_c0 {
@@ -203,7 +232,8 @@ constexpr FieldLayout kFields[] = {F(filter1_coeffs), F(filter1_param), F(filter
 
 namespace ae {
 using R = xo_css_m7_ae_kernel_config;
-constexpr FieldLayout kFields[] = {F(wb_gains), F(conversion_matrix), F(weights), GRID_FIELDS, F(enable)};
+constexpr FieldLayout kFields[] = {F(wb_gains), F_SHAPED(F(conversion_matrix), 4, 4),
+                                   F_GRID(weights, grid_height, grid_width), GRID_FIELDS, F(enable)};
 }  // namespace ae
 
 namespace xnr3 {
@@ -215,22 +245,46 @@ constexpr FieldLayout kFields[] = {F(tuned_0), F(tuned_1), F(tuned_2),      F(tu
 
 namespace rgbir {
 using R = xo_css_m7_rgbir_kernel_config;
-constexpr FieldLayout kFields[] = {F(ir_level),     F(grid_height),  F(grid_width), F(weight_map_0),
-                                   F(weight_map_1), F(weight_map_2), F(fixed_512)};
+constexpr FieldLayout kFields[] = {F(ir_level),
+                                   F(grid_height),
+                                   F(grid_width),
+                                   F_GRID(weight_map_0, grid_height, grid_width),
+                                   F_GRID(weight_map_1, grid_height, grid_width),
+                                   F_GRID(weight_map_2, grid_height, grid_width),
+                                   F(fixed_512)};
+constexpr FieldStack kStacks[] = {
+    detail::Stack(kFields, "weight_maps", {"weight_map_0", "weight_map_1", "weight_map_2"})};
 }  // namespace rgbir
 
 namespace vhdr {
 using R = xo_vhdr_config;
-constexpr FieldLayout kFields[] = {F(total_exposure), F(fixed_8),          F(tuned_0),     F(tuned_1),
-                                   F(tuned_2),        F(tuned_3),          F(tuned_4),     F(tuned_5),
-                                   F(tuned_6),        F(tuned_7),          F(tuned_8),     F(tuned_9),
-                                   F(gamma_samples),  F(tone_map_samples), F(csc_inverse), F(csc_offsets_neg),
-                                   F(csc_matrix),     F(csc_offset_0),     F(fixed_4252),  F(cds.coeffs),
+constexpr FieldLayout kFields[] = {F(total_exposure),
+                                   F(fixed_8),
+                                   F(tuned_0),
+                                   F(tuned_1),
+                                   F(tuned_2),
+                                   F(tuned_3),
+                                   F(tuned_4),
+                                   F(tuned_5),
+                                   F(tuned_6),
+                                   F(tuned_7),
+                                   F(tuned_8),
+                                   F(tuned_9),
+                                   F(gamma_samples),
+                                   F(tone_map_samples),
+                                   F_SHAPED(F(csc_inverse), 3, 3),
+                                   F(csc_offsets_neg),
+                                   F_SHAPED(F(csc_matrix), 3, 3),
+                                   F(csc_offset_0),
+                                   F(fixed_4252),
+                                   F_SHAPED(F(cds.coeffs), 2, 4),
                                    F(cds.norm_shift)};
 }  // namespace vhdr
 
 #undef F
 #undef F_AS
+#undef F_SHAPED
+#undef F_GRID
 #undef CHNR_FIELDS
 #undef YDS_FIELDS
 #undef CU_FIELDS
@@ -259,16 +313,22 @@ const char* ElemTypeName(ElemType type) {
     return "?";
 }
 
-// Each record type's field list.
-#define FIELDS_OF(slot)                                                                  \
-    template <>                                                                          \
-    RecordFields FieldsOf<slot::R>() {                                                   \
-        return RecordFields{slot::kFields, sizeof(slot::kFields) / sizeof(FieldLayout)}; \
+// Each record type's field list, and its stacks.
+#define FIELDS_OF(slot)                                                                              \
+    template <>                                                                                      \
+    RecordFields FieldsOf<slot::R>() {                                                               \
+        return RecordFields{slot::kFields, sizeof(slot::kFields) / sizeof(FieldLayout), nullptr, 0}; \
     }
-FIELDS_OF(lin)
-FIELDS_OF(obgrid)
+#define STACKED_FIELDS_OF(slot)                                                                        \
+    template <>                                                                                        \
+    RecordFields FieldsOf<slot::R>() {                                                                 \
+        return RecordFields{slot::kFields, sizeof(slot::kFields) / sizeof(FieldLayout), slot::kStacks, \
+                            sizeof(slot::kStacks) / sizeof(FieldStack)};                               \
+    }
+STACKED_FIELDS_OF(lin)
+STACKED_FIELDS_OF(obgrid)
 FIELDS_OF(bnr)
-FIELDS_OF(shd)
+STACKED_FIELDS_OF(shd)
 FIELDS_OF(dm)
 FIELDS_OF(rgbpp)
 FIELDS_OF(yuvp1_b0)
@@ -282,9 +342,10 @@ FIELDS_OF(anr)
 FIELDS_OF(af)
 FIELDS_OF(ae)
 FIELDS_OF(xnr3)
-FIELDS_OF(rgbir)
+STACKED_FIELDS_OF(rgbir)
 FIELDS_OF(vhdr)
 #undef FIELDS_OF
+#undef STACKED_FIELDS_OF
 
 const std::vector<RecordLayout>& AllRecordLayouts() {
     static const std::vector<RecordLayout> layouts = [] {
@@ -296,7 +357,8 @@ const std::vector<RecordLayout>& AllRecordLayouts() {
         std::vector<RecordLayout> all;
         for (const KernelRecord* row : rows) {
             const RecordFields f = row->fields();
-            all.push_back(RecordLayout{row->slot, row->type_name, row->size, f.fields, f.count});
+            all.push_back(RecordLayout{row->slot, row->type_name, row->size, f.fields, f.count, f.stacks,
+                                       f.stack_count});
         }
         return all;
     }();

@@ -55,57 +55,86 @@ std::unique_ptr<VelmoZelBlock> CreateVhdr(const BlockChainContext& ctx) {
 #define VEK_ONLY(create) nullptr
 #endif
 
-// A row: the slot in `Output`, the record type, how to create the block, the pipes, the dump entry and the
-// tuned kernels. The record fills its dump entry exactly.
-#define RECORD(slot, Record, Output, create, storage, pipes, dump, ...)    \
-    [] {                                                                   \
-        static_assert(sizeof(Record) == (dump).size, #slot " dump entry"); \
-        return KernelRecord{#slot,                                         \
-                            #Record,                                       \
-                            sizeof(Record),                                \
-                            std::is_same<Output, xo_cp_output>::value,     \
-                            offsetof(Output, slot),                        \
-                            pipes,                                         \
-                            dump,                                          \
-                            {__VA_ARGS__},                                 \
-                            &velmozel::FieldsOf<Record>,                   \
-                            create,                                        \
-                            storage};                                      \
+// A row: the slot in `Output`, the record type, how to create the block, the pipes, the dump entry, what
+// the record reads beyond a runtime dump, the copy the block keeps and the tuned kernels. The record fills
+// its dump entry exactly.
+#define RECORD(slot, Record, Output, create, storage, pipes, dump, inputs, kept, ...) \
+    [] {                                                                              \
+        static_assert(sizeof(Record) == (dump).size, #slot " dump entry");            \
+        constexpr KeptCopy copy = kept;                                               \
+        return KernelRecord{#slot,                                                    \
+                            #Record,                                                  \
+                            sizeof(Record),                                           \
+                            std::is_same<Output, xo_cp_output>::value,                \
+                            offsetof(Output, slot),                                   \
+                            pipes,                                                    \
+                            dump,                                                     \
+                            inputs,                                                   \
+                            copy.whole ? sizeof(Record) : copy.parts,                 \
+                            {__VA_ARGS__},                                            \
+                            &velmozel::FieldsOf<Record>,                              \
+                            create,                                                   \
+                            storage};                                                 \
     }()
 // A block over its record in the configuration storage, publishing in zel_output.
-#define ROW(slot, Record, Block, pipes, dump, ...)                           \
+#define ROW(slot, Record, Block, pipes, dump, inputs, kept, ...)             \
     RECORD(slot, Record, zel_output, (&Create<Block, &ConfigStorage::slot>), \
-           (&InStorage<&ConfigStorage::slot>), pipes, dump, __VA_ARGS__)
+           (&InStorage<&ConfigStorage::slot>), pipes, dump, inputs, kept, __VA_ARGS__)
+
+// The copies a block keeps.
+constexpr KeptCopy kWhole{true, 0};
+constexpr KeptCopy kNone{false, 0};
+constexpr KeptCopy Parts(size_t bytes) {
+    return KeptCopy{false, bytes};
+}
+
+// What a record reads beyond a runtime dump.
+constexpr unsigned kDumpOnly = 0;
+constexpr unsigned kFirstPipeCopy = kBlockInputCopyFlag | kBlockInputFirstPipeCopy;
 
 }  // namespace
 
 const std::vector<KernelRecord>& KernelRecords() {
     static const std::vector<KernelRecord> rows = {
-        ROW(dpc, xo_css_m7_dpc_kernel_config, VelmoZelDPC, P::kEvery, kDumpDpc, R::kDpc),
-        ROW(obgrid, xo_css_m7_obgrid_kernel_config, VelmoZelOBG, P::kEvery, kDumpObgrid),
-        ROW(lin, xo_css_m7_lin_kernel_config, VelmoZelLin, P::kEvery, kDumpLin, R::kLin),
-        ROW(shd, xo_css_m7_shd_kernel_config, VelmoZelShadingCorrection, P::kEvery, kDumpShd),
-        ROW(awb, xo_css_m7_awb_kernel_config, VelmoZelAWBStats, P::kEvery, kDumpAwb, R::kAwb),
-        ROW(af, xo_css_m7_af_kernel_config, VelmoZelAFStats, P::kEvery, kDumpAf, R::kAf),
-        ROW(ae, xo_css_m7_ae_kernel_config, VelmoZelAEStats, P::kEvery, kDumpAe, R::kAe),
-        ROW(awb_fr, xo_css_m7_awb_fr_kernel_config, VelmoZelAWBFRStats, P::kEvery, kDumpAwbFr, R::kAwbFr),
-        ROW(bnr, xo_css_m7_bnr_kernel_config, VelmoZelBNR, P::kEvery, kDumpBnr, R::kBnr),
-        ROW(anr, xo_css_m7_anr_kernel_config, VelmoZelANR, P::kEvery, kDumpAnr, R::kAnr),
-        ROW(dm, xo_css_m7_dm_kernel_config, VelmoZelDM, P::kEvery, kDumpDm, R::kDm),
-        ROW(rgbpp, xo_css_m7_rgbpp_kernel_config, VelmoZelRBGpp, P::kEvery, kDumpRgbpp, R::kCsc),
-        ROW(yuvp2, xo_css_m7_yuvp2_kernel_config, VelmoZelYUV2, P::kEvery, kDumpYuvp2, R::kTcc),
-        ROW(xnr3, xo_css_xnr3_config, VelmoZelXNR3, P::kEvery, kDumpXnr3, R::kXnr3),
+        ROW(dpc, xo_css_m7_dpc_kernel_config, VelmoZelDPC, P::kEvery, kDumpDpc, kBlockInputDefects, kWhole,
+            R::kDpc),
+        ROW(obgrid, xo_css_m7_obgrid_kernel_config, VelmoZelOBG, P::kEvery, kDumpObgrid, kDumpOnly, kWhole),
+        ROW(lin, xo_css_m7_lin_kernel_config, VelmoZelLin, P::kEvery, kDumpLin,
+            kBlockInputCharacterisation | kFirstPipeCopy, kWhole, R::kLin),
+        ROW(shd, xo_css_m7_shd_kernel_config, VelmoZelShadingCorrection, P::kEvery, kDumpShd,
+            kBlockInputCharacterisation | kFirstPipeCopy, kWhole),
+        ROW(awb, xo_css_m7_awb_kernel_config, VelmoZelAWBStats, P::kEvery, kDumpAwb, kDumpOnly, kWhole,
+            R::kAwb),
+        ROW(af, xo_css_m7_af_kernel_config, VelmoZelAFStats, P::kEvery, kDumpAf, kDumpOnly, kWhole, R::kAf),
+        ROW(ae, xo_css_m7_ae_kernel_config, VelmoZelAEStats, P::kEvery, kDumpAe, kDumpOnly, kWhole, R::kAe),
+        ROW(awb_fr, xo_css_m7_awb_fr_kernel_config, VelmoZelAWBFRStats, P::kEvery, kDumpAwbFr, kDumpOnly,
+            kWhole, R::kAwbFr),
+        ROW(bnr, xo_css_m7_bnr_kernel_config, VelmoZelBNR, P::kEvery, kDumpBnr,
+            kBlockInputCharacterisation | kBlockInputUll2Flag | kFirstPipeCopy, kWhole, R::kBnr),
+        ROW(anr, xo_css_m7_anr_kernel_config, VelmoZelANR, P::kEvery, kDumpAnr, kDumpOnly, kWhole, R::kAnr),
+        ROW(dm, xo_css_m7_dm_kernel_config, VelmoZelDM, P::kEvery, kDumpDm, kDumpOnly, kWhole, R::kDm),
+        ROW(rgbpp, xo_css_m7_rgbpp_kernel_config, VelmoZelRBGpp, P::kEvery, kDumpRgbpp,
+            kBlockInputLinearGamma | kFirstPipeCopy,
+            Parts(sizeof(ccm_public_config) + sizeof(gamma_corr_public_config)), R::kCsc),
+        ROW(yuvp2, xo_css_m7_yuvp2_kernel_config, VelmoZelYUV2, P::kEvery, kDumpYuvp2, kDumpOnly,
+            Parts(sizeof(yuvp2_ytm_public_config) + sizeof(yuvp2_tcc_public_config)), R::kTcc),
+        ROW(xnr3, xo_css_xnr3_config, VelmoZelXNR3, P::kEvery, kDumpXnr3, kBlockInputUll2Flag, kWhole,
+            R::kXnr3),
         // libVelmoZelVek only: RGB-IR on every pipe, video HDR on pipe version 2.
         RECORD(rgbir, xo_css_m7_rgbir_kernel_config, zel_output,
                VEK_ONLY((&Create<Vek_Zel_RGBIR, &ConfigStorage::rgbir>)),
-               VEK_ONLY((&InStorage<&ConfigStorage::rgbir>)), P::kEvery, kDumpRgbir),
+               VEK_ONLY((&InStorage<&ConfigStorage::rgbir>)), P::kEvery, kDumpRgbir, kDumpOnly, kNone),
         RECORD(vhdr, xo_vhdr_config, xo_cp_output, VEK_ONLY(&CreateVhdr),
-               VEK_ONLY((&InStorage<&ConfigStorage::vhdr>)), P::kVideoHdr, kDumpVhdr, R::kVhdr),
-        ROW(yuvp1_c0, xo_css_m7_yuvp1_c0_kernel_config, VelmoZelYUVP, P::kC0, kDumpYuvp1C0, R::kIefd,
+               VEK_ONLY((&InStorage<&ConfigStorage::vhdr>)), P::kVideoHdr, kDumpVhdr,
+               kBlockInputToneMap | kBlockInputFirstPipeVhdr, kNone, R::kVhdr),
+        ROW(yuvp1_c0, xo_css_m7_yuvp1_c0_kernel_config, VelmoZelYUVP, P::kC0, kDumpYuvp1C0,
+            kBlockInputUll2Flag, Parts(sizeof(yuvp1_iefd_public_config) + sizeof(yuvp1_chnr_public_config)),
+            R::kIefd, R::kChNr),
+        ROW(yuvp1_b0, xo_css_m7_yuvp1_b0_kernel_config, VelmoZelYUV1, P::kB0, kDumpYuvp1B0,
+            kBlockInputUll2Flag,
+            Parts(sizeof(yuvp1_y_ee_nr_public_config) + sizeof(yuvp1_chnr_public_config)), R::kYeeNr,
             R::kChNr),
-        ROW(yuvp1_b0, xo_css_m7_yuvp1_b0_kernel_config, VelmoZelYUV1, P::kB0, kDumpYuvp1B0, R::kYeeNr,
-            R::kChNr),
-        ROW(tnr3, xo_css_tnr3_kernel_config, VelmoZelTNR3, P::kEvery, kDumpTnr3, R::kTnr3),
+        ROW(tnr3, xo_css_tnr3_kernel_config, VelmoZelTNR3, P::kEvery, kDumpTnr3, kDumpOnly, kNone, R::kTnr3),
     };
     return rows;
 }

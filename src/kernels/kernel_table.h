@@ -13,8 +13,9 @@
 // The block chain, the dumps, the record layouts, the tuning checker and the tools read these rows. Adding a
 // kernel is its own .h/.cpp, its record in the public header (with its Blocks id and slot, which the format
 // fixes), and a row here with its reads in the tuned-reads table. The row names what the record needs
-// elsewhere: its place in the configuration storage, its field list (engine/record_layouts.cpp) and its
-// dump entry (engine/dumps.h).
+// elsewhere: its place in the configuration storage, its field list with the fields' shapes
+// (engine/record_layouts.cpp) and its dump entry (engine/dumps.h); it states what the record reads beyond a
+// runtime dump (replay names what it lacked) and the copy the block keeps (the benchmark's memory floor).
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,25 @@ constexpr bool RunsOn(TunedPipes pipes, ISPPipe::pipe_ver ver) {
     return false;
 }
 
+// What a block's record is computed from beyond the runtime record a runtime dump holds (bits of
+// KernelRecord::inputs).
+enum BlockInput : unsigned {
+    kBlockInputCharacterisation = 1,  // the characterisation record
+    kBlockInputUll2Flag = 2,          // ull2_enable (libVelmoZelVek only)
+    kBlockInputDefects = 4,           // the static defect list
+    kBlockInputLinearGamma = 8,       // linear_gamma
+    kBlockInputToneMap = 16,          // the tone-map curve
+    kBlockInputCopyFlag = 32,         // copy_main_config of the second pipe
+    kBlockInputFirstPipeCopy = 64,    // the first pipe's records, which the facade copies into the second's
+    kBlockInputFirstPipeVhdr = 128,   // the first pipe's video-HDR record, whose exposure the facade pairs
+};
+
+// The private copy a block keeps of the record it publishes: the whole record, some parts of it, or none.
+struct KeptCopy {
+    bool whole;
+    size_t parts;  // bytes of the parts kept when not whole
+};
+
 // A kernel block and the record it publishes.
 struct KernelRecord {
     const char* slot;       // the slot: "lin", ..., "rgbir", and "vhdr" for the video-HDR record
@@ -103,6 +123,8 @@ struct KernelRecord {
     size_t place;           // byte offset of the slot's pointer in zel_output (or xo_cp_output)
     TunedPipes pipes;       // the pipe versions whose chain runs the block
     ZelDumpEntry dump;      // the record's place in the kernel-record image (the video-HDR image for vhdr)
+    unsigned inputs;        // what the record is computed from beyond a runtime dump (BlockInput bits)
+    size_t kept;            // bytes of the private copy the block keeps of the record (KeptCopy)
     std::vector<TunedReader> readers;  // the tuned kernels the block runs
     velmozel::RecordFields (*fields)();
     // Creates the block over its record in the engine's storage; null when this library has no such block.

@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include "engine/effect_names.h"
+#include "engine/frame_use_names.h"
 #include "io/json_float.h"
 #include "records/record_printer.h"
 
@@ -62,8 +64,23 @@ struct Input {
     double lo = 0;
     double hi = 0;
     double step = 1;
-    std::vector<const char*> options;  // the value i is named options[i]
+    std::vector<std::string> options;  // the value i is named options[i]
+    std::vector<std::string> bits;     // a set of bits, check boxes: bit i is named bits[i]
 };
+
+// The frame uses as the page lists them: "0 preview", ...
+std::vector<std::string> FrameUseOptions() {
+    std::vector<std::string> options;
+    for (const FrameUseName& u : kFrameUseNames) options.push_back(std::to_string(u.value) + " " + u.name);
+    return options;
+}
+
+// The effect bits by name, lowest first.
+std::vector<std::string> EffectBitNames() {
+    std::vector<std::string> names;
+    for (const EffectName& e : kEffectNames) names.push_back(e.name);
+    return names;
+}
 
 // One control: its name and label, the group of the page it sits in, the range it takes, how it is read from
 // and set on a frame's state, how the page shows it, and what the page shows when the state has no record
@@ -91,13 +108,13 @@ const std::vector<Control>& Controls() {
                        true,
                        [field](const FrameState& s) { return OJson(s.*field); },
                        [field](FrameState& s, double v) { s.*field = static_cast<int8_t>(v); },
-                       Input{-128, 127, 1, {}}};
+                       Input{-128, 127, 1, {}, {}}};
     };
     static const std::vector<Control> controls = {
-        {"frame_use", "frame use", "start", 0, 3, true,
+        {"frame_use", "frame use", "start", 0, kFrameUseNameCount - 1, true,
          [](const FrameState& s) { return OJson(static_cast<int>(s.frame_use)); },
          [](FrameState& s, double v) { s.frame_use = static_cast<xo_ume_frame_use>(static_cast<int>(v)); },
-         Input{0, 0, 1, {"0 preview", "1 still", "2 video", "3 continuous"}}},
+         Input{0, 0, 1, FrameUseOptions(), {}}},
         {"tuning_index", "tuning index", "start", 0, 65535, true,
          [](const FrameState& s) { return OJson(s.tuning_index); },
          [](FrameState& s, double v) { s.tuning_index = static_cast<int32_t>(v); }, Input{}},
@@ -107,23 +124,23 @@ const std::vector<Control>& Controls() {
              return s.exposure ? FloatToJson(s.exposure->analog_gain) : OJson(nullptr);
          },
          [](FrameState& s, double v) { Exposure(s).analog_gain = static_cast<float>(v); },
-         Input{1, 64, 0.05, {}}, 1},
+         Input{1, 64, 0.05, {}, {}}, 1},
         {"digital_gain", "digital gain", "exposure", 0.0625, 4096, false,
          [](const FrameState& s) {
              return s.exposure ? FloatToJson(s.exposure->digital_gain) : OJson(nullptr);
          },
          [](FrameState& s, double v) { Exposure(s).digital_gain = static_cast<float>(v); },
-         Input{1, 16, 0.05, {}}, 1},
+         Input{1, 16, 0.05, {}, {}}, 1},
         {"exposure_time", "exposure time", "exposure", 0, std::numeric_limits<int32_t>::max(), true,
          [](const FrameState& s) { return s.exposure ? OJson(s.exposure->exposure_time) : OJson(nullptr); },
          [](FrameState& s, double v) { Exposure(s).exposure_time = static_cast<int32_t>(v); },
-         Input{0, 100000, 100, {}}, 0},
+         Input{0, 100000, 100, {}, {}}, 0},
         {"color_temperature", "colour temperature (K)", "exposure", 0, 100000, true,
          [](const FrameState& s) {
              return s.awb_results ? OJson(s.awb_results->color_temperature) : OJson(nullptr);
          },
          [](FrameState& s, double v) { WhiteBalance(s).color_temperature = static_cast<uint32_t>(v); },
-         Input{2000, 10000, 50, {}}, 5000},
+         Input{2000, 10000, 50, {}, {}}, 5000},
         {"output_width", "width", "output", 16, 16384, true,
          [](const FrameState& s) {
              return s.resolution ? OJson(s.resolution->output_width) : OJson(nullptr);
@@ -133,7 +150,7 @@ const std::vector<Control>& Controls() {
              if (r.input_width == 0) r.input_width = static_cast<uint16_t>(v);
              r.output_width = static_cast<uint16_t>(v);
          },
-         Input{0, 0, 2, {}}, 1920},
+         Input{0, 0, 2, {}, {}}, 1920},
         {"output_height", "height", "output", 16, 16384, true,
          [](const FrameState& s) {
              return s.resolution ? OJson(s.resolution->output_height) : OJson(nullptr);
@@ -143,7 +160,7 @@ const std::vector<Control>& Controls() {
              if (r.input_height == 0) r.input_height = static_cast<uint16_t>(v);
              r.output_height = static_cast<uint16_t>(v);
          },
-         Input{0, 0, 2, {}}, 1080},
+         Input{0, 0, 2, {}, {}}, 1080},
         manual("manual_brightness", "brightness", &FrameState::manual_brightness),
         manual("manual_contrast", "contrast", &FrameState::manual_contrast),
         manual("manual_hue", "hue", &FrameState::manual_hue),
@@ -151,7 +168,8 @@ const std::vector<Control>& Controls() {
         manual("manual_sharpness", "sharpness", &FrameState::manual_sharpness),
         {"effects", "effects", "effects", 0, std::numeric_limits<uint32_t>::max(), true,
          [](const FrameState& s) { return OJson(s.effects); },
-         [](FrameState& s, double v) { s.effects = static_cast<uint32_t>(v); }, Input{}},
+         [](FrameState& s, double v) { s.effects = static_cast<uint32_t>(v); },
+         Input{0, 0, 1, {}, EffectBitNames()}},
     };
     return controls;
 }
@@ -173,6 +191,7 @@ OJson ControlInputs() {
         if (c.input.lo < c.input.hi) j["slider"] = OJson{{"min", c.input.lo}, {"max", c.input.hi}};
         j["step"] = c.input.step;
         if (!c.input.options.empty()) j["options"] = c.input.options;
+        if (!c.input.bits.empty()) j["bits"] = c.input.bits;
         j["shown"] = c.shown;
         list.push_back(j);
     }

@@ -27,7 +27,8 @@ nlohmann::ordered_json ControlsOf(const FrameState& state, size_t step);
 // Every control, for the page to build its inputs from: [{"key", "label", "group" (the fieldset: "start",
 // "exposure", "output", "manual", "effects"), "min", "max", "integer", "step" (of its input), "slider":
 // {"min", "max"} (the range a slider covers; absent: a number box alone), "options" (names of the values 0,
-// 1, ...; absent: a number), "shown" (what the page shows when the step has no record for it)}], in the
+// 1, ...; absent: a number), "bits" (names of the bits 0, 1, ... of a set of bits, shown as check boxes),
+// "shown" (what the page shows when the step has no record for it)}], in the
 // order of ControlsOf.
 nlohmann::ordered_json ControlInputs();
 

@@ -4,8 +4,6 @@
 // control made meanwhile are sent together once it returns.
 'use strict';
 
-const EFFECTS = ['blue', 'green', 'skin_low', 'skin_medium', 'skin_high', 'sepia', 'black_white', 'negative',
-  'saturate', 'invert', 'grayscale'];
 const $ = (id) => document.getElementById(id);
 let steps = [];
 let controlInputs = [];  // every control as the server describes it (key, label, group, range, input)
@@ -22,10 +20,18 @@ function el(tag, attributes, text) {
   return e;
 }
 
-// The inputs of every control, as the server describes them; the effects are check boxes of their own.
+// The inputs of every control, as the server describes them; a set of bits (the effects) is a check box per
+// bit, in a fieldset of its own.
 function buildControls() {
   for (const c of controlInputs) {
-    if (c.group === 'effects') continue;
+    if (c.bits) {
+      c.bits.forEach((name, bit) => {
+        const label = el('label', {});
+        label.append(el('input', { type: 'checkbox', 'data-effect': bit }), ' ' + name);
+        $(c.group).append(label);
+      });
+      continue;
+    }
     const label = el('label', {}, c.label + ' ');
     if (c.options) {
       const select = el('select', { 'data-key': c.key });
@@ -42,11 +48,6 @@ function buildControls() {
     }
     $(c.group + '-controls').append(label);
   }
-  EFFECTS.forEach((name, bit) => {
-    const label = el('label', {});
-    label.append(el('input', { type: 'checkbox', 'data-effect': bit }), ' ' + name);
-    $('effects').append(label);
-  });
   // A range and its number box show one value.
   $('controls').addEventListener('input', (event) => {
     if (event.target.id === 'step') return;  // a new step is loaded on its change

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <map>
 
+#include "engine/effect_names.h"
+#include "engine/frame_use_names.h"
 #include "engine/runtime_fields.h"
 #include "io/file_io.h"
 #include "io/json_input.h"
-#include "velmozel/effects.h"
 
 namespace velmozel::workbench {
 
@@ -19,20 +20,13 @@ constexpr int32_t kMaxDefectRow = 3 * 65535;
 // The defect tables keep at most 70 defects per row; a row of the list may hold a few more.
 constexpr int32_t kMaxDefectsPerRow = 128;
 
+// The effect bits by the names a scene gives them ("effect_blue", ...).
 const std::map<std::string, uint32_t>& EffectBits() {
-    static const std::map<std::string, uint32_t> bits = {
-        {"effect_blue", effect_blue},
-        {"effect_green", effect_green},
-        {"effect_skin_low", effect_skin_low},
-        {"effect_skin_medium", effect_skin_medium},
-        {"effect_skin_high", effect_skin_high},
-        {"effect_sepia", effect_sepia},
-        {"effect_black_white", effect_black_white},
-        {"effect_negative", effect_negative},
-        {"effect_saturate", effect_saturate},
-        {"effect_invert", effect_invert},
-        {"effect_grayscale", effect_grayscale},
-    };
+    static const std::map<std::string, uint32_t> bits = [] {
+        std::map<std::string, uint32_t> m;
+        for (const EffectName& e : kEffectNames) m[std::string("effect_") + e.name] = e.bit;
+        return m;
+    }();
     return bits;
 }
 
@@ -75,9 +69,12 @@ uint32_t ReadEffects(const Json& v, const std::string& path) {
 xo_ume_frame_use ReadFrameUse(const Json& v, const std::string& path) {
     if (v.is_string()) {
         const int use = FrameUseFromName(v.get<std::string>());
-        if (use < 0)
-            Fail(path, "unknown frame use \"" + v.get<std::string>() +
-                           "\" (known: preview, still, video, continuous)");
+        if (use < 0) {
+            std::string known;
+            for (const FrameUseName& u : kFrameUseNames)
+                known += (known.empty() ? "" : ", ") + std::string(u.name);
+            Fail(path, "unknown frame use \"" + v.get<std::string>() + "\" (known: " + known + ")");
+        }
         return static_cast<xo_ume_frame_use>(use);
     }
     return static_cast<xo_ume_frame_use>(ReadInt<int32_t>(v, path));
@@ -418,10 +415,9 @@ void ParseSceneJson(const Json& doc, Scene& scene) {
 }  // namespace
 
 int FrameUseFromName(const std::string& name) {
-    if (name == "preview") return xo_ume_frame_use_preview;
-    if (name == "still") return xo_ume_frame_use_still;
-    if (name == "video") return xo_ume_frame_use_video;
-    if (name == "continuous") return xo_ume_frame_use_continuous;
+    for (const FrameUseName& u : kFrameUseNames) {
+        if (name == u.name) return u.value;
+    }
     return -1;
 }
 

@@ -26,9 +26,10 @@ struct RecordArray {
     size_t PartElements() const;
 };
 
-// Every field of `record` in table order (a field of one element as a scalar, a field of several in its
-// natural shape), then the stacks of its per-channel tables. A table whose used part the record's sizes do
-// not describe (sizes of 0, or more than the table holds) keeps its whole length, flat.
+// Every field of `record` in table order, in the shape its row of the record layouts states (a scalar, flat,
+// fixed, or a grid the record's size fields give), then the layout's stacks of per-channel tables. A grid
+// whose used part the record's sizes do not describe (sizes of 0, or more than the table holds) keeps its
+// whole length, flat.
 std::vector<RecordArray> RecordArrays(const velmozel::RecordLayout& layout, const void* record);
 
 // Copies the elements of `array` out of `record` into `out` (PartElements() x parts x element size bytes).

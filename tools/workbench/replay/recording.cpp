@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "engine/record_layouts.h"
@@ -143,23 +142,6 @@ bool ChoosePipeIds(const std::vector<DumpFile>& runtimes, const std::optional<in
     for (int i : ids) list += (list.empty() ? "" : ", ") + std::to_string(i);
     error = "runtime dumps of several ids (" + list + "): choose one with --id";
     return false;
-}
-
-// What the record of a slot reads beyond the runtime record (ReplayInput bits).
-unsigned InputsOf(const std::string& slot) {
-    static const std::map<std::string, unsigned> kInputs = {
-        {"bnr", kInputCharacterisation | kInputUll2Flag | kInputCopyFlag | kInputFirstPipeCopy},
-        {"lin", kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
-        {"shd", kInputCharacterisation | kInputCopyFlag | kInputFirstPipeCopy},
-        {"rgbpp", kInputLinearGamma | kInputCopyFlag | kInputFirstPipeCopy},
-        {"yuvp1_b0", kInputUll2Flag},
-        {"yuvp1_c0", kInputUll2Flag},
-        {"dpc", kInputDefects},
-        {"xnr3", kInputUll2Flag},
-        {"vhdr", kInputToneMap | kInputFirstPipeVhdr},
-    };
-    const auto it = kInputs.find(slot);
-    return it != kInputs.end() ? it->second : 0u;
 }
 
 // The kernel records in the order of their dump images: the kernel-record image, then the video-HDR image.
@@ -300,7 +282,7 @@ ImageComparison CompareWithImages(const PipeDump& dump, const zel_output& out, c
             return;
         }
         // Every record may depend on calls the dumps do not show.
-        d.lacking = InputNames((InputsOf(s.slot) | kInputCalls) & lacking, calls);
+        d.lacking = InputNames((s.inputs | kInputCalls) & lacking, calls);
         result.differences.push_back(std::move(d));
     };
     for (const KernelRecord* s : InDumpOrder()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dumps.h"
+#include "kernels/kernel_table.h"
 #include "velmozel/types.h"
 
 namespace velmozel::workbench {
@@ -68,17 +69,18 @@ struct Recording {
 bool ReadRecording(const std::string& prefix, const std::optional<int>& id, Recording& out,
                    std::string& error);
 
-// What a record's result depends on besides the runtime dump, and what a replay may therefore lack.
+// What a record's result depends on besides the runtime dump, and what a replay may therefore lack: the
+// inputs of the kernel-record table's rows (KernelRecord::inputs), and the calls a dump does not show.
 enum ReplayInput : unsigned {
-    kInputCharacterisation = 1,  // the characterisation record
-    kInputUll2Flag = 2,          // ull2_enable (Vek library only)
-    kInputDefects = 4,           // the static defect list
-    kInputLinearGamma = 8,       // linear_gamma
-    kInputToneMap = 16,          // the tone-map curve
-    kInputCopyFlag = 32,         // copy_main_config of the second pipe
-    kInputFirstPipeCopy = 64,    // the first pipe's records, which the facade copies into the second pipe's
-    kInputFirstPipeVhdr = 128,   // the first pipe's video-HDR record, whose exposure the facade pairs
-    kInputCalls = 256,           // engine calls before the dump that the dumps do not show (every record)
+    kInputCharacterisation = kBlockInputCharacterisation,
+    kInputUll2Flag = kBlockInputUll2Flag,
+    kInputDefects = kBlockInputDefects,
+    kInputLinearGamma = kBlockInputLinearGamma,
+    kInputToneMap = kBlockInputToneMap,
+    kInputCopyFlag = kBlockInputCopyFlag,
+    kInputFirstPipeCopy = kBlockInputFirstPipeCopy,
+    kInputFirstPipeVhdr = kBlockInputFirstPipeVhdr,
+    kInputCalls = 256,  // engine calls before the dump that the dumps do not show (every record)
 };
 
 // A record the replayed pipe holds otherwise than the recording.

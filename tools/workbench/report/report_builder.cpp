@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/effect_names.h"
 #include "report/report_account.h"
 #include "report/report_page.h"
 #include "report/report_records.h"
@@ -24,11 +25,9 @@ std::string Fact(const std::string& name, const std::string& value) {
 }
 
 std::string EffectsText(uint32_t effects) {
-    static const char* kNames[] = {"blue",        "green",    "skin_low", "skin_medium", "skin_high", "sepia",
-                                   "black_white", "negative", "saturate", "invert",      "grayscale"};
     std::string s;
-    for (int b = 0; b < 11; ++b)
-        if (effects & (1u << b)) s += (s.empty() ? "" : ", ") + std::string(kNames[b]);
+    for (const EffectName& e : kEffectNames)
+        if (effects & e.bit) s += (s.empty() ? "" : ", ") + std::string(e.name);
     return s.empty() ? "none" : s;
 }
 

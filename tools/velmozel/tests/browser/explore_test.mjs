@@ -150,6 +150,23 @@ await page.goto(address);
 await page.waitForFunction(() => Number(document.body.dataset.runs || 0) >= 2 &&
   document.querySelector('#param-figure figure'));
 
+// The check boxes of a set of bits (the effects) and the options of a list (the frame use) are the ones the
+// server describes, in its order: the page keeps no list of its own.
+const served = (await page.evaluate(async () => (await fetch('/api/state')).json())).controls;
+const effects = served.find((c) => c.key === 'effects');
+const shownEffects = await page.$$eval('#effects label', (ls) => ls.map((l) => ({
+  name: l.textContent.trim(), bit: Number(l.querySelector('input[type=checkbox]').dataset.effect) })));
+check('the page shows the effect bits the server sends', () => {
+  assert.ok(effects.bits.length > 0);
+  assert.deepEqual(shownEffects, effects.bits.map((name, bit) => ({ name, bit })));
+});
+const frameUse = served.find((c) => c.key === 'frame_use');
+const shownUses = await page.$$eval('select[data-key=frame_use] option', (os) => os.map((o) => o.textContent));
+check('the page offers the frame uses the server sends', () => {
+  assert.ok(frameUse.options.length > 0);
+  assert.deepEqual(shownUses, frameUse.options);
+});
+
 // Move the gain control with the mouse, as far as about 12.
 let before = await runs();
 const slider = page.locator('input[type=range][data-key=analog_gain]');
