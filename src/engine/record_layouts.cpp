@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "velmozel/records.h"
 
 namespace velmozel {

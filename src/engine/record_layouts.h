@@ -61,7 +61,7 @@ struct RecordFields {
 template <class R>
 RecordFields FieldsOf();
 
-// Every record, in zel_output slot order, then "vhdr" (from the kernel table, kernels/kernel_table.h).
+// Every record, in zel_output slot order, then "vhdr" (from the kernel table, engine/kernel_table.h).
 const std::vector<RecordLayout>& AllRecordLayouts();
 
 // The record published in the given slot ("lin", "obgrid", ..., "rgbir", "vhdr"); null for an unknown name.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/kernel_table.h"
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
-#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "tuning/cpf.h"
 #include "tuning/ull2_parser.h"

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/kernel_table.h"
 #include "interp/explained_read.h"
 #include "interp/tuned_evaluations.h"
-#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 using velmozel::AddHalfTruncate;
 using velmozel::Clamp;

@@ -2,8 +2,8 @@
 #include "kernels/bayer/lin.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 namespace {
 

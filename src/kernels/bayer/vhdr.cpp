@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "interp/void_buffer.h"
+#include "tuning/conversions.h"
 #include "velmozel/records_yuv.h"
 
 namespace {

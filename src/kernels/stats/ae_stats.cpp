@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "interp/conversions.h"
 #include "kernels/stats/resample_grid.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Truncate;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Truncate;

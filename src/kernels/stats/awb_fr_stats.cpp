@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 using velmozel::Log2f;
 using velmozel::Truncate;

@@ -2,7 +2,7 @@
 #include "kernels/yuv/ccm.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "kernels/yuv/csc.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 // clang-format off

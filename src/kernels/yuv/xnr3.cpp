@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "tuning/conversions.h"
 
 namespace {
 

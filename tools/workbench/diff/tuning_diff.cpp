@@ -14,7 +14,7 @@
 #include "inputs/tuning_blob.h"
 #include "inputs/tuning_json.h"
 #include "io/file_io.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "records/record_printer.h"
 #include "run/call_plan.h"

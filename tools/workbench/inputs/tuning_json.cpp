@@ -13,7 +13,7 @@
 
 #include "interp/velmozel_block.h"
 #include "io/json_input.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "records/record_printer.h"
 #include "tuned/tuned_parameter.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "records/record_printer.h"
 

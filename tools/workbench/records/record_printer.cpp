@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 
 namespace velmozel::workbench {
 

@@ -7,7 +7,7 @@
 
 #include "engine/velmozel_impl.h"
 #include "inputs/tuning_json.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 
 namespace velmozel::workbench {
 
