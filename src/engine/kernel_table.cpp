@@ -127,10 +127,3 @@ const void* Published(const KernelRecord& record, const zel_output& out, const x
     std::memcpy(&pointer, base + record.place, sizeof pointer);
     return pointer;
 }
-
-const TunedKernel* FindTunedKernelOfBlock(int32_t block) {
-    for (const TunedKernel& kernel : kTunedKernels) {
-        if (kernel.block == block) return &kernel;
-    }
-    return nullptr;
-}

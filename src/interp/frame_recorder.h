@@ -6,7 +6,7 @@
 // kernels make into it.
 //
 // An engine that keeps an account opens a Scope on its recorder around each Run and Reset; the reads of the
-// block base (VelmoZelBlock::TunedReads) and the kernels' notes (VelmoZelBlock::Lacks, AccountedChange) find
+// block base (TunedReads) and the kernels' notes (VelmoZelBlock::Lacks, AccountedChange) find
 // it through Current(). Without any engine keeping an account in the process, Current() is one relaxed load
 // of a process-wide count and gives null: the frame path pays that and one branch per read.
 //

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "engine/kernel_table.h"
 #include "interp/interp_machine.h"
+#include "kernels/tuned_kernels.h"
 #include "velmozel/records.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelDM::VelmoZelDM(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        xo_css_m7_dm_kernel_config* cfg, zel_output* out)

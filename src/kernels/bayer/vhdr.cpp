@@ -10,6 +10,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "interp/void_buffer.h"
+#include "kernels/tuned_reads.h"
 #include "tuning/conversions.h"
 #include "velmozel/records_yuv.h"
 

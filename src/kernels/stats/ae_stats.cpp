@@ -7,6 +7,7 @@
 
 #include "kernels/stats/resample_grid.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 #include "tuning/conversions.h"
 
 using velmozel::Clamp;

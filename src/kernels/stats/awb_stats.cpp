@@ -3,6 +3,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelAWBStats::VelmoZelAWBStats(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                                    xo_css_m7_awb_kernel_config* cfg, zel_output* out)

@@ -6,6 +6,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 #include "tuning/conversions.h"
 
 using velmozel::Clamp;

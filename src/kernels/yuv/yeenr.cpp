@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelYEENR::VelmoZelYEENR(yuvp1_y_ee_nr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
