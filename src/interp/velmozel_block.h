@@ -85,6 +85,10 @@ class VELMOZEL_API VelmoZelBlock {
     virtual void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        zel_output* out, xo_cp_output* cp) = 0;
 
+    // The engine's records now hold another engine's (the multi-pipe facade copied them over): a block that
+    // keeps what it computed from its inputs computes it again at the next frame. Nothing by default.
+    virtual void OnRecordsCopied() {}
+
     // 1 for frame use 1, else 0.
     static int CalcFrameUseInd(xo_ume_frame_use use);
 
