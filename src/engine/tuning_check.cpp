@@ -29,14 +29,13 @@ std::string BlockLabel(int32_t block) {
 
 // The machines of one section, as the engine builds them.
 struct SectionMachines {
-    SectionMachines(CPFF const* cpff, int use) {
-        InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count, &array);
-    }
-    ~SectionMachines() { FreeDomainList(array); }
+    SectionMachines(CPFF const* cpff, int use)
+        : owner(InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count)), array(owner.get()) {}
     SectionMachines(const SectionMachines&) = delete;
     SectionMachines& operator=(const SectionMachines&) = delete;
 
     int count = 0;
+    std::unique_ptr<InterpMachine[]> owner;
     InterpMachine* array = nullptr;
 };
 
