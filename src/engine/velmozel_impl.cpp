@@ -174,10 +174,12 @@ void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_
 #endif
     const BlockChainContext ctx{params_, rt, *defaults_, storage_, output_, cp_output_};
     blocks_ = CreateBlockChain(ctx, block_rows_);
+    for (const auto& block : blocks_) block->UseFrame(frame_);
     pipe_version_ = params_.pipe != nullptr ? static_cast<int32_t>(params_.pipe->GetPipeVer()) : -1;
 }
 
 void VelmoZelImpl::AddBlock(std::unique_ptr<VelmoZelBlock> block) {
+    block->UseFrame(frame_);
     blocks_.push_back(std::move(block));
 }
 
@@ -234,12 +236,13 @@ void VelmoZelImpl::CallBlocks(Call call) {
         return;
     }
     // The reads and the blocks write into the account as they go, each block into its kernel's part.
-    FrameRecorder::Scope recording(&account_);
+    frame_.recorder = &account_;
     for (size_t i = 0; i < blocks_.size(); ++i) {
         account_.BeginBlock(i);
         call(*blocks_[i]);
         account_.EndBlock(i, output_, cp_output_);
     }
+    frame_.recorder = nullptr;
 }
 
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
@@ -250,12 +253,12 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     RunUll2Step(rt);
     // Every block receives its own fresh copy of the context, in storage the engine keeps. Tuned parameters
     // whose gage values are those of their last evaluation take the values it gave.
-    {
-        TunedEvaluations::Scope kept(evaluations_);
-        CallBlocks([&](VelmoZelBlock& block) {
-            block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
-        });
-    }
+    evaluations_.BeginFrame();
+    frame_.kept = &evaluations_;
+    CallBlocks([&](VelmoZelBlock& block) {
+        block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+    });
+    frame_.kept = nullptr;
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
         params_.pipe->SetCpConfig(cp_output_);

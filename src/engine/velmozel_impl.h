@@ -97,6 +97,9 @@ class VELMOZEL_API VelmoZelImpl {
     std::vector<std::unique_ptr<InterpMachine[]>> machine_arrays_;
     // What the blocks evaluated of the tuning at the last frame (interp/tuned_evaluations.h).
     TunedEvaluations evaluations_;
+    // What each call hands the blocks (interp/frame_context.h): the evaluations during a Run, the account
+    // during a call with it on.
+    FrameContext frame_;
     // The kernel-table row of each block, and the account of the calls when it is on.
     std::vector<const KernelRecord*> block_rows_;
     EngineAccount account_;

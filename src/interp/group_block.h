@@ -15,6 +15,10 @@ class VelmoZelGroupBlock : public VelmoZelBlock {
     void OnRecordsCopied() override {
         for (const std::unique_ptr<VelmoZelBlock>& part : parts_) part->OnRecordsCopied();
     }
+    void UseFrame(const FrameContext& frame) override {
+        VelmoZelBlock::UseFrame(frame);
+        for (const std::unique_ptr<VelmoZelBlock>& part : parts_) part->UseFrame(frame);
+    }
 
   protected:
     // Creates a part over its piece of the record; parts are called in the order they are added.

@@ -55,6 +55,8 @@ long long ElementsOf(RecordParam const* param) {
 
 }  // namespace
 
+const FrameContext VelmoZelBlock::kNoFrame{};
+
 VelmoZelBlock::~VelmoZelBlock() = default;
 
 int VelmoZelBlock::CalcFrameUseInd(xo_ume_frame_use use) {
@@ -211,9 +213,6 @@ ReadOutcome VelmoZelBlock::EvaluateTunedUnit(Blocks block, std::vector<CPFF*> co
                                              xo_ume_frame_use use_ind, Array2DInterpMachine const& machines,
                                              Type tx, Type ta, Type tb, void* ox, void* oa, void* ob,
                                              int x_count) {
-    if (TunedEvaluations* kept = TunedEvaluations::Current())
-        return kept->Unit(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
-                          x_count);
     return EvaluateCUDomain(block, cpffs, id_x, id_a, id_b, rt, use_ind, machines, tx, ta, tb, ox, oa, ob,
                             x_count);
 }
@@ -304,8 +303,6 @@ ReadOutcome VelmoZelBlock::EvaluateTunedParam(Blocks block, std::vector<CPFF*> c
                                               Array2DInterpMachine const& machines, int param_id,
                                               OrlaZelRuntimeParams const& rt, int use_ind, Type out_type,
                                               void* out, size_t out_bytes) {
-    if (TunedEvaluations* kept = TunedEvaluations::Current())
-        return kept->Value(block, cpffs, machines, param_id, rt, use_ind, out_type, out, out_bytes);
     ISP const* isp = nullptr;
     InterpMachine const* param_machines = nullptr;
     RecordParam const* param = GetParam(static_cast<xo_ume_frame_use>(use_ind), rt.tuning_index, block, cpffs,

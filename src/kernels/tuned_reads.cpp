@@ -23,7 +23,7 @@ size_t FieldBytes(const TunedParamSpec& row) {
 
 }  // namespace
 
-TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
+TunedReads::TunedReads(const FrameContext& frame, TunedReader reader, std::vector<CPFF*> const& cpffs,
                        Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt, int use_ind)
     : reader_(reader),
       block_(TunedKernelOf(reader).block),
@@ -31,8 +31,8 @@ TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
       machines_(machines),
       rt_(rt),
       use_ind_(use_ind),
-      kept_(TunedEvaluations::Current()),
-      recorder_(FrameRecorder::Current()) {
+      kept_(frame.kept),
+      recorder_(frame.recorder) {
     const TunedRows rows = TunedRowsOf(reader);
     size_t all = 0;
     rows_ = rows.first;
@@ -46,6 +46,10 @@ TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
     : TunedReads(reader, cpffs, machines, rt, use_ind) {
     pipe_version_ = static_cast<int>(ver);
 }
+
+TunedReads::TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs,
+                       Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt, int use_ind)
+    : TunedReads(FrameContext{}, reader, cpffs, machines, rt, use_ind) {}
 
 bool TunedReads::Tuned(int param_id) const {
     if (param_id < 0 || param_id >= 128) return false;

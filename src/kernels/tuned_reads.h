@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/frame_context.h"
 #include "interp/frame_recorder.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
@@ -24,6 +25,11 @@ class TunedEvaluations;
 // default stands).
 class TunedReads {
   public:
+    // The reads of a kernel in its engine's call, with the evaluations the engine keeps and the recorder of
+    // the call's account that `frame` hands over (VelmoZelBlock::Frame).
+    TunedReads(const FrameContext& frame, TunedReader reader, std::vector<CPFF*> const& cpffs,
+               Array2DInterpMachine const& machines, OrlaZelRuntimeParams const& rt, int use_ind);
+    // Reads outside an engine's call: each evaluates anew, and none is recorded.
     TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
                OrlaZelRuntimeParams const& rt, int use_ind);
     // Reads asked outside the kernel's chain (a tool asking what the engine reads): a row that the chain
@@ -80,8 +86,8 @@ class TunedReads {
     Array2DInterpMachine const& machines_;
     OrlaZelRuntimeParams const& rt_;
     int use_ind_;
-    TunedEvaluations* kept_;   // the evaluations of the scope open on the thread, or null
-    FrameRecorder* recorder_;  // the account of the call under way on the thread, or null
+    TunedEvaluations* kept_;   // the evaluations the engine keeps, or null
+    FrameRecorder* recorder_;  // the account of the call, or null
     // The reader's rows and their steps (kernels/tuned_params.h).
     const TunedParamSpec* rows_;
     const TunedStep* steps_;

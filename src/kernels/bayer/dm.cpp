@@ -41,7 +41,7 @@ bool VelmoZelDM::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                          OrlaZelRuntimeParams const& rt, int use_ind) {
     xo_css_m7_dm_kernel_config def{};
     defaults.GetDm(&def);
-    TunedReads reads(TunedReader::kDm, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kDm, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, def);
     return true;
 }
