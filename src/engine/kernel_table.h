@@ -4,15 +4,17 @@
 // What the engine knows of its kernels, in one place.
 //
 // Two levels, one row each:
-// - A tuned kernel reads the parameters of one tuning record (its block id). The rows of the tuned-reads
-//   table (kernels/tuned_params.h) name it; the tools name it as its row does.
+// - A tuned kernel reads the parameters of one tuning record (its block id). Its row lies below the engine,
+//   with the kernels (kernels/tuned_kernels.h): the rows of the tuned-reads table (kernels/tuned_params.h)
+//   name it; the tools name it as its row does.
 // - A kernel block computes one configuration record and publishes it in its slot of zel_output (the
 //   video-HDR block in xo_cp_output). It runs the tuned kernels its row lists: the two YUV-P1 blocks run two,
 //   the colour block its colour-space kernel, the AE statistics read the colour-space record.
 //
 // The block chain, the dumps, the record layouts, the tuning checker and the tools read these rows. Adding a
 // kernel is its own .h/.cpp, its record in the public header (with its Blocks id and slot, which the format
-// fixes), and a row here with its reads in the tuned-reads table. The row names what the record needs
+// fixes), and a row here; a kernel that reads tuning adds its tuned-kernel row and its reads in the
+// tuned-reads table. The row here names what the record needs
 // elsewhere: its place in the configuration storage, its field list (engine/record_layouts.cpp) and its
 // dump entry (engine/dumps.h).
 
