@@ -29,7 +29,10 @@ class VelmoZelGroupBlock : public VelmoZelBlock {
 
     // Configures every part, each with its own fresh copy of the context.
     void ConfigureParts(const zel_parameters& params, const OrlaZelRuntimeParams& rt, Zel_Defaults& defaults,
-                        zel_output* out);
+                        zel_output* out) {
+        for (const std::unique_ptr<VelmoZelBlock>& part : parts_)
+            part->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    }
 
     // Resets the parts in order; a part that withdraws the group's record (sets `slot`, the group's slot in
     // `out`, to null) ends the resets.
