@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/block_chain.h"
 
+#include "engine/kernel_table.h"
 #include "interp/velmozel_block.h"
-#include "kernels/kernel_table.h"
 
 // A missing pipe runs the chain of pipe version 0.
 ISPPipe::pipe_ver ChainPipeVersion(const zel_parameters& params) {

@@ -14,9 +14,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/kernel_table.h"
 #include "engine/logging.h"
 #include "engine/runtime_fields.h"
-#include "kernels/kernel_table.h"
 
 namespace {
 

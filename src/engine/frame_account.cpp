@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/kernel_table.h"
 #include "engine/record_layouts.h"
-#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 
 namespace {

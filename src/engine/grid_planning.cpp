@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Log2f;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "velmozel/records.h"
 
 namespace velmozel {
@@ -292,26 +292,6 @@ constexpr FieldLayout kFields[] = {F(total_exposure),
 #undef GRID_FIELDS
 
 }  // namespace
-
-const char* ElemTypeName(ElemType type) {
-    switch (type) {
-        case ElemType::u8:
-            return "u8";
-        case ElemType::s8:
-            return "s8";
-        case ElemType::u16:
-            return "u16";
-        case ElemType::s16:
-            return "s16";
-        case ElemType::u32:
-            return "u32";
-        case ElemType::s32:
-            return "s32";
-        case ElemType::f32:
-            return "f32";
-    }
-    return "?";
-}
 
 // Each record type's field list, and its stacks.
 #define FIELDS_OF(slot)                                                                              \

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/kernel_table.h"
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
-#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "tuning/cpf.h"
 #include "tuning/ull2_parser.h"
@@ -29,14 +29,13 @@ std::string BlockLabel(int32_t block) {
 
 // The machines of one section, as the engine builds them.
 struct SectionMachines {
-    SectionMachines(CPFF const* cpff, int use) {
-        InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count, &array);
-    }
-    ~SectionMachines() { FreeDomainList(array); }
+    SectionMachines(CPFF const* cpff, int use)
+        : owner(InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count)), array(owner.get()) {}
     SectionMachines(const SectionMachines&) = delete;
     SectionMachines& operator=(const SectionMachines&) = delete;
 
     int count = 0;
+    std::unique_ptr<InterpMachine[]> owner;
     InterpMachine* array = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #if VELMOZEL_VEK
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/velmozel_impl.h"
 #include "velmozel/records.h"
@@ -45,19 +47,25 @@ void CopyMainConfig(const zel_output& from, zel_output& to) {
 Vek_Zel::Vek_Zel(ISPPipe** pipes, int count, const xo_cmc_t* cmc, const xo_binary_data* tuning,
                  OrlaZelRuntimeParams rt, unsigned dump_id, int dump_every_frame)
     : engines_(nullptr), count_(count) {
+    // The engines are owned here until every one is made; the table in the header then holds them, and the
+    // destructor takes them back into owners.
     const int n = count > 0 ? count : 0;
-    engines_ = new VelmoZelImpl*[n > 0 ? n : 1]();
+    std::vector<std::unique_ptr<VelmoZelImpl>> engines;
+    engines.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         ISPPipe* pipe = pipes != nullptr ? pipes[i] : nullptr;
         const unsigned number = dump_id != 0 ? static_cast<unsigned>(i + 1) : 0u;
-        engines_[i] = new VelmoZelImpl(pipe, cmc, tuning, rt, number, dump_every_frame);
+        engines.push_back(std::make_unique<VelmoZelImpl>(pipe, cmc, tuning, rt, number, dump_every_frame));
     }
+    auto table = std::make_unique<VelmoZelImpl*[]>(static_cast<size_t>(n > 0 ? n : 1));
+    for (int i = 0; i < n; ++i) table[i] = engines[static_cast<size_t>(i)].release();
+    engines_ = table.release();
 }
 
 Vek_Zel::~Vek_Zel() {
-    for (int i = 0; i < count_; ++i) delete engines_[i];
-    delete[] engines_;
+    std::unique_ptr<VelmoZelImpl*[]> table(engines_);
     engines_ = nullptr;
+    for (int i = 0; i < count_; ++i) std::unique_ptr<VelmoZelImpl> engine(table[i]);
 }
 
 void Vek_Zel::Run(OrlaZelRuntimeParams* rts, int count) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "velmozel/velmozel.h"
 
+#include <memory>
+
 #include "engine/velmozel_impl.h"
 
 namespace {
@@ -38,10 +40,13 @@ OrlaZelRuntimeParams ToOrla(const VelmoZelRuntimeParams& in) {
 
 VelmoZel::VelmoZel(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_data* tuning, VelmoZelRuntimeParams rt,
                    unsigned dump_id, int dump_every_frame)
-    : impl_(new VelmoZelImpl(pipe, cmc, tuning, ToOrla(rt), dump_id, dump_every_frame)) {}
+    : impl_(std::make_unique<VelmoZelImpl>(pipe, cmc, tuning, ToOrla(rt), dump_id, dump_every_frame)
+                .release()) {}
 
+// The header holds the engine by a plain pointer (its layout is the interface); the destructor takes it back
+// into an owner.
 VelmoZel::~VelmoZel() {
-    delete impl_;
+    std::unique_ptr<VelmoZelImpl> engine(impl_);
     impl_ = nullptr;
 }
 

@@ -11,7 +11,6 @@
 #include "interp/init_domain_list.h"
 #include "interp/interp_machine.h"
 #include "interp/velmozel_block.h"
-#include "kernels/bayer/shading.h"
 #include "kernels/tuned_params.h"
 #include "tuning/container.h"
 #include "tuning/ull2_parser.h"
@@ -43,7 +42,7 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
     params_.domain_counts.cells.assign(10, 0);
 
     // 2. Built-in defaults.
-    defaults_ = new Zel_Defaults();
+    defaults_ = std::make_unique<Zel_Defaults>();
 
     // 3. Empty chain and outputs.
     blocks_.clear();
@@ -71,9 +70,9 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
         for (size_t i = 0; i < params_.cpffs.size(); ++i) {
             for (int use = 0; use < 2; ++use) {
                 int count = 0;
-                InterpMachine* machines = nullptr;
-                InitDomainList(params_.cpffs[i], static_cast<xo_ume_frame_use>(use), count, &machines);
-                StoreMachineCell(i, static_cast<size_t>(use), machines, count);
+                std::unique_ptr<InterpMachine[]> machines =
+                    InitDomainList(params_.cpffs[i], static_cast<xo_ume_frame_use>(use), count);
+                StoreMachineCell(i, static_cast<size_t>(use), std::move(machines), count);
             }
         }
     }
@@ -109,23 +108,21 @@ VelmoZelImpl::VelmoZelImpl(ISPPipe* pipe, const xo_cmc_t* cmc, const xo_binary_d
 VelmoZelImpl::~VelmoZelImpl() {
     blocks_.clear();
     FreeTuning();
-#if VELMOZEL_VEK
-    delete ull2_;
-    ull2_ = nullptr;
-#endif
-    for (InterpMachine* machines : params_.machines.cells) FreeDomainList(machines);
+    ull2_.reset();
     params_.machines.cells.clear();
     params_.machines.count = 0;
+    machine_arrays_.clear();
     params_.cpffs.clear();
-    delete defaults_;
-    defaults_ = nullptr;
+    defaults_.reset();
 }
 
-void VelmoZelImpl::StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count) {
+void VelmoZelImpl::StoreMachineCell(size_t row, size_t column, std::unique_ptr<InterpMachine[]> machines,
+                                    int count) {
     const size_t index = row * 2 + column;
     auto& cells = params_.machines.cells;
     if (index >= cells.size()) cells.resize((row + 1) * 2, nullptr);
-    cells[index] = machines;
+    cells[index] = machines.get();
+    if (machines != nullptr) machine_arrays_.push_back(std::move(machines));
     params_.machines.count += 1;
 
     auto& counts = params_.domain_counts.cells;
@@ -135,55 +132,55 @@ void VelmoZelImpl::StoreMachineCell(size_t row, size_t column, InterpMachine* ma
 }
 
 void VelmoZelImpl::FreeTuning() {
-    delete[] tuning_copy_;
-    tuning_copy_ = nullptr;
+    tuning_copy_.reset();
 }
 
 void VelmoZelImpl::InitOutputStruct() {
     output_ = zel_output{};
     cp_output_.vhdr = nullptr;
-    tuning_copy_ = nullptr;
 }
 
 bool VelmoZelImpl::ReadCpffFromUmeb(const xo_binary_data* tuning) {
     if (tuning == nullptr || tuning->data == nullptr || tuning->size == 0) return false;
     FreeTuning();
-    tuning_copy_ = new char[tuning->size];
-    std::memcpy(tuning_copy_, tuning->data, tuning->size);
+    tuning_copy_ = std::make_unique<char[]>(tuning->size);
+    std::memcpy(tuning_copy_.get(), tuning->data, tuning->size);
     params_.cpffs.clear();
-    return ReadCpffContainer(tuning_copy_, tuning->size, params_.cpffs);
+    return ReadCpffContainer(tuning_copy_.get(), tuning->size, params_.cpffs);
 }
 
 bool VelmoZelImpl::ReadCpffFromFile(std::string path) {
     std::vector<char> bytes;
     if (!ReadFileBytes(path, bytes) || bytes.empty()) return false;
     FreeTuning();
-    tuning_copy_ = new char[bytes.size()];
-    std::memcpy(tuning_copy_, bytes.data(), bytes.size());
+    tuning_copy_ = std::make_unique<char[]>(bytes.size());
+    std::memcpy(tuning_copy_.get(), bytes.data(), bytes.size());
     params_.cpffs.clear();
-    return ReadCpffContainer(tuning_copy_, bytes.size(), params_.cpffs);
+    return ReadCpffContainer(tuning_copy_.get(), bytes.size(), params_.cpffs);
 }
 
-void VelmoZelImpl::InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count,
-                                  InterpMachine** machines) {
-    ::InitDomainList(cpff, use, count, machines);
+std::unique_ptr<InterpMachine[]> VelmoZelImpl::InitDomainList(const CPFF* cpff, xo_ume_frame_use use,
+                                                              int& count) {
+    return ::InitDomainList(cpff, use, count);
 }
 
 void VelmoZelImpl::CreateBlocks(const OrlaZelRuntimeParams& rt, const xo_binary_data* tuning) {
 #if VELMOZEL_VEK
     // The low-light tuning parser exists whatever the pipe version, also without tuning.
-    ull2_ = new ULL2_CPFParser(tuning);
+    ull2_ = std::make_unique<ULL2_CPFParser>(tuning);
     LogLowLightTable(*ull2_, tuning);
 #else
     (void)tuning;
 #endif
     const BlockChainContext ctx{params_, rt, *defaults_, storage_, output_, cp_output_};
     blocks_ = CreateBlockChain(ctx, block_rows_);
+    for (const auto& block : blocks_) block->UseFrame(frame_);
     pipe_version_ = params_.pipe != nullptr ? static_cast<int32_t>(params_.pipe->GetPipeVer()) : -1;
 }
 
-void VelmoZelImpl::AddBlock(VelmoZelBlock* block) {
-    blocks_.emplace_back(block);
+void VelmoZelImpl::AddBlock(std::unique_ptr<VelmoZelBlock> block) {
+    block->UseFrame(frame_);
+    blocks_.push_back(std::move(block));
 }
 
 void VelmoZelImpl::PlanStatisticsGrids(const OrlaZelRuntimeParams& rt) {
@@ -239,12 +236,13 @@ void VelmoZelImpl::CallBlocks(Call call) {
         return;
     }
     // The reads and the blocks write into the account as they go, each block into its kernel's part.
-    FrameRecorder::Scope recording(&account_);
+    frame_.recorder = &account_;
     for (size_t i = 0; i < blocks_.size(); ++i) {
         account_.BeginBlock(i);
         call(*blocks_[i]);
         account_.EndBlock(i, output_, cp_output_);
     }
+    frame_.recorder = nullptr;
 }
 
 void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
@@ -255,12 +253,12 @@ void VelmoZelImpl::Run(OrlaZelRuntimeParams rt) {
     RunUll2Step(rt);
     // Every block receives its own fresh copy of the context, in storage the engine keeps. Tuned parameters
     // whose gage values are those of their last evaluation take the values it gave.
-    {
-        TunedEvaluations::Scope kept(evaluations_);
-        CallBlocks([&](VelmoZelBlock& block) {
-            block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
-        });
-    }
+    evaluations_.BeginFrame();
+    frame_.kept = &evaluations_;
+    CallBlocks([&](VelmoZelBlock& block) {
+        block.Configure(call_context_.Fresh(params_), rt, *defaults_, &output_, &cp_output_);
+    });
+    frame_.kept = nullptr;
     if (params_.pipe != nullptr) {
         params_.pipe->SetIspConfig(output_);
         params_.pipe->SetCpConfig(cp_output_);
@@ -287,11 +285,8 @@ void VelmoZelImpl::WriteDumps(const OrlaZelRuntimeParams& rt) {
 }
 
 void VelmoZelImpl::OnMainConfigCopied() {
-    // The lens-shading tables now hold another pipe's grids: the next frame with grids recomputes them.
-    for (const auto& block : blocks_) {
-        if (auto* shading = dynamic_cast<VelmoZelShadingCorrection*>(block.get()))
-            shading->ForgetLastResolution();
-    }
+    // The lens-shading tables, say, now hold another pipe's grids: the next frame with grids recomputes them.
+    for (const auto& block : blocks_) block->OnRecordsCopied();
 }
 
 void VelmoZelImpl::EnableAccount(bool on) {

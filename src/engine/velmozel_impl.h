@@ -33,15 +33,16 @@ class VELMOZEL_API VelmoZelImpl {
     void Run(OrlaZelRuntimeParams rt);
     // Returns every block to its static configuration for `rt` and hands the records over.
     void Reset(OrlaZelRuntimeParams rt);
-    // Appends `block` to the chain; the engine owns it from then on.
-    void AddBlock(VelmoZelBlock* block);
-    // Clears the output slots, the CP output pointer and the tuning-copy pointer; frees nothing.
+    // Appends `block` to the chain.
+    void AddBlock(std::unique_ptr<VelmoZelBlock> block);
+    // Clears the output slots and the CP output pointer. The tuning copy, which the tuning records read
+    // from it point into, stays.
     void InitOutputStruct();
 
     // Tuning: copies the container and reads every CPF record of it.
     bool ReadCpffFromUmeb(const xo_binary_data* tuning);
     bool ReadCpffFromFile(std::string path);
-    void InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines);
+    std::unique_ptr<InterpMachine[]> InitDomainList(const CPFF* cpff, xo_ume_frame_use use, int& count);
 
     // What the multi-pipe facade and the tools look at.
     const zel_parameters& Params() const { return params_; }
@@ -72,7 +73,7 @@ class VELMOZEL_API VelmoZelImpl {
     void PlanStatisticsGrids(const OrlaZelRuntimeParams& rt);
     void RunUll2Step(const OrlaZelRuntimeParams& rt);
     void WriteDumps(const OrlaZelRuntimeParams& rt);
-    void StoreMachineCell(size_t row, size_t column, InterpMachine* machines, int count);
+    void StoreMachineCell(size_t row, size_t column, std::unique_ptr<InterpMachine[]> machines, int count);
     // `call` for every block of the chain, in order; with the account on, each inside its kernel's part of
     // it.
     template <class Call>
@@ -83,17 +84,22 @@ class VELMOZEL_API VelmoZelImpl {
     // The copy of params_ each block call receives.
     ContextCopy call_context_;
     ConfigStorage storage_;
-    [[maybe_unused]] ULL2_CPFParser* ull2_ = nullptr;  // created in libVelmoZelVek only
-    Zel_Defaults* defaults_ = nullptr;
+    [[maybe_unused]] std::unique_ptr<ULL2_CPFParser> ull2_;  // created in libVelmoZelVek only
+    std::unique_ptr<Zel_Defaults> defaults_;
     std::vector<std::unique_ptr<VelmoZelBlock>> blocks_;
     zel_output output_{};
     xo_cp_output cp_output_{};
     DumpRing ring_;
     DumpFailureLog dump_failures_;  // kept across Reset: each kind is reported once per engine
     int32_t dump_every_frame_ = 0;
-    char* tuning_copy_ = nullptr;
+    std::unique_ptr<char[]> tuning_copy_;
+    // The machine arrays the cells of params_.machines point to.
+    std::vector<std::unique_ptr<InterpMachine[]>> machine_arrays_;
     // What the blocks evaluated of the tuning at the last frame (interp/tuned_evaluations.h).
     TunedEvaluations evaluations_;
+    // What each call hands the blocks (interp/frame_context.h): the evaluations during a Run, the account
+    // during a call with it on.
+    FrameContext frame_;
     // The kernel-table row of each block, and the account of the calls when it is on.
     std::vector<const KernelRecord*> block_rows_;
     EngineAccount account_;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "interp/conversions.h"
 #include "interp/void_buffer.h"
+#include "tuning/conversions.h"
 #include "tuning/cpf.h"
 
 namespace {

@@ -1,31 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "interp/frame_recorder.h"
 
-#include <atomic>
 #include <cstring>
 
-namespace {
-
-// The recorder of this thread's innermost scope.
-thread_local FrameRecorder* g_current = nullptr;
-
-}  // namespace
-
 FrameRecorder::~FrameRecorder() = default;
-
-FrameRecorder* FrameRecorder::CurrentOnThread() {
-    return g_current;
-}
-
-FrameRecorder::Scope::Scope(FrameRecorder* recorder) : outer_(g_current), counted_(recorder != nullptr) {
-    g_current = recorder;
-    if (counted_) open_scopes_.fetch_add(1, std::memory_order_relaxed);
-}
-
-FrameRecorder::Scope::~Scope() {
-    g_current = outer_;
-    if (counted_) open_scopes_.fetch_sub(1, std::memory_order_relaxed);
-}
 
 void FrameRecorder::Reserve(const Room& room) {
     kernels_.clear();

@@ -5,15 +5,14 @@
 // it is written into, reserved when an engine enables its account, and the calls the block base and the
 // kernels make into it.
 //
-// An engine that keeps an account opens a Scope on its recorder around each Run and Reset; the reads of the
-// block base (VelmoZelBlock::TunedReads) and the kernels' notes (VelmoZelBlock::Lacks, AccountedChange) find
-// it through Current(). Without any engine keeping an account in the process, Current() is one relaxed load
-// of a process-wide count and gives null: the frame path pays that and one branch per read.
+// An engine that keeps an account hands its recorder to the blocks in the context of each Run and Reset
+// (interp/frame_context.h); the kernels' reads (TunedReads) and notes (VelmoZelBlock::Lacks,
+// AccountedChange) write into it from there. Without an account the context holds none: the frame path pays
+// one branch per read.
 //
 // Nothing here allocates after Reserve: an entry or value that does not fit is counted in `dropped` and left
 // out.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,22 +40,6 @@ class FrameRecorder {
 
     // Reserves `room` and empties the account.
     void Reserve(const Room& room);
-
-    // The recorder of the call under way on this thread, or null.
-    static FrameRecorder* Current() { return AnyScopeOpen() ? CurrentOnThread() : nullptr; }
-
-    // While a scope lives, Current() on its thread gives `recorder` (null: none). Scopes nest.
-    class Scope {
-      public:
-        explicit Scope(FrameRecorder* recorder);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-      private:
-        FrameRecorder* outer_;
-        bool counted_;
-    };
 
     // A call: its account emptied and its frame recorded.
     void BeginCall(velmozel::AccountCall call, const OrlaZelRuntimeParams& rt, int32_t pipe_version,
@@ -133,11 +116,6 @@ class FrameRecorder {
     virtual void NameChange(const PendingChange& change) = 0;
 
   private:
-    // Scopes with a recorder open in the process: read inline, so that the frame path of an engine without
-    // an account pays one load and a branch.
-    static inline std::atomic<int> open_scopes_{0};
-    static bool AnyScopeOpen() { return open_scopes_.load(std::memory_order_relaxed) != 0; }
-    static FrameRecorder* CurrentOnThread();
     void Publish();
 
     velmozel::FrameAccount account_{};

@@ -21,28 +21,24 @@ ISPDomain const& FirstDomainWithId(ISP const& isp, int32_t id, int32_t fallback)
 
 }  // namespace
 
-void InitDomainList(CPFF const* cpff, xo_ume_frame_use use, int& count, InterpMachine** machines) {
+std::unique_ptr<InterpMachine[]> InitDomainList(CPFF const* cpff, xo_ume_frame_use use, int& count) {
     ISP const* isp = nullptr;
     if (cpff != nullptr && use >= 0 && use <= 3) isp = (use == 1 ? cpff->isp[1] : cpff->isp[0]).get();
     if (isp == nullptr) {
         count = 0;
-        *machines = nullptr;
-        return;
+        return nullptr;
     }
     // A negative count is a section without domains.
     const int32_t n = isp->domain_count > 0 ? isp->domain_count : 0;
     count = n;
-    *machines = new InterpMachine[n];
+    auto machines = std::make_unique<InterpMachine[]>(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         ISPDomain const& domain = FirstDomainWithId(*isp, isp->domains[i].id, i);
         int axes[kMaxDomainGages] = {-1, -1, -1};
         for (int k = 0; k < domain.gage_count && k < kMaxDomainGages; ++k) {
             axes[k] = FindGage(*isp, domain.gage_ids[k]);
         }
-        (*machines)[i].Set(domain.gage_count, isp->gages.get(), axes);
+        machines[i].Set(domain.gage_count, isp->gages.get(), axes);
     }
-}
-
-void FreeDomainList(InterpMachine* machines) {
-    delete[] machines;
+    return machines;
 }

@@ -7,13 +7,9 @@
 #include <memory>
 
 #include "interp/bracketed_blend.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 namespace {
-
-bool IsKnownInterpolation(int32_t t) {
-    return t == INTERPOLATION_LINEAR || t == INTERPOLATION_NEAREST;
-}
 
 // A zero-filled temporary of a configuration unit, as the owning VoidBuffer constructor makes one, but held
 // on the stack when it fits (every unit of the kernels does), so that evaluating a unit needs no heap.
@@ -53,12 +49,6 @@ void InterpMachine::Set(int n, ISPGage const* gages, int* axes) {
     axis_count = n;
     this->gages = gages;
     for (int k = 0; k < n && k < kMaxDomainGages; ++k) this->axes[k] = axes[k];
-}
-
-GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation) {
-    if (node_count == 0 || !has_nodes) return GridFault::kGageWithoutNodes;
-    if (!IsKnownInterpolation(interpolation)) return GridFault::kUnknownInterpolation;
-    return GridFault::kGridValid;
 }
 
 GridFault InterpMachine::GridFaultOf() const {

@@ -7,18 +7,9 @@
 
 #include "interp/void_buffer.h"
 #include "tuning/cpf.h"
+#include "tuning/grid.h"
 #include "velmozel/export.h"
 #include "velmozel/frame_account.h"
-
-enum INTERPOLATION_TYPE : int { INTERPOLATION_LINEAR = 0, INTERPOLATION_NEAREST = 1 };
-enum NodeType : int { NodeType_s32 = 0, NodeType_f32 = 1 };
-
-// Most gages a domain may have.
-constexpr int kMaxDomainGages = 3;
-
-// Why a domain's grid is invalid (IsGridValid), or kGridValid: the public enumeration, which the account
-// of a frame reports.
-using GridFault = velmozel::GridDefect;
 
 // Whether a tuned parameter can be evaluated for a read, or why not (VelmoZelBlock::ReadFault), in the order
 // the checks are made.
@@ -33,15 +24,6 @@ enum class ParamFault {
     kAxisCount,        // its domain has other than 1 or 2 gages (IsInterpolatedAxisCount)
     kTooManyElements,  // it holds more elements per node than the destination
 };
-
-// Whether an axis over a gage with these fields can be interpolated: it has nodes and a known interpolation.
-VELMOZEL_API GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation);
-
-// Whether Interpolate and InterpolateCU interpolate a grid of this many axes (1 or 2; a valid grid of 0 or 3
-// axes gives nothing).
-inline bool IsInterpolatedAxisCount(int n) {
-    return n == 1 || n == 2;
-}
 
 // Store width in bytes of one element written by Interpolate with output type t (ElementType::store_width).
 VELMOZEL_API int InterpolateStoreWidth(Type t);

@@ -7,8 +7,6 @@
 
 namespace {
 
-thread_local TunedEvaluations* g_current = nullptr;
-
 // Whether two floats have the same bits.
 bool SameBits(float a, float b) {
     uint32_t x, y;
@@ -18,19 +16,6 @@ bool SameBits(float a, float b) {
 }
 
 }  // namespace
-
-TunedEvaluations::Scope::Scope(TunedEvaluations& evaluations) : outer_(g_current) {
-    g_current = &evaluations;
-    evaluations.next_ = 0;
-}
-
-TunedEvaluations::Scope::~Scope() {
-    g_current = outer_;
-}
-
-TunedEvaluations* TunedEvaluations::Current() {
-    return g_current;
-}
 
 bool TunedEvaluations::Key::operator==(const Key& o) const {
     // Word by word (a vector comparison of two words would read back two stores at once).

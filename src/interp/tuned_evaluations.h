@@ -12,10 +12,10 @@
 // the frame's gage values equal those bit for bit, the read writes the kept bytes instead of evaluating.
 // Anything else evaluates anew, exactly as without this.
 //
-// The engine owns one TunedEvaluations beside the tuning it belongs to, and opens a Scope on it around the
-// block calls of each frame. The block base's reads (EvaluateTunedParam, EvaluateTunedUnit, TunedReads) use
-// the evaluations of the scope open on their thread, and evaluate directly when none is (a block driven
-// outside an engine, with a tuning that may change between calls).
+// The engine owns one TunedEvaluations beside the tuning it belongs to and hands it to the blocks in the
+// context of each Run (interp/frame_context.h); the kernels' reads (TunedReads) use it from there, and
+// evaluate directly without one (a block driven outside an engine's call, with a tuning that may change
+// between calls).
 
 #include <cstddef>  // offsetof
 #include <cstdint>
@@ -42,21 +42,8 @@ class TunedEvaluations {
     // the domain. Without a call, room of a default size is reserved with the reads.
     void ReserveDomains(size_t domains);
 
-    // While a scope lives, reads on its thread use `evaluations`, which must belong to the tuning the reads
-    // are given. Scopes nest; the innermost one counts.
-    class Scope {
-      public:
-        explicit Scope(TunedEvaluations& evaluations);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-      private:
-        TunedEvaluations* outer_;
-    };
-
-    // The evaluations of the innermost scope open on this thread, or null.
-    static TunedEvaluations* Current();
+    // A frame begins: its reads, which must be of the tuning these evaluations belong to, follow.
+    void BeginFrame() { next_ = 0; }
 
     // VelmoZelBlock::EvaluateTunedParam, replaying the last evaluation of the read when its gage values are
     // the same.

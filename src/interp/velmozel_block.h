@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "interp/frame_context.h"
 #include "interp/frame_recorder.h"
 #include "interp/interp_machine.h"
 #include "interp/void_buffer.h"
@@ -15,10 +16,6 @@
 #include "velmozel/types.h"
 
 class Zel_Defaults;
-enum class TunedReader : uint8_t;
-struct TunedParamSpec;
-struct TunedStep;
-class TunedEvaluations;
 
 // Why a tuned read wrote its destination, or did not: the public enumeration, which the account of a frame
 // reports (velmozel/frame_account.h), with its names.
@@ -89,15 +86,17 @@ class VELMOZEL_API VelmoZelBlock {
     virtual void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        zel_output* out, xo_cp_output* cp) = 0;
 
+    // The engine's records now hold another engine's (the multi-pipe facade copied them over): a block that
+    // keeps what it computed from its inputs computes it again at the next frame. Nothing by default.
+    virtual void OnRecordsCopied() {}
+
     // 1 for frame use 1, else 0.
     static int CalcFrameUseInd(xo_ume_frame_use use);
 
-    // Tells the account of the frame, when one is kept (velmozel/frame_account.h), that the kernel lacked
-    // `need` for its record: the record is withheld (its slot null) or, with `withheld` false, fields of it
-    // stay on their defaults or on what they held before.
-    static void Lacks(velmozel::KernelNeed need, bool withheld) {
-        if (FrameRecorder* recorder = FrameRecorder::Current()) recorder->Lacks(need, withheld);
-    }
+    // Points the block at the context of its engine's calls (interp/frame_context.h), which outlives it. A
+    // group hands it to its parts.
+    virtual void UseFrame(const FrameContext& frame) { frame_ = &frame; }
+
     static ISP const* GetISP(xo_ume_frame_use use, CPFF const* cpff);
     static int GetDomainID(ISP const* isp, int domain_id);
     static RecordParam const* GetParamsFromRecord(ISP const** isp, Blocks block, int param_id);
@@ -140,8 +139,8 @@ class VELMOZEL_API VelmoZelBlock {
     // the first n x values and n - 1 slopes and intercepts and leaves the rest; a one-point unit writes only
     // its x value. A unit of more points, one whose slopes or intercepts hold fewer than n - 1 elements per
     // node, or whose three parameters are not tabulated over one domain of one section, is treated as
-    // missing. During an engine's frame, a unit evaluated at the same gage values before gives what it gave
-    // then without evaluating again (interp/tuned_evaluations.h).
+    // missing. It evaluates every time: the reads of an engine's frame (TunedReads) replay what they kept
+    // (interp/tuned_evaluations.h).
     static bool CalcCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                              Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,
@@ -150,9 +149,8 @@ class VELMOZEL_API VelmoZelBlock {
     // The tuned field with default: parameter `param_id` of `block`, looked up for the frame's tuning record
     // and frame-use index and evaluated at the frame's gage values into `out` (`out_bytes` bytes). Returns
     // false and leaves `out` untouched when the parameter is missing, its grid is invalid, or it holds more
-    // elements than the destination; the caller then keeps the field's default. During an engine's frame, a
-    // parameter evaluated at the same gage values before gives what it gave then without being looked up and
-    // interpolated again (interp/tuned_evaluations.h).
+    // elements than the destination; the caller then keeps the field's default. It evaluates every time, as
+    // CalcCUDomain.
     static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
                                Array2DInterpMachine const& machines, int param_id,
                                OrlaZelRuntimeParams const& rt, int use_ind, Type out_type, void* out,
@@ -168,80 +166,6 @@ class VELMOZEL_API VelmoZelBlock {
                                          Array2DInterpMachine const& machines, Type tx, Type ta, Type tb,
                                          void* ox, void* oa, void* ob, int x_count);
 
-    // The tuned reads of one kernel for one frame, each made from its row of the table of tuned reads
-    // (kernels/tuned_params.h). Every read of a kernel, plain or its own, goes through Read, which knows the
-    // row and says why it did or did not write: the one place where the account of a frame takes what each
-    // read did (with an account kept, each read is made as interp/explained_read.h makes it, telling the
-    // recorder of the call the tuning record, section, gage values, nodes, weights and values, or why the
-    // default stands).
-    class TunedReads {
-      public:
-        TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                   OrlaZelRuntimeParams const& rt, int use_ind);
-        // Reads asked outside the kernel's chain (a tool asking what the engine reads): a row that the chain
-        // of pipe version `ver` in this library does not run is kNotOnPipe.
-        TunedReads(TunedReader reader, std::vector<CPFF*> const& cpffs, Array2DInterpMachine const& machines,
-                   OrlaZelRuntimeParams const& rt, int use_ind, ISPPipe::pipe_ver ver);
-
-        // The read of `row`, a row of this reader, into its destination at `dest`: TunedDestinationBytes(row)
-        // bytes; for the x row of a configuration unit its breakpoints, its slopes and intercepts lying where
-        // their rows put them relative to it (as in the kernel's record). It writes nothing unless it gives
-        // kTuned. A row with a gate gives kGated unless this object read the gate as kTuned before.
-        ReadOutcome Read(const TunedParamSpec& row, void* dest);
-        // The reader's row for `param_id` into `dest`, whose size is the row's destination size.
-        template <class T>
-        ReadOutcome Read(int param_id, T& dest) {
-            return ReadId(param_id, &dest, sizeof dest);
-        }
-
-        // The plain rows of the reader in the table's order, each the tuned value into its field of `record`,
-        // else what the row's fallback takes from `defaults`, a record of the same type; special rows are
-        // left to the kernel. The range form runs the rows from the one of parameter `from` through the one
-        // of parameter `through`.
-        template <class Record>
-        void Plain(Record& record, const Record& defaults) {
-            RunPlain(&record, &defaults, sizeof(Record), -1, -1);
-        }
-        template <class Record>
-        void Plain(Record& record, const Record& defaults, int from, int through) {
-            RunPlain(&record, &defaults, sizeof(Record), from, through);
-        }
-
-        // Whether this object read `param_id` as kTuned.
-        bool Tuned(int param_id) const;
-
-        // The static default of every row's field: copied from `defaults` into `record`, records of the
-        // reader's record type.
-        template <class Record>
-        static void CopyDefaults(TunedReader reader, Record& record, const Record& defaults) {
-            CopyRowDefaults(reader, &record, &defaults, sizeof(Record));
-        }
-
-      private:
-        ReadOutcome ReadId(int param_id, void* dest, size_t bytes);
-        // The read of the reader's row `i`.
-        ReadOutcome ReadRow(size_t i, void* dest);
-        // The same, for the account of the frame (interp/explained_read.h).
-        ReadOutcome ExplainRow(size_t i, void* dest);
-        void RunPlain(void* record, const void* defaults, size_t record_size, int from, int through);
-        static void CopyRowDefaults(TunedReader reader, void* record, const void* defaults, size_t size);
-
-        TunedReader reader_;
-        Blocks block_;  // the reader's
-        std::vector<CPFF*> const& cpffs_;
-        Array2DInterpMachine const& machines_;
-        OrlaZelRuntimeParams const& rt_;
-        int use_ind_;
-        TunedEvaluations* kept_;   // the evaluations of the scope open on the thread, or null
-        FrameRecorder* recorder_;  // the account of the call under way on the thread, or null
-        // The reader's rows and their steps (kernels/tuned_params.h).
-        const TunedParamSpec* rows_;
-        const TunedStep* steps_;
-        size_t count_;
-        int pipe_version_ = -1;       // -1: the kernel's chain, which runs only its own rows
-        uint64_t tuned_[2] = {0, 0};  // parameter ids read as kTuned
-    };
-
     // Typed form: `count` elements of T at `dst`.
     template <class T>
     static bool CalcTunedParam(Blocks block, std::vector<CPFF*> const& cpffs,
@@ -251,6 +175,23 @@ class VELMOZEL_API VelmoZelBlock {
         return CalcTunedParam(block, cpffs, machines, param_id, rt, use_ind, out_type,
                               static_cast<void*>(dst), count * sizeof(T));
     }
+
+  protected:
+    // The context of the call under way: what the kernel's reads use (TunedReads) and the account's
+    // recorder, null without an account.
+    const FrameContext& Frame() const { return *frame_; }
+    FrameRecorder* Recorder() const { return frame_->recorder; }
+
+    // Tells the account of the frame, when one is kept (velmozel/frame_account.h), that the kernel lacked
+    // `need` for its record: the record is withheld (its slot null) or, with `withheld` false, fields of it
+    // stay on their defaults or on what they held before.
+    void Lacks(velmozel::KernelNeed need, bool withheld) const {
+        if (frame_->recorder != nullptr) frame_->recorder->Lacks(need, withheld);
+    }
+
+  private:
+    static const FrameContext kNoFrame;
+    const FrameContext* frame_ = &kNoFrame;
 };
 
 // A change a kernel makes to its record after its reads, told to the account of the frame when one is kept:
@@ -259,42 +200,46 @@ class VELMOZEL_API VelmoZelBlock {
 // what it is computed from: the elements at `from` (in any record of the call) as they hold at the
 // construction, and what the kernel's reads of the parameters `from_params` wrote. A computation (kComputed,
 // kRecomputed) records every field of `region`, changed or not: a region computed is the fields the kernel
-// computes there. Without an account it costs one relaxed load and a branch.
+// computes there. `recorder` is the account of the call (VelmoZelBlock::Recorder), null without one: then it
+// costs a branch.
 class AccountedChange {
   public:
     template <class Region>
-    AccountedChange(const Region& region, velmozel::ChangeCause cause, const char* rule,
-                    std::initializer_list<const void*> from = {}, std::initializer_list<int> from_params = {})
-        : AccountedChange(&region, sizeof(Region), cause, rule, from, from_params) {}
+    AccountedChange(FrameRecorder* recorder, const Region& region, velmozel::ChangeCause cause,
+                    const char* rule, std::initializer_list<const void*> from = {},
+                    std::initializer_list<int> from_params = {})
+        : AccountedChange(recorder, &region, sizeof(Region), cause, rule, from, from_params) {}
     // The same over the fields from `first` through `last` of one record.
     template <class First, class Last>
-    static AccountedChange Fields(const First& first, const Last& last, velmozel::ChangeCause cause,
-                                  const char* rule, std::initializer_list<const void*> from = {},
+    static AccountedChange Fields(FrameRecorder* recorder, const First& first, const Last& last,
+                                  velmozel::ChangeCause cause, const char* rule,
+                                  std::initializer_list<const void*> from = {},
                                   std::initializer_list<int> from_params = {}) {
         const unsigned char* begin = reinterpret_cast<const unsigned char*>(&first);
         const unsigned char* end = reinterpret_cast<const unsigned char*>(&last) + sizeof(Last);
-        return AccountedChange(begin, static_cast<size_t>(end - begin), cause, rule, from, from_params);
+        return AccountedChange(recorder, begin, static_cast<size_t>(end - begin), cause, rule, from,
+                               from_params);
     }
     // The same for a change the kernel computes apart from its record and writes at once: `before` is what
     // `region` would hold without it.
     template <class Region>
-    AccountedChange(const Region& region, const Region& before, velmozel::ChangeCause cause, const char* rule)
-        : recorder_(FrameRecorder::Current()) {
+    AccountedChange(FrameRecorder* recorder, const Region& region, const Region& before,
+                    velmozel::ChangeCause cause, const char* rule)
+        : recorder_(recorder) {
         if (recorder_ != nullptr)
             recorder_->BeginChange(&region, sizeof(Region), cause, rule, nullptr, 0, nullptr, 0, &before);
     }
     ~AccountedChange() {
         if (recorder_ != nullptr) recorder_->EndChange();
     }
-    // Whether an account is kept: a kernel computes a `before` only then.
-    static bool Kept() { return FrameRecorder::Current() != nullptr; }
     AccountedChange(const AccountedChange&) = delete;
     AccountedChange& operator=(const AccountedChange&) = delete;
 
   private:
-    AccountedChange(const void* region, size_t bytes, velmozel::ChangeCause cause, const char* rule,
-                    std::initializer_list<const void*> from, std::initializer_list<int> from_params)
-        : recorder_(FrameRecorder::Current()) {
+    AccountedChange(FrameRecorder* recorder, const void* region, size_t bytes, velmozel::ChangeCause cause,
+                    const char* rule, std::initializer_list<const void*> from,
+                    std::initializer_list<int> from_params)
+        : recorder_(recorder) {
         if (recorder_ != nullptr)
             recorder_->BeginChange(region, bytes, cause, rule, from.begin(), from.size(), from_params.begin(),
                                    from_params.size());
@@ -303,7 +248,7 @@ class AccountedChange {
     FrameRecorder* recorder_;
 };
 
-// VelmoZelBlock::EvaluateTunedUnit without the evaluations an engine keeps (interp/tuned_evaluations.h).
+// VelmoZelBlock::EvaluateTunedUnit.
 ReadOutcome EvaluateCUDomain(Blocks block, std::vector<CPFF*> const& cpffs, int id_x, int id_a, int id_b,
                              OrlaZelRuntimeParams const& rt, xo_ume_frame_use use_ind,
                              Array2DInterpMachine const& machines, Type tx, Type ta, Type tb, void* ox,

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 VoidBuffer::VoidBuffer(int size, Type type, Precision prec)
     : size(size),

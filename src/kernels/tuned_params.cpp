@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "interp/interp_machine.h"
-#include "kernels/kernel_table.h"
+#include "kernels/tuned_kernels.h"
 #include "velmozel/records.h"
 
 namespace {

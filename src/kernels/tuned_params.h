@@ -4,15 +4,15 @@
 // What every kernel block reads from its tuning record: one row per read. A row is the read itself: the
 // parameter, the type the kernel evaluates it as, the record field it fills (resolved by the compiler from
 // the record type, as the record layouts are), its gate, the pipes that run it, and what the kernel does with
-// the value. The kernels run their plain rows through the block base (VelmoZelBlock::TunedReads::Plain) and
+// the value. The kernels run their plain rows through the block base (TunedReads::Plain) and
 // read the others by hand through the same read (TunedReads::Read); the tuning checker, the tools and the
 // bindings read the same rows to say what the engine does with a tuned parameter.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/record_layouts.h"
 #include "interp/void_buffer.h"
+#include "kernels/record_field.h"
 #include "tuning/cpf.h"
 
 // The kernel block that performs a read. The AE statistics read the luma row of the colour-space record.
@@ -81,10 +81,10 @@ struct TunedParamSpec {
     TunedRole role;
     TunedPipes pipes;
     // The record field it fills: `name` is its path in the field list of the published record
-    // (engine/record_layouts.h: "blend_w0", "chnr.tuned_0", "iefd.cfg_units.cu1.x", "sigma_y[2]"), `offset`
-    // its place in the reader's own record (the sub-record that the chnr, yeenr, iefd and tcc kernels fill;
-    // csc fills two, csc and cds, and its offsets are from the start of each), `type` and `count` its
-    // elements.
+    // (kernels/record_field.h; the record layouts, engine/record_layouts.h, list them: "blend_w0",
+    // "chnr.tuned_0", "iefd.cfg_units.cu1.x", "sigma_y[2]"), `offset` its place in the reader's own record
+    // (the sub-record that the chnr, yeenr, iefd and tcc kernels fill; csc fills two, csc and cds, and its
+    // offsets are from the start of each), `type` and `count` its elements.
     velmozel::FieldLayout field;
     int32_t
         gate;  // read only when this parameter of the same reader was tuned earlier in the frame; -1: none

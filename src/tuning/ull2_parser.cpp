@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 namespace {
 

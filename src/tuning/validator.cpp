@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/interp_machine.h"
-#include "interp/void_buffer.h"
 #include "tuning/cpf.h"
+#include "tuning/element_types.h"
+#include "tuning/grid.h"
 
 namespace velmozel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 #include "tuning/validator.h"
 
 namespace velmozel {

@@ -38,9 +38,9 @@
 #include <variant>
 #include <vector>
 
-#include "interp/interp_machine.h"
-#include "interp/void_buffer.h"
 #include "tuning/cpf.h"
+#include "tuning/element_types.h"
+#include "tuning/grid.h"
 #include "velmozel/export.h"
 
 namespace velmozel {

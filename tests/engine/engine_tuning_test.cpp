@@ -69,4 +69,20 @@ TEST(EngineTuning, UnreadableBlobsLeaveTheEngineOnDefaults) {
     }
 }
 
+// Clearing the outputs keeps the tuning copy, which the records read from it point into, and a second read
+// replaces the copy: under the leak checker, an engine that lost its copy fails here.
+TEST(EngineTuning, ClearingTheOutputsAndReadingAgainKeepOneTuningCopy) {
+    std::vector<char> blob = BuildContainer(OneDomainRecord(2));
+    xo_binary_data data{blob.data(), static_cast<uint32_t>(blob.size())};
+    RuntimeBuilder b;
+    VelmoZelImpl engine(nullptr, nullptr, &data, b.Typical(), 0, 0);
+    engine.InitOutputStruct();
+    ASSERT_EQ(engine.Params().cpffs.size(), 1u);
+    engine.Run(b.Typical());  // reads the tuning through the records in the copy
+    EXPECT_TRUE(engine.ReadCpffFromUmeb(&data));
+    engine.InitOutputStruct();
+    EXPECT_TRUE(engine.ReadCpffFromUmeb(&data));
+    EXPECT_EQ(engine.Params().cpffs.size(), 1u);
+}
+
 }  // namespace

@@ -29,11 +29,10 @@ CpfRecord TwoSections() {
 }
 
 struct Machines {
-    Machines(const CPFF* cpff, int use) {
-        InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count, &array);
-    }
-    ~Machines() { FreeDomainList(array); }
+    Machines(const CPFF* cpff, int use)
+        : owner(InitDomainList(cpff, static_cast<xo_ume_frame_use>(use), count)), array(owner.get()) {}
     int count = -1;
+    std::unique_ptr<InterpMachine[]> owner;
     InterpMachine* array = reinterpret_cast<InterpMachine*>(1);
 };
 

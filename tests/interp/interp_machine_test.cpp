@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/velmozel_impl.h"
-#include "interp/conversions.h"
 #include "support/gain_tuning.h"
+#include "tuning/conversions.h"
 #include "velmozel/records.h"
 
 namespace {

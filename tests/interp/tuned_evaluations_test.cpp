@@ -78,15 +78,18 @@ const Frame kFrames[] = {
 
 // One read of every kind, each into a destination filled with `fill` first: the three-element parameter
 // into a destination of its size and into a larger one of another type, the one-element parameter, a
-// parameter the tuning does not have, and the unit.
-std::vector<unsigned char> ReadAll(const LoadedTuning& t, const OrlaZelRuntimeParams& rt,
-                                   unsigned char fill) {
+// parameter the tuning does not have, and the unit; through `kept` when given, else evaluated directly.
+std::vector<unsigned char> ReadAll(const LoadedTuning& t, const OrlaZelRuntimeParams& rt, unsigned char fill,
+                                   TunedEvaluations* kept = nullptr) {
     const int use = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
     std::vector<unsigned char> out;
     auto value = [&](int id, Type type, size_t bytes) {
         std::vector<unsigned char> dest(bytes, fill);
-        const bool ok = VelmoZelBlock::CalcTunedParam(Blocks_BNR, t.cpffs(), t.machines(), id, rt, use, type,
-                                                      dest.data(), dest.size());
+        const bool ok = kept != nullptr
+                            ? kept->Value(Blocks_BNR, t.cpffs(), t.machines(), id, rt, use, type, dest.data(),
+                                          dest.size()) == ReadOutcome::kTuned
+                            : VelmoZelBlock::CalcTunedParam(Blocks_BNR, t.cpffs(), t.machines(), id, rt, use,
+                                                            type, dest.data(), dest.size());
         out.push_back(ok ? 1 : 0);
         out.insert(out.end(), dest.begin(), dest.end());
     };
@@ -98,9 +101,13 @@ std::vector<unsigned char> ReadAll(const LoadedTuning& t, const OrlaZelRuntimePa
     std::memset(x, fill, sizeof x);
     std::memset(a, fill, sizeof a);
     std::memset(b, fill, sizeof b);
-    const bool ok = VelmoZelBlock::CalcCUDomain(Blocks_IEFD, t.cpffs(), 12, 13, 14, rt,
-                                                static_cast<xo_ume_frame_use>(use), t.machines(), Type_s16_6,
-                                                Type_s16_6, Type_s16_6, x, a, b, 4);
+    const auto unit_use = static_cast<xo_ume_frame_use>(use);
+    const bool ok =
+        kept != nullptr
+            ? kept->Unit(Blocks_IEFD, t.cpffs(), 12, 13, 14, rt, unit_use, t.machines(), Type_s16_6,
+                         Type_s16_6, Type_s16_6, x, a, b, 4) == ReadOutcome::kTuned
+            : VelmoZelBlock::CalcCUDomain(Blocks_IEFD, t.cpffs(), 12, 13, 14, rt, unit_use, t.machines(),
+                                          Type_s16_6, Type_s16_6, Type_s16_6, x, a, b, 4);
     out.push_back(ok ? 1 : 0);
     for (const void* p :
          {static_cast<const void*>(x), static_cast<const void*>(a), static_cast<const void*>(b)}) {
@@ -132,31 +139,12 @@ TEST(TunedEvaluations, ReadsGiveWhatDirectEvaluationGives) {
         // Another fill each frame: bytes a read does not write must keep it.
         const unsigned char fill = static_cast<unsigned char>(0x11 * (frame % 7 + 1));
         const std::vector<unsigned char> direct = ReadAll(t, rt, fill);
-        std::vector<unsigned char> through;
-        {
-            TunedEvaluations::Scope scope(kept);
-            through = ReadAll(t, rt, fill);
-        }
+        kept.BeginFrame();
+        const std::vector<unsigned char> through = ReadAll(t, rt, fill, &kept);
         EXPECT_EQ(through, direct);
     }
     // One read kept per distinct read: five reads, three tuning-index keys (0, 1, any other), two uses.
     EXPECT_LE(kept.size(), 5u * 3u * 2u);
-}
-
-TEST(TunedEvaluations, ScopesNestAndEnd) {
-    EXPECT_EQ(TunedEvaluations::Current(), nullptr);
-    TunedEvaluations outer;
-    TunedEvaluations inner;
-    {
-        TunedEvaluations::Scope a(outer);
-        EXPECT_EQ(TunedEvaluations::Current(), &outer);
-        {
-            TunedEvaluations::Scope b(inner);
-            EXPECT_EQ(TunedEvaluations::Current(), &inner);
-        }
-        EXPECT_EQ(TunedEvaluations::Current(), &outer);
-    }
-    EXPECT_EQ(TunedEvaluations::Current(), nullptr);
 }
 
 }  // namespace

@@ -15,16 +15,15 @@ LoadedTuning::LoadedTuning(std::vector<char> blob) : copy_(new char[blob.size()]
     counts_.assign(2 * rows, 0);
     for (size_t i = 0; i < cpffs_.size(); ++i) {
         for (int use = 0; use < 2; ++use) {
-            InitDomainList(cpffs_[i], static_cast<xo_ume_frame_use>(use), counts_[2 * i + use],
-                           &machines_.cells[2 * i + use]);
+            arrays_.push_back(
+                InitDomainList(cpffs_[i], static_cast<xo_ume_frame_use>(use), counts_[2 * i + use]));
+            machines_.cells[2 * i + use] = arrays_.back().get();
             ++machines_.count;
         }
     }
 }
 
-LoadedTuning::~LoadedTuning() {
-    for (InterpMachine* m : machines_.cells) FreeDomainList(m);
-}
+LoadedTuning::~LoadedTuning() = default;
 
 OrlaZelRuntimeParams EmptyRuntime() {
     OrlaZelRuntimeParams rt{};

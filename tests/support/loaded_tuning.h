@@ -37,6 +37,7 @@ class LoadedTuning {
     std::vector<CPFF*> cpffs_;
     Array2DInterpMachine machines_;
     std::vector<int> counts_;
+    std::vector<std::unique_ptr<InterpMachine[]>> arrays_;  // the machines the cells point to
 };
 
 // A runtime record with no inputs: every pointer null, frame use 0, tuning index 0.

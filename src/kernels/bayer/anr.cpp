@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 namespace {
 
@@ -68,20 +69,20 @@ bool VelmoZelANR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetAnr(&d);
     // The stitch pyramid, tuned_0 and the beta scale, the parameters and betas of each plane, then each
     // plane's colour weight tables; the betas are then scaled.
-    TunedReads reads(TunedReader::kAnr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kAnr, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d);
     CalculateBetaCoefficient();
     return true;
 }
 
 void VelmoZelANR::CalculateBetaCoefficient() {
-    if (AccountedChange::Kept()) {
+    if (Recorder() != nullptr) {
         // For the account of the frame, the betas of each plane are one change.
         constexpr const char* kRule = "each beta x beta_scale / 64";
         const auto c = velmozel::ChangeCause::kComputed;
-        AccountedChange p0(cfg_->transform[0].beta, c, kRule, {&cfg_->beta_scale});
-        AccountedChange p1(cfg_->transform[1].beta, c, kRule, {&cfg_->beta_scale});
-        AccountedChange p2(cfg_->transform[2].beta, c, kRule, {&cfg_->beta_scale});
+        AccountedChange p0(Recorder(), cfg_->transform[0].beta, c, kRule, {&cfg_->beta_scale});
+        AccountedChange p1(Recorder(), cfg_->transform[1].beta, c, kRule, {&cfg_->beta_scale});
+        AccountedChange p2(Recorder(), cfg_->transform[2].beta, c, kRule, {&cfg_->beta_scale});
         ScaleBetas();
         return;
     }

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::AddHalfTruncate;
 using velmozel::Clamp;
@@ -105,7 +106,7 @@ void VelmoZelBNR::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
 
 #if VELMOZEL_VEK
     if (params.ull2_valid) {
-        AccountedChange change(*cfg_, velmozel::ChangeCause::kLowLight,
+        AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kLowLight,
                                "the blend weights moved by the low-light noise-reduction factor");
         AdjustDenoise(params.ull2_denoise_a);
     }
@@ -164,11 +165,11 @@ bool VelmoZelBNR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     // The tuned fields in the order of the table of tuned reads; the third blend weight directly after the
     // second.
-    TunedReads reads(TunedReader::kBnr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kBnr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 0, 10);
     {
-        AccountedChange change(c.blend_w2, velmozel::ChangeCause::kComputed, kThirdBlendWeightRule,
-                               {&c.blend_w0, &c.blend_w1});
+        AccountedChange change(Recorder(), c.blend_w2, velmozel::ChangeCause::kComputed,
+                               kThirdBlendWeightRule, {&c.blend_w0, &c.blend_w1});
         c.blend_w2 = ThirdBlendWeight(c.blend_w0, c.blend_w1);
     }
     reads.Plain(c, d, 12, 15);

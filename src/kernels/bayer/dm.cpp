@@ -3,6 +3,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelDM::VelmoZelDM(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                        xo_css_m7_dm_kernel_config* cfg, zel_output* out)
@@ -40,7 +41,7 @@ bool VelmoZelDM::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                          OrlaZelRuntimeParams const& rt, int use_ind) {
     xo_css_m7_dm_kernel_config def{};
     defaults.GetDm(&def);
-    TunedReads reads(TunedReader::kDm, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kDm, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, def);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // DefectPositionIndex
@@ -101,7 +102,7 @@ bool VelmoZelDPC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
                                           OrlaZelRuntimeParams rt, int use_ind) {
     // Without parameter 0 the kernel is off for the frame; a parameter it cannot evaluate gives the default.
     uint32_t threshold = 0;
-    TunedReads reads(TunedReader::kDpc, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kDpc, cpffs, machines, rt, use_ind);
     switch (reads.Read(0, threshold)) {
         case ReadOutcome::kTuned:
             cfg_->dpc_grad_threshold = threshold;

@@ -2,8 +2,9 @@
 #include "kernels/bayer/lin.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ bool VelmoZelLin::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetLin(&def);
     // Each curve in the table's order (GR, GB, R, B), over a curve of zeros: a parameter with fewer than 65
     // values leaves the rest of the curve at 0.
-    TunedReads reads(TunedReader::kLin, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kLin, cpffs, machines, rt, use_ind);
     for (const TunedParamSpec& row : TunedRowsOf(TunedReader::kLin)) {
         int16_t* curve =
             reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(cfg_) + row.field.offset);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 VelmoZelOBG::VelmoZelOBG(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          xo_css_m7_obgrid_kernel_config* cfg, zel_output* out)

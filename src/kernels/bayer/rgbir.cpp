@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 void Bilinear_Interpolation(const uint16_t* source, uint16_t* destination, uint16_t source_width,
                             uint16_t source_height, uint16_t destination_width, uint16_t destination_height) {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "interp/conversions.h"
 #include "interp/vector_forms.h"
+#include "tuning/conversions.h"
 
 static_assert(sizeof(stream_resolution) == 14, "the remembered resolution is the record's 14 bytes");
 

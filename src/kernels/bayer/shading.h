@@ -67,6 +67,8 @@ class VELMOZEL_API VelmoZelShadingCorrection : public VelmoZelBlock {
 
     // Makes the next frame with shading grids recompute the tables even when its resolution is unchanged.
     void ForgetLastResolution();
+    // The copied tables hold another pipe's grids: ForgetLastResolution.
+    void OnRecordsCopied() override { ForgetLastResolution(); }
 
     bool IsDiffShadingCorrection();
     bool CopyShadingCorrectionConfig();

@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "interp/void_buffer.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 #include "velmozel/records_yuv.h"
 
 namespace {
@@ -66,13 +67,13 @@ void Vek_Zel_VHDR::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
         // The conversion settings the RGB post-processing block placed in its record this frame.
         if (out != nullptr && out->rgbpp != nullptr) {
             const csc_public_config& csc = out->rgbpp->csc;
-            const auto change = AccountedChange::Fields(cfg_->csc_inverse, cfg_->csc_offset_0,
+            const auto change = AccountedChange::Fields(Recorder(), cfg_->csc_inverse, cfg_->csc_offset_0,
                                                         velmozel::ChangeCause::kComputed,
                                                         "from the colour-space conversion of the RGB "
                                                         "post-processing record (rgbpp.csc): its matrix, its "
                                                         "offsets negated, the matrix inverted",
                                                         {&csc.matrix[0], &csc.offsets[0]});
-            AccountedChange cds_change(cfg_->cds, velmozel::ChangeCause::kComputed,
+            AccountedChange cds_change(Recorder(), cfg_->cds, velmozel::ChangeCause::kComputed,
                                        "a copy of the RGB post-processing record's rgbpp.cds",
                                        {&out->rgbpp->cds.coeffs[0], &out->rgbpp->cds.norm_shift});
             std::memcpy(cfg_->csc_matrix, csc.matrix, sizeof(cfg_->csc_matrix));
@@ -177,7 +178,7 @@ bool Vek_Zel_VHDR::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // 1. The default record.
     xo_vhdr_config def;
     defaults.GetVHDR(&def);
-    TunedReads reads(TunedReader::kVhdr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kVhdr, cpffs, machines, rt, use_ind);
 
     // 2, 3. Parameters 0..9 as two-byte results. A byte field takes the low byte (the high byte lands on the
     // next field, which the next parameter writes, or on padding); tuned_2 and tuned_3 take the low 16 bits

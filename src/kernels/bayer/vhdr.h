@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interp/velmozel_block.h"
+#include "kernels/tuned_reads.h"
 #include "velmozel/records_bayer.h"
 
 class VELMOZEL_API Vek_Zel_VHDR : public VelmoZelBlock {

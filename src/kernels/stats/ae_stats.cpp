@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "interp/conversions.h"
 #include "kernels/stats/resample_grid.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Truncate;
@@ -116,7 +117,7 @@ bool VelmoZelAEStats::CalcDynamicWeights(std::vector<CPFF*> const& cpffs, OrlaZe
 
     // Row 3: luma through the colour matrix, with the luma coefficients of the colour-space tuning.
     int16_t luma[16] = {};
-    TunedReads reads(TunedReader::kAe, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kAe, cpffs, machines, rt, use_ind);
     if (reads.Read(0, luma) == ReadOutcome::kTuned) {
         const float y0 = static_cast<float>(luma[0]) / 16384.0f;
         const float y1 = static_cast<float>(luma[1]) / 16384.0f;

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Truncate;
@@ -32,13 +33,13 @@ bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_ke
     defaults.GetAf(&d);
     TunedReads::CopyDefaults(TunedReader::kAf, cfg, d);
     {
-        AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
+        AccountedChange change1(Recorder(), cfg.filter1_shift, velmozel::ChangeCause::kComputed,
                                 "filter1_shift from the weighted sum of filter1_coeffs",
                                 {&cfg.filter1_coeffs[0]});
         cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     }
     {
-        AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
+        AccountedChange change2(Recorder(), cfg.filter2_shift, velmozel::ChangeCause::kComputed,
                                 "filter2_shift from the weighted sum of filter2_coeffs",
                                 {&cfg.filter2_coeffs[0]});
         cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
@@ -77,17 +78,17 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetAf(&d);
 
     // The coefficient sets change only when their parameter is evaluated; otherwise they keep what they hold.
-    TunedReads reads(TunedReader::kAf, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kAf, cpffs, machines, rt, use_ind);
     reads.Plain(cfg, d);
 
     {
-        AccountedChange change1(cfg.filter1_shift, velmozel::ChangeCause::kComputed,
+        AccountedChange change1(Recorder(), cfg.filter1_shift, velmozel::ChangeCause::kComputed,
                                 "filter1_shift from the weighted sum of filter1_coeffs",
                                 {&cfg.filter1_coeffs[0]});
         cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
     }
     {
-        AccountedChange change2(cfg.filter2_shift, velmozel::ChangeCause::kComputed,
+        AccountedChange change2(Recorder(), cfg.filter2_shift, velmozel::ChangeCause::kComputed,
                                 "filter2_shift from the weighted sum of filter2_coeffs",
                                 {&cfg.filter2_coeffs[0]});
         cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);

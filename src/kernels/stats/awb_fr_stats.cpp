@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::Log2f;
 using velmozel::Truncate;
@@ -63,12 +64,12 @@ bool VelmoZelAWBFRStats::CalcDynamicAWBFRparams(std::vector<CPFF*> const& cpffs,
     defaults.GetAwbFr(&d);
 
     // The coefficients over their default, then the shift they give; then the filter parameter.
-    TunedReads reads(TunedReader::kAwbFr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kAwbFr, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d, 6, 6);
     // Unlike the static shift, each coefficient counts once here.
     const uint8_t* c = cfg_->coeffs;
     {
-        AccountedChange change(cfg_->shift, velmozel::ChangeCause::kComputed,
+        AccountedChange change(Recorder(), cfg_->shift, velmozel::ChangeCause::kComputed,
                                "shift = floor(log2(coeffs[0] + ... + coeffs[5]) + 0.5)",
                                {&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]});
         cfg_->shift = FilterShift(0u + c[0] + c[1] + c[2] + c[3] + c[4] + c[5]);

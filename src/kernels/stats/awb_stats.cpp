@@ -3,6 +3,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelAWBStats::VelmoZelAWBStats(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                                    xo_css_m7_awb_kernel_config* cfg, zel_output* out)
@@ -52,7 +53,7 @@ bool VelmoZelAWBStats::CalcDynamicAWBConfig(std::vector<CPFF*> const& cpffs,
     xo_css_m7_awb_kernel_config d;
     defaults.GetAwb(&d);
 
-    TunedReads reads(TunedReader::kAwb, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kAwb, cpffs, machines, rt, use_ind);
     reads.Plain(cfg, d);
     cfg.enable = 1;
     return true;

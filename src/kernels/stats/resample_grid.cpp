@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 namespace {
 

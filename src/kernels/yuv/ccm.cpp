@@ -2,7 +2,7 @@
 #include "kernels/yuv/ccm.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 namespace {
@@ -47,7 +47,7 @@ void VelmoZelCCM::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_
                     static_cast<double>(rt.color_params->color_matrix[r][c]) * 8192.0);
     }
 
-    AccountedChange change(*cfg_, velmozel::ChangeCause::kEffect,
+    AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kEffect,
                            "the black-and-white, grayscale or sepia effect: a fixed matrix");
     if (rt.effects & (effect_black_white | effect_grayscale))
         for (int i = 0; i < 9; ++i) cfg_->matrix[i] = kGreyMatrix[i];

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::AddHalfTruncate;
 using velmozel::RoundHalfAway;
@@ -26,7 +27,7 @@ void VelmoZelChromaNR::Configure(const zel_parameters& params, OrlaZelRuntimePar
 #if VELMOZEL_VEK
     if (params.ull2_valid) {
         AccountedChange change(
-            *cfg_, velmozel::ChangeCause::kLowLight,
+            Recorder(), *cfg_, velmozel::ChangeCause::kLowLight,
             "the filter rescaled by the low-light noise-reduction factor, then normalised");
         AdjustDenoise(params.ull2_denoise_a);
     }
@@ -52,11 +53,11 @@ bool VelmoZelChromaNR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetChNr(&d);
     yuvp1_chnr_public_config& c = *cfg_;
     // Parameters 0, 1, 8 and 9, the filter normalisation, then parameter 10 and 6, 7, 5, 3, 4, 2.
-    TunedReads reads(TunedReader::kChNr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kChNr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 0, 9);
     {
         const auto change =
-            AccountedChange::Fields(c.fir_centre, c.fir_tap2, velmozel::ChangeCause::kComputed,
+            AccountedChange::Fields(Recorder(), c.fir_centre, c.fir_tap2, velmozel::ChangeCause::kComputed,
                                     "the filter normalised so that fir_centre + 2 fir_tap1 + 2 fir_tap2 = 32",
                                     {&c.fir_centre, &c.fir_tap1});
         CheckFilterValidity(cfg_);

@@ -2,8 +2,9 @@
 #include "kernels/yuv/csc.h"
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 namespace {
@@ -54,7 +55,7 @@ void VelmoZelCSC::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind, *csc_, *cds_);
     if (rt.effects & (effect_negative | effect_invert)) {
-        AccountedChange change(*csc_, velmozel::ChangeCause::kEffect,
+        AccountedChange change(Recorder(), *csc_, velmozel::ChangeCause::kEffect,
                                "the negative or invert effect: the conversion inverted (invert_gamma)");
         invert_gamma(*csc_);
     }
@@ -77,7 +78,7 @@ bool VelmoZelCSC::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
 
     // The cascade: each parameter is read only when the one before it was (the gates of their rows). The two
     // sub-records are the kernel's own, so it makes the reads itself.
-    TunedReads reads(TunedReader::kCsc, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kCsc, cpffs, machines, rt, use_ind);
     reads.Read(kCscMatrix, csc.matrix);
     reads.Read(kCscOffsets, csc.offsets);
     reads.Read(kCdsCoeffs, cds.coeffs);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 // clang-format off
@@ -163,10 +163,10 @@ void VelmoZelgamma::Configure(const zel_parameters&, OrlaZelRuntimeParams rt, Ze
     const bool effect = (rt.effects & effect_black_white) && rt.color_params != nullptr;
     const bool manual = rt.manual_brightness != 0 || rt.manual_contrast != 0;
     std::optional<AccountedChange> change;
-    if ((effect || manual) && AccountedChange::Kept()) {
+    if ((effect || manual) && Recorder() != nullptr) {
         static_assert(sizeof(account_base_) == sizeof(cfg_->lut), "the curve");
         for (int i = 0; i < kEntries; ++i) account_base_[i] = table[i] > kMaxValue ? kMaxValue : table[i];
-        change.emplace(cfg_->lut, account_base_,
+        change.emplace(Recorder(), cfg_->lut, account_base_,
                        manual ? velmozel::ChangeCause::kManualControl : velmozel::ChangeCause::kEffect,
                        !manual  ? "the black-and-white effect: the curve thresholded at its threshold"
                        : effect ? "the black-and-white effect, then the manual brightness and contrast"

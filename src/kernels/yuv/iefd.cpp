@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 using velmozel::Clamp;
 using velmozel::Log2f;
@@ -53,7 +54,8 @@ void VelmoZelIEFd::Reset(const zel_parameters&, OrlaZelRuntimeParams rt, Zel_Def
     CalcStaticIEFdConfig(defaults);
     CalcCroppingParameters(rt);
     if (rt.manual_sharpness != 0) {
-        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kManualControl,
+                               kManualSharpnessRule);
         ApplyManualSharpness(rt.manual_sharpness);
     }
     CopyIEFDConfig();
@@ -66,13 +68,14 @@ void VelmoZelIEFd::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     CalcCroppingParameters(rt);
 #if VELMOZEL_VEK
     if (params.ull2_valid) {
-        AccountedChange change(*cfg_, velmozel::ChangeCause::kLowLight,
+        AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kLowLight,
                                "the strengths scaled by the low-light sharpening factor, each at most 63");
         AdjustSharpening(params.ull2_denoise_b);
     }
 #endif
     if (rt.manual_sharpness != 0) {
-        AccountedChange change(*cfg_, velmozel::ChangeCause::kManualControl, kManualSharpnessRule);
+        AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kManualControl,
+                               kManualSharpnessRule);
         ApplyManualSharpness(rt.manual_sharpness);
     }
 }
@@ -96,7 +99,7 @@ bool VelmoZelIEFd::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     // The units, then the scalars. Each unit starts from its default, so a tuned unit of fewer breakpoints
     // than the record holds leaves the rest at the default (and the hardware adaptation below never
     // compounds on the last frame's values); each scalar falls back on its own default.
-    TunedReads reads(TunedReader::kIefd, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kIefd, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d);
 
     ApplyHWBugWorkAround();
@@ -125,12 +128,12 @@ void VelmoZelIEFd::ValidateFWlimitations() {
         field = static_cast<uint16_t>(std::max<int>(x0 + 1, std::min<int>(x2 - 1, field)));
     };
     {
-        AccountedChange change(cfg_->tuned_68, velmozel::ChangeCause::kComputed,
+        AccountedChange change(Recorder(), cfg_->tuned_68, velmozel::ChangeCause::kComputed,
                                "limited to the first two segments of cu_unsharp: above x[0], below x[2]",
                                {&u.cu_unsharp.x[0], &u.cu_unsharp.x[2]});
         limit(cfg_->tuned_68, u.cu_unsharp.x[0], u.cu_unsharp.x[2]);
     }
-    AccountedChange change(cfg_->tuned_67, velmozel::ChangeCause::kComputed,
+    AccountedChange change(Recorder(), cfg_->tuned_67, velmozel::ChangeCause::kComputed,
                            "limited to the first two segments of cu6: above x[0], below x[2]",
                            {&u.cu6.x[0], &u.cu6.x[2]});
     limit(cfg_->tuned_67, u.cu6.x[0], u.cu6.x[2]);
@@ -144,7 +147,7 @@ void VelmoZelIEFd::ValidateUnsharpKernelIsLegal() {
     uint16_t& w4 = cfg_->tuned_43;  // counted eight times
     uint16_t& w5 = cfg_->tuned_44;  // counted four times
     const auto change = AccountedChange::Fields(
-        w0, w5, velmozel::ChangeCause::kComputed,
+        Recorder(), w0, w5, velmozel::ChangeCause::kComputed,
         "the unsharp kernel made to sum to 256: tuned_40 to tuned_42 may grow by 1, tuned_39 takes what the "
         "others leave, each at most 255",
         {&w1, &w2, &w3, &w4, &w5});

@@ -4,18 +4,13 @@
 // The RGB post-processing group: one record filled by three sub-blocks, the colour correction matrix, the
 // gamma curve, and the colour-space conversion with chroma down-scaling, called in that order.
 
-#include "interp/velmozel_block.h"
+#include "interp/group_block.h"
 #include "velmozel/records_yuv.h"
 
-class VelmoZelCCM;
-class VelmoZelgamma;
-class VelmoZelCSC;
-
-class VELMOZEL_API VelmoZelRBGpp : public VelmoZelBlock {
+class VELMOZEL_API VelmoZelRBGpp : public VelmoZelGroupBlock {
   public:
     VelmoZelRBGpp(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                   xo_css_m7_rgbpp_kernel_config* cfg, zel_output* out);
-    ~VelmoZelRBGpp() override;
     VelmoZelRBGpp(const VelmoZelRBGpp&) = delete;
     VelmoZelRBGpp& operator=(const VelmoZelRBGpp&) = delete;
 
@@ -27,10 +22,5 @@ class VELMOZEL_API VelmoZelRBGpp : public VelmoZelBlock {
     bool CheckNUpdateDiff_RGBPP() { return true; }
 
   private:
-    VelmoZelCCM* ccm_;
-    VelmoZelgamma* gamma_;
-    VelmoZelCSC* csc_;
     xo_css_m7_rgbpp_kernel_config* cfg_;
-    // Each sub-block call receives its own fresh copy of the context.
-    ContextCopy sub_context_;
 };

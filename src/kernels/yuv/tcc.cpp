@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 #include "velmozel/effects.h"
 
 namespace {
@@ -119,15 +120,15 @@ void VelmoZelTCC::Configure(const zel_parameters& params, OrlaZelRuntimeParams r
                             zel_output*, xo_cp_output*) {
     const int use_ind = CalcFrameUseInd(rt.frame_use);
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, use_ind);
-    ApplyManualHue(*cfg_, rt);
+    ApplyManualHue(*cfg_, rt, Recorder());
     {
-        AccountedChange change(cfg_->gain_pcwl, velmozel::ChangeCause::kManualControl,
+        AccountedChange change(Recorder(), cfg_->gain_pcwl, velmozel::ChangeCause::kManualControl,
                                "scaled by the saturation: color_params.saturation_factor, manual_saturation, "
                                "awb_results.saturation_offset and the saturate effect");
         ApplyManualSaturation(*cfg_, rt);
     }
     if (params.pipe != nullptr && params.pipe->GetPipeVer() == ISPPipe::pipe_ver_b0) {
-        AccountedChange change(*cfg_, velmozel::ChangeCause::kComputed,
+        AccountedChange change(Recorder(), *cfg_, velmozel::ChangeCause::kComputed,
                                "pipe version 0: the matrices halved and the gains doubled");
         B0PrecisionBug_WA(*cfg_);
     }
@@ -154,7 +155,7 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     // rather than at the last frame's result; then the blend (only when the matrices were tuned).
     yuvp2_tcc_public_config d;
     defaults.GetTcc(&d);
-    TunedReads reads(TunedReader::kTcc, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kTcc, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d);
     int8_t v = kDefaultBlend;
     int8_t blend = 0;
@@ -162,8 +163,8 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
 
     // Blend weights in 8-bit arithmetic: v = 8 gives 3, 8, 0.
     const auto change =
-        AccountedChange::Fields(cfg_->blend_shift, cfg_->blend_weight_1, velmozel::ChangeCause::kComputed,
-                                kBlendRule, {}, {kParamBlend});
+        AccountedChange::Fields(Recorder(), cfg_->blend_shift, cfg_->blend_weight_1,
+                                velmozel::ChangeCause::kComputed, kBlendRule, {}, {kParamBlend});
     if (v >= 0) {
         cfg_->blend_shift = 3;
         cfg_->blend_weight_0 = static_cast<uint8_t>(v);
@@ -176,16 +177,17 @@ bool VelmoZelTCC::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     return true;
 }
 
-void VelmoZelTCC::ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt) {
+void VelmoZelTCC::ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt,
+                                 FrameRecorder* recorder) {
     {
-        AccountedChange change(cfg.macc_table, velmozel::ChangeCause::kEffect,
+        AccountedChange change(recorder, cfg.macc_table, velmozel::ChangeCause::kEffect,
                                "the blue, green and skin effects: their sector matrices");
         for (const SectorEffect& effect : kSectorEffects) {
             if ((rt.effects & effect.bit) != 0) MultiplyMaccTable(cfg.macc_table, effect.table);
         }
     }
 
-    AccountedChange change(cfg.macc_table, velmozel::ChangeCause::kManualControl,
+    AccountedChange change(recorder, cfg.macc_table, velmozel::ChangeCause::kManualControl,
                            "rotated by the manual hue, each entry limited to -4096..4095");
     float r[4];
     CreateHueMatrix(rt.manual_hue, r);

@@ -40,7 +40,9 @@ class VELMOZEL_API VelmoZelTCC : public VelmoZelBlock {
                                  Zel_Defaults& defaults, OrlaZelRuntimeParams rt, int use_ind);
 
     // The sector colour effects, then the hue rotation of every matrix (also at hue 0).
-    static void ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt);
+    // `recorder`: the account of the call, null without one.
+    static void ApplyManualHue(yuvp2_tcc_public_config& cfg, OrlaZelRuntimeParams const& rt,
+                               FrameRecorder* recorder = nullptr);
     // [cos, -sin, sin, cos] of the manual hue angle.
     static void CreateHueMatrix(int8_t hue, float* m);
     // Applies colour saturation, manual saturation, AWB saturation offset and the saturate effect to

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool VelmoZelTNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetTnr3(&d);
 
     // Each word, and each element of the knee and sigma arrays: the tuned four-byte value, else the default.
-    TunedReads reads(TunedReader::kTnr3, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kTnr3, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d);
     cfg_->fixed_20 = d.fixed_20;
     return true;
@@ -113,7 +114,7 @@ void VelmoZelTNR3::CheckParamValidity() {
     const uint32_t k0 = c.knee_y[0];
     const uint32_t k1 = c.knee_y[1];
     const auto change = AccountedChange::Fields(
-        c.sigma_y, c.sigma_v, velmozel::ChangeCause::kComputed,
+        Recorder(), c.sigma_y, c.sigma_v, velmozel::ChangeCause::kComputed,
         "points 1 to 3 of each sigma curve held within the bounds the knees give for the point before",
         {&c.knee_y[0], &c.knee_y[1], &c.sigma_y[0], &c.sigma_u[0], &c.sigma_v[0]});
     LimitCurve(c.sigma_u, k0, k1);

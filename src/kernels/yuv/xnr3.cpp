@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "defaults/zel_defaults.h"
-#include "interp/conversions.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
+#include "tuning/conversions.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void VelmoZelXNR3::Configure(const zel_parameters& params, OrlaZelRuntimeParams 
     CalcDynamicDomainParams(params.cpffs, params.machines, defaults, rt, CalcFrameUseInd(rt.frame_use));
 #if VELMOZEL_VEK
     if (params.ull2_valid) {
-        AccountedChange change(cfg_->denoise_level, velmozel::ChangeCause::kLowLight,
+        AccountedChange change(Recorder(), cfg_->denoise_level, velmozel::ChangeCause::kLowLight,
                                "the level scaled by the low-light noise-reduction factor");
         AdjustDenoise(params.ull2_denoise_a);
     }
@@ -58,7 +59,7 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     defaults.GetXnr3(&d);
 
     // Words 0 to 9: the tuned two-byte value, zero-extended, else the default word.
-    TunedReads reads(TunedReader::kXnr3, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kXnr3, cpffs, machines, rt, use_ind);
     reads.Plain(*cfg_, d);
     // The level, read only when parameter 9 was tuned; without it the level of the earlier frame carries
     // over, unscaled.
@@ -69,7 +70,7 @@ bool VelmoZelXNR3::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
             break;
         case ReadOutcome::kGated: {
             AccountedChange change(
-                cfg_->denoise_level, velmozel::ChangeCause::kComputed,
+                Recorder(), cfg_->denoise_level, velmozel::ChangeCause::kComputed,
                 "parameter 9 is not tuned, so the level of the earlier frame carries over");
             cfg_->denoise_level = tuned_denoise_level_;
             break;

@@ -5,6 +5,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 
 VelmoZelYEENR::VelmoZelYEENR(yuvp1_y_ee_nr_public_config* cfg) : cfg_(cfg), saved_config_{} {}
 
@@ -37,10 +38,10 @@ bool VelmoZelYEENR::CalcDynamicDomainParams(const std::vector<CPFF*>& cpffs,
     defaults.GetYeeNr(&d);
     yuvp1_y_ee_nr_public_config& c = *cfg_;
     // The table's order, the filter centre directly after parameters 0 and 1.
-    TunedReads reads(TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
+    TunedReads reads(Frame(), TunedReader::kYeeNr, cpffs, machines, rt, use_ind);
     reads.Plain(c, d, 14, 1);
     {
-        AccountedChange change(c.filter_centre, velmozel::ChangeCause::kComputed,
+        AccountedChange change(Recorder(), c.filter_centre, velmozel::ChangeCause::kComputed,
                                "filter_centre = 64 - 4 x (tuned_0 + tuned_1) in 8 bits, at most 63",
                                {&c.tuned_0, &c.tuned_1});
         CalcFilterCentre();

@@ -4,22 +4,17 @@
 // The YUV-P1 group of B0 silicon: chroma noise reduction, Y edge enhancement and noise reduction, and Y
 // down-sampling, filling one xo_css_m7_yuvp1_b0_kernel_config.
 
-#include "interp/velmozel_block.h"
+#include "interp/group_block.h"
 #include "velmozel/records_yuv.h"
 
-class VelmoZelChromaNR;
-class VelmoZelYEENR;
-class VelmoZelYDownSample;
-
-class VELMOZEL_API VelmoZelYUV1 : public VelmoZelBlock {
+class VELMOZEL_API VelmoZelYUV1 : public VelmoZelGroupBlock {
   public:
     VelmoZelYUV1(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                  xo_css_m7_yuvp1_b0_kernel_config* cfg, zel_output* out);
-    ~VelmoZelYUV1() override;
     VelmoZelYUV1(const VelmoZelYUV1&) = delete;
     VelmoZelYUV1& operator=(const VelmoZelYUV1&) = delete;
 
-    // Publishes the record, then runs the sub-blocks in member order.
+    // Publishes the record, then runs the parts in the order it added them.
     void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                    zel_output* out, xo_cp_output* cp) override;
     void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
@@ -29,9 +24,4 @@ class VELMOZEL_API VelmoZelYUV1 : public VelmoZelBlock {
 
   private:
     xo_css_m7_yuvp1_b0_kernel_config* cfg_;
-    VelmoZelChromaNR* chnr_;
-    VelmoZelYEENR* yeenr_;
-    VelmoZelYDownSample* yds_;
-    // Each sub-block call receives its own fresh copy of the context.
-    ContextCopy sub_context_;
 };

@@ -8,36 +8,21 @@
 VelmoZelYUVP::VelmoZelYUVP(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                            xo_css_m7_yuvp1_c0_kernel_config* cfg, zel_output* out)
     : cfg_(cfg) {
-    chnr_ = new VelmoZelChromaNR(&cfg->chnr);
-    yds_ = new VelmoZelYDownSample(&cfg->yuvp1_yds);
-    iefd_ = new VelmoZelIEFd(&cfg->iefd);
+    AddPart<VelmoZelChromaNR>(&cfg->chnr);
+    AddPart<VelmoZelYDownSample>(&cfg->yuvp1_yds);
+    AddPart<VelmoZelIEFd>(&cfg->iefd);
     Reset(params, rt, defaults, out, nullptr);
-}
-
-VelmoZelYUVP::~VelmoZelYUVP() {
-    delete chnr_;
-    delete yds_;
-    delete iefd_;
-    chnr_ = nullptr;
-    yds_ = nullptr;
-    iefd_ = nullptr;
 }
 
 void VelmoZelYUVP::Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                              zel_output* out, xo_cp_output*) {
     out->yuvp1_c0 = cfg_;
-    chnr_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
-    yds_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
-    iefd_->Configure(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    ConfigureParts(params, rt, defaults, out);
 }
 
 void VelmoZelYUVP::Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                          zel_output* out, xo_cp_output*) {
     // A sub-block that withdrew the record ends the resets.
     out->yuvp1_c0 = cfg_;
-    chnr_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
-    if (out->yuvp1_c0 == nullptr) return;
-    yds_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
-    if (out->yuvp1_c0 == nullptr) return;
-    iefd_->Reset(sub_context_.Fresh(params), rt, defaults, out, nullptr);
+    ResetParts(params, rt, defaults, out, out->yuvp1_c0);
 }

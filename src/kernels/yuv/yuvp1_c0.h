@@ -7,22 +7,17 @@
 #include <cstddef>
 #include <vector>
 
-#include "interp/velmozel_block.h"
+#include "interp/group_block.h"
 #include "velmozel/records_yuv.h"
 
-class VelmoZelChromaNR;
-class VelmoZelYDownSample;
-class VelmoZelIEFd;
-
-class VELMOZEL_API VelmoZelYUVP : public VelmoZelBlock {
+class VELMOZEL_API VelmoZelYUVP : public VelmoZelGroupBlock {
   public:
     VelmoZelYUVP(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                  xo_css_m7_yuvp1_c0_kernel_config* cfg, zel_output* out);
-    ~VelmoZelYUVP() override;
     VelmoZelYUVP(const VelmoZelYUVP&) = delete;
     VelmoZelYUVP& operator=(const VelmoZelYUVP&) = delete;
 
-    // Publishes the record, then runs the sub-blocks in member order.
+    // Publishes the record, then runs the parts in the order it added them.
     void Configure(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                    zel_output* out, xo_cp_output* cp) override;
     void Reset(const zel_parameters& params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults, zel_output* out,
@@ -32,9 +27,4 @@ class VELMOZEL_API VelmoZelYUVP : public VelmoZelBlock {
 
   private:
     xo_css_m7_yuvp1_c0_kernel_config* cfg_;
-    VelmoZelChromaNR* chnr_;
-    VelmoZelYDownSample* yds_;
-    VelmoZelIEFd* iefd_;
-    // Each sub-block call receives its own fresh copy of the context.
-    ContextCopy sub_context_;
 };

@@ -3,18 +3,13 @@
 
 // The YUV-P2 group: Y tone mapping, Y down-sampling and total colour correction in one record.
 
-#include "interp/velmozel_block.h"
+#include "interp/group_block.h"
 #include "velmozel/records_yuv.h"
 
-class VelmoZelYTM;
-class VelmoZelYDownSample;
-class VelmoZelTCC;
-
-class VELMOZEL_API VelmoZelYUV2 : public VelmoZelBlock {
+class VELMOZEL_API VelmoZelYUV2 : public VelmoZelGroupBlock {
   public:
     VelmoZelYUV2(zel_parameters params, OrlaZelRuntimeParams rt, Zel_Defaults& defaults,
                  xo_css_m7_yuvp2_kernel_config* cfg, zel_output* out);
-    ~VelmoZelYUV2() override;
     VelmoZelYUV2(const VelmoZelYUV2&) = delete;
     VelmoZelYUV2& operator=(const VelmoZelYUV2&) = delete;
 
@@ -29,9 +24,4 @@ class VELMOZEL_API VelmoZelYUV2 : public VelmoZelBlock {
 
   private:
     xo_css_m7_yuvp2_kernel_config* cfg_;
-    VelmoZelYTM* ytm_;
-    VelmoZelYDownSample* yds_;
-    VelmoZelTCC* tcc_;
-    // Each sub-block call receives its own fresh copy of the context.
-    ContextCopy sub_context_;
 };

@@ -12,6 +12,7 @@
 
 #include "defaults/zel_defaults.h"
 #include "kernels/tuned_params.h"
+#include "kernels/tuned_reads.h"
 #include "kernels/yuv/yuvp1_c0.h"
 #include "support/gain_tuning.h"
 #include "support/loaded_tuning.h"
@@ -423,10 +424,8 @@ TEST(IEFdTuning, GroupLookupOfBlock38) {
     VelmoZelYUVP group(params, rb.Typical(), defaults, &cfg, &out);
     EXPECT_EQ(out.yuvp1_c0, &cfg);
     const OrlaZelRuntimeParams rt = rb.Typical();
-    VelmoZelBlock::TunedReads preview(TunedReader::kIefd, params.cpffs, params.machines, rt,
-                                      xo_ume_frame_use_preview);
-    VelmoZelBlock::TunedReads still(TunedReader::kIefd, params.cpffs, params.machines, rt,
-                                    xo_ume_frame_use_still);
+    TunedReads preview(TunedReader::kIefd, params.cpffs, params.machines, rt, xo_ume_frame_use_preview);
+    TunedReads still(TunedReader::kIefd, params.cpffs, params.machines, rt, xo_ume_frame_use_still);
     uint8_t value = 0;
     EXPECT_EQ(preview.Read(27, value), ReadOutcome::kTuned);
     EXPECT_EQ(value, 30);

@@ -14,7 +14,7 @@
 #include "diff/tuning_diff.h"
 #include "engine/record_layouts.h"
 #include "inputs/scene.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "run/engine_driver.h"
 #include "tuned/tuned_parameter.h"

@@ -7,8 +7,8 @@
 
 #include "diff/diff_text.h"
 #include "diff/tuning_diff.h"
+#include "engine/kernel_table.h"
 #include "inputs/tuning_json.h"
-#include "kernels/kernel_table.h"
 #include "tuned/tuned_parameter.h"
 #include "velmozel/tuning_check.h"
 

@@ -11,11 +11,11 @@
 #include <map>
 #include <optional>
 
+#include "engine/kernel_table.h"
 #include "inputs/parameter_reads.h"
 #include "interp/velmozel_block.h"
 #include "io/json_float.h"
 #include "io/json_input.h"
-#include "kernels/kernel_table.h"
 
 namespace velmozel::workbench {
 

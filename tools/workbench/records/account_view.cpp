@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/kernel_table.h"
 #include "io/json_float.h"
-#include "kernels/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "records/record_printer.h"
 

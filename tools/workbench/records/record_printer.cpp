@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/kernel_table.h"
 #include "io/json_float.h"
-#include "kernels/kernel_table.h"
 
 namespace velmozel::workbench {
 

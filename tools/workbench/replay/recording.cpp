@@ -10,7 +10,7 @@
 
 #include "engine/record_layouts.h"
 #include "io/file_io.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "records/record_printer.h"
 
 namespace velmozel::workbench {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/dumps.h"
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 #include "velmozel/types.h"
 
 namespace velmozel::workbench {

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/kernel_table.h"
 #include "engine/velmozel_impl.h"
 #include "inputs/parameter_reads.h"
 #include "inputs/tuning_json.h"
-#include "kernels/kernel_table.h"
+#include "kernels/tuned_reads.h"
 
 namespace velmozel::workbench {
 
@@ -271,7 +272,7 @@ ReadAnswer EvaluateRead(const zel_parameters& params, const TunedParamSpec& row,
                         const OrlaZelRuntimeParams& rt, int pipe_version) {
     ReadAnswer answer;
     const int use_ind = VelmoZelBlock::CalcFrameUseInd(rt.frame_use);
-    std::optional<VelmoZelBlock::TunedReads> reads;
+    std::optional<TunedReads> reads;
     if (pipe_version >= 0)
         reads.emplace(row.reader, params.cpffs, params.machines, rt, use_ind,
                       static_cast<ISPPipe::pipe_ver>(pipe_version));

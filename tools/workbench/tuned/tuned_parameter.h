@@ -78,7 +78,7 @@ bool EvaluateTuned(const TunedParameter& p, const std::vector<float>& gages, int
                    std::vector<int64_t>& values);
 
 // What the engine's read of `row` writes for a frame with runtime record `rt` (its frame use and tuning index
-// select the tuning), through the engine's own read (VelmoZelBlock::TunedReads::Read), the row's gates read
+// select the tuning), through the engine's own read (TunedReads::Read), the row's gates read
 // first as its kernel reads them. With a pipe version (-1: none), a row its chain does not run in this
 // library is kNotOnPipe.
 struct ReadAnswer {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 
 #include <cstring>
 #include <type_traits>
@@ -155,11 +155,4 @@ const void* Published(const KernelRecord& record, const zel_output& out, const x
     const void* pointer;
     std::memcpy(&pointer, base + record.place, sizeof pointer);
     return pointer;
-}
-
-const TunedKernel* FindTunedKernelOfBlock(int32_t block) {
-    for (const TunedKernel& kernel : kTunedKernels) {
-        if (kernel.block == block) return &kernel;
-    }
-    return nullptr;
 }

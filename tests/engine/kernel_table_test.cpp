@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "kernels/kernel_table.h"
+#include "engine/kernel_table.h"
 
 #include <gtest/gtest.h>
 

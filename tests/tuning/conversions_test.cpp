@@ -3,7 +3,7 @@
 // integer saturation, and what a non-finite or huge runtime value becomes once it has passed through the
 // engine.
 
-#include "interp/conversions.h"
+#include "tuning/conversions.h"
 
 #include <gtest/gtest.h>
 

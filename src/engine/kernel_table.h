@@ -4,18 +4,20 @@
 // What the engine knows of its kernels, in one place.
 //
 // Two levels, one row each:
-// - A tuned kernel reads the parameters of one tuning record (its block id). The rows of the tuned-reads
-//   table (kernels/tuned_params.h) name it; the tools name it as its row does.
+// - A tuned kernel reads the parameters of one tuning record (its block id). Its row lies below the engine,
+//   with the kernels (kernels/tuned_kernels.h): the rows of the tuned-reads table (kernels/tuned_params.h)
+//   name it; the tools name it as its row does.
 // - A kernel block computes one configuration record and publishes it in its slot of zel_output (the
 //   video-HDR block in xo_cp_output). It runs the tuned kernels its row lists: the two YUV-P1 blocks run two,
 //   the colour block its colour-space kernel, the AE statistics read the colour-space record.
 //
 // The block chain, the dumps, the record layouts, the tuning checker and the tools read these rows. Adding a
 // kernel is its own .h/.cpp, its record in the public header (with its Blocks id and slot, which the format
-// fixes), and a row here with its reads in the tuned-reads table. The row names what the record needs
-// elsewhere: its place in the configuration storage, its field list with the fields' shapes
-// (engine/record_layouts.cpp) and its dump entry (engine/dumps.h); it states what the record reads beyond a
-// runtime dump (replay names what it lacked) and the copy the block keeps (the benchmark's memory floor).
+// fixes), and a row here; a kernel that reads tuning adds its tuned-kernel row and its reads in the
+// tuned-reads table. The row here names what the record needs elsewhere: its place in the configuration
+// storage, its field list with the fields' shapes (engine/record_layouts.cpp) and its dump entry
+// (engine/dumps.h); it states what the record reads beyond a runtime dump (replay names what it lacked) and
+// the copy the block keeps (the benchmark's memory floor).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 #include "engine/dumps.h"
 #include "engine/record_layouts.h"
+#include "kernels/tuned_kernels.h"
 #include "kernels/tuned_params.h"
 #include "velmozel/export.h"
 #include "velmozel/types.h"
@@ -32,68 +35,6 @@
 class VelmoZelBlock;
 struct BlockChainContext;
 struct ConfigStorage;
-
-// A tuned kernel: a reader of one tuning record.
-struct TunedKernel {
-    TunedReader reader;
-    const char* name;  // "bnr", "ae", ...
-    Blocks block;      // the tuning record it reads
-    TunedPipes pipes;  // the pipe versions whose chain runs it
-};
-
-// Every tuned kernel, in TunedReader order.
-inline constexpr TunedKernel kTunedKernels[] = {
-    {TunedReader::kDpc, "dpc", Blocks_DPC, TunedPipes::kEvery},
-    {TunedReader::kLin, "lin", Blocks_LIN, TunedPipes::kEvery},
-    {TunedReader::kAwb, "awb", Blocks_AWB, TunedPipes::kEvery},
-    {TunedReader::kAf, "af", Blocks_AF, TunedPipes::kEvery},
-    {TunedReader::kBnr, "bnr", Blocks_BNR, TunedPipes::kEvery},
-    {TunedReader::kAnr, "anr", Blocks_ANR, TunedPipes::kEvery},
-    {TunedReader::kDm, "dm", Blocks_DM, TunedPipes::kEvery},
-    {TunedReader::kCsc, "csc", Blocks_CSC, TunedPipes::kEvery},
-    {TunedReader::kAe, "ae", Blocks_CSC, TunedPipes::kEvery},
-    {TunedReader::kYeeNr, "yeenr", Blocks_YEENR, TunedPipes::kB0},
-    {TunedReader::kChNr, "chnr", Blocks_CHNR, TunedPipes::kEvery},
-    {TunedReader::kXnr3, "xnr3", Blocks_XNR3, TunedPipes::kEvery},
-    {TunedReader::kTcc, "tcc", Blocks_TCC, TunedPipes::kEvery},
-    {TunedReader::kTnr3, "tnr3", Blocks_TNR3, TunedPipes::kEvery},
-    {TunedReader::kAwbFr, "awb_fr", Blocks_AWB_FR, TunedPipes::kEvery},
-    {TunedReader::kIefd, "iefd", Blocks_IEFD, TunedPipes::kC0},
-    {TunedReader::kVhdr, "vhdr", Blocks_VHDR, TunedPipes::kVideoHdr},
-};
-inline constexpr size_t kTunedKernelCount = sizeof(kTunedKernels) / sizeof(kTunedKernels[0]);
-
-constexpr bool TunedKernelsInReaderOrder() {
-    for (size_t i = 0; i < kTunedKernelCount; ++i) {
-        if (static_cast<size_t>(kTunedKernels[i].reader) != i) return false;
-    }
-    return true;
-}
-static_assert(TunedKernelsInReaderOrder(), "row i of kTunedKernels is TunedReader i");
-
-// The row of a tuned kernel.
-constexpr const TunedKernel& TunedKernelOf(TunedReader reader) {
-    return kTunedKernels[static_cast<size_t>(reader)];
-}
-
-// The first tuned kernel reading this block id ("csc" for block 22), or null when none reads it.
-VELMOZEL_API const TunedKernel* FindTunedKernelOfBlock(int32_t block);
-
-// Whether a chain of pipe version `ver` runs what runs on `pipes`. Versions 1 and 2 run the C0 form of the
-// YUV-P1 group, every other version the B0 form; version 2 also runs the video-HDR block.
-constexpr bool RunsOn(TunedPipes pipes, ISPPipe::pipe_ver ver) {
-    switch (pipes) {
-        case TunedPipes::kEvery:
-            return true;
-        case TunedPipes::kB0:
-            return ver != ISPPipe::pipe_ver_c0 && ver != ISPPipe::pipe_ver_c0_vhdr;
-        case TunedPipes::kC0:
-            return ver == ISPPipe::pipe_ver_c0 || ver == ISPPipe::pipe_ver_c0_vhdr;
-        case TunedPipes::kVideoHdr:
-            return ver == ISPPipe::pipe_ver_c0_vhdr;
-    }
-    return false;
-}
 
 // What a block's record is computed from beyond the runtime record a runtime dump holds (bits of
 // KernelRecord::inputs).
