@@ -29,7 +29,6 @@
 #include "engine/record_layouts.h"
 #include "kernels/tuned_kernels.h"
 #include "kernels/tuned_params.h"
-#include "velmozel/export.h"
 #include "velmozel/types.h"
 
 class VelmoZelBlock;
@@ -75,10 +74,10 @@ struct KernelRecord {
 };
 
 // Every kernel block, in the order the chain calls them. Of the two YUV-P1 blocks one runs, by pipe version.
-VELMOZEL_API const std::vector<KernelRecord>& KernelRecords();
+const std::vector<KernelRecord>& KernelRecords();
 
 // The row of the record published in this slot ("lin", ..., "vhdr"), or null.
-VELMOZEL_API const KernelRecord* FindKernelRecord(const std::string& slot);
+const KernelRecord* FindKernelRecord(const std::string& slot);
 
 // The pointer published in the slot of `record`.
-VELMOZEL_API const void* Published(const KernelRecord& record, const zel_output& out, const xo_cp_output& cp);
+const void* Published(const KernelRecord& record, const zel_output& out, const xo_cp_output& cp);

@@ -26,7 +26,7 @@ enum class ParamFault {
 };
 
 // Store width in bytes of one element written by Interpolate with output type t (ElementType::store_width).
-VELMOZEL_API int InterpolateStoreWidth(Type t);
+int InterpolateStoreWidth(Type t);
 
 // The share of set 1 (at node position hi) in the blend of two configuration units at x (InterpolateCU1D):
 // the nearest rule gives 0 or 1, a tie taking set 1; the linear rule (x - lo) / (hi - lo), 0 where the nodes

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "kernels/tuned_params.h"
-#include "velmozel/export.h"
 #include "velmozel/types.h"
 
 // A tuned kernel: a reader of one tuning record.
@@ -57,7 +56,7 @@ constexpr const TunedKernel& TunedKernelOf(TunedReader reader) {
 }
 
 // The first tuned kernel reading this block id ("csc" for block 22), or null when none reads it.
-VELMOZEL_API const TunedKernel* FindTunedKernelOfBlock(int32_t block);
+const TunedKernel* FindTunedKernelOfBlock(int32_t block);
 
 // Whether a chain of pipe version `ver` runs what runs on `pipes`. Versions 1 and 2 run the C0 form of the
 // YUV-P1 group, every other version the B0 form; version 2 also runs the video-HDR block.

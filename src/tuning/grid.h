@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "velmozel/export.h"
 #include "velmozel/frame_account.h"
 
 enum INTERPOLATION_TYPE : int { INTERPOLATION_LINEAR = 0, INTERPOLATION_NEAREST = 1 };
@@ -20,7 +19,7 @@ constexpr int kMaxDomainGages = 3;
 using GridFault = velmozel::GridDefect;
 
 // Whether an axis over a gage with these fields can be interpolated: it has nodes and a known interpolation.
-VELMOZEL_API GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation);
+GridFault GageGridFault(uint8_t node_count, bool has_nodes, int32_t interpolation);
 
 // Whether Interpolate and InterpolateCU interpolate a grid of this many axes (1 or 2; a valid grid of 0 or 3
 // axes gives nothing).
