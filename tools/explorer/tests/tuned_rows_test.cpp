@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "diff/tuning_diff.h"
+#include "engine/kernel_table.h"
 #include "engine/record_layouts.h"
 #include "inputs/scene.h"
-#include "engine/kernel_table.h"
 #include "kernels/tuned_params.h"
 #include "run/engine_driver.h"
 #include "tuned/tuned_parameter.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <set>
 
+#include "engine/kernel_table.h"
 #include "engine/record_layouts.h"
 #include "io/file_io.h"
-#include "engine/kernel_table.h"
 #include "records/record_printer.h"
 
 namespace velmozel::workbench {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "run/session.h"
 #include "run/engine_driver.h"
+#include "run/session.h"
 #include "test_files.h"
 
 namespace velmozel::workbench {
