@@ -120,20 +120,20 @@ void EngineAccount::Enable(const std::vector<const KernelRecord*>& rows, ConfigS
         // Where the rows of its readers lie: a row of a sub-record by its path in the record's field list,
         // a row of the record itself where it says.
         for (TunedReader reader : row->readers)
-            for (const TunedParamSpec& spec : TunedRowsOf(reader)) {
-                const size_t r = static_cast<size_t>(&spec - table);
+            for (const TunedParamSpec& read : TunedRowsOf(reader)) {
+                const size_t r = static_cast<size_t>(&read - table);
                 for (size_t k = 0; k < f.count; ++k)
-                    if (std::strcmp(f.fields[k].name, spec.field.name) == 0)
+                    if (std::strcmp(f.fields[k].name, read.field.name) == 0)
                         row_offsets_[r] = static_cast<uint32_t>(f.fields[k].offset);
                 // A read of the chain, for either frame use: its values at up to four nodes, blended, and
                 // written (a unit: its breakpoints, slopes and intercepts).
-                if (spec.role == TunedRole::kValue) {
+                if (read.role == TunedRole::kValue) {
                     ++room.reads;
-                    room.doubles += static_cast<size_t>(spec.elements) * (velmozel::kAccountMaxNodes + 1);
-                    room.ints += static_cast<size_t>(spec.elements);
-                } else if (spec.role == TunedRole::kUnitX) {
+                    room.doubles += static_cast<size_t>(read.elements) * (velmozel::kAccountMaxNodes + 1);
+                    room.ints += static_cast<size_t>(read.elements);
+                } else if (read.role == TunedRole::kUnitX) {
                     ++room.reads;
-                    const size_t per_node = static_cast<size_t>(3 * spec.elements - 2);
+                    const size_t per_node = static_cast<size_t>(3 * read.elements - 2);
                     room.doubles += per_node * velmozel::kAccountMaxNodes;
                     room.ints += per_node;
                 }

@@ -2,6 +2,7 @@
 #include "interp/frame_recorder.h"
 
 #include <cstring>
+#include <iterator>
 
 FrameRecorder::~FrameRecorder() = default;
 
@@ -230,80 +231,58 @@ bool FrameRecorder::AddChange(const velmozel::AccountChange& change, const doubl
 
 namespace velmozel {
 
-const char* KernelNeedName(KernelNeed need) {
-    switch (need) {
-        case KernelNeed::kResolution:
-            return "resolution";
-        case KernelNeed::kFrameParams:
-            return "frame_params";
-        case KernelNeed::kCharacterisation:
-            return "cmc";
-        case KernelNeed::kSaturationLevel:
-            return "saturation_level";
-        case KernelNeed::kGeneral:
-            return "cmc_general";
-        case KernelNeed::kExposure:
-            return "exposure";
-        case KernelNeed::kAwbResults:
-            return "awb_results";
-        case KernelNeed::kColorParams:
-            return "color_params";
-        case KernelNeed::kIrWeights:
-            return "ir_weights";
-        case KernelNeed::kToneCurves:
-            return "tone_curves";
-        case KernelNeed::kShadingGrids:
-            return "shading_grids";
-        case KernelNeed::kStaticDefects:
-            return "static_defects";
-        case KernelNeed::kAeWeightGrid:
-            return "ae_weight_grid";
-        case KernelNeed::kStatisticsGrid:
-            return "statistics_grid";
-        case KernelNeed::kTuning:
-            return "tuning";
-        case KernelNeed::kResetOnly:
-            return "reset_only";
-    }
-    return "?";
+namespace {
+
+// Each need of a kernel: its name, and what the kernel lacked in words.
+struct NeedRow {
+    KernelNeed value;
+    const char* name;
+    const char* text;
+};
+constexpr NeedRow kNeeds[] = {
+    {KernelNeed::kResolution, "resolution", "the stream resolution (resolution)"},
+    {KernelNeed::kFrameParams, "frame_params",
+     "the sensor frame parameters with their scaling (frame_params)"},
+    {KernelNeed::kCharacterisation, "cmc", "the characterisation record given at creation (cmc)"},
+    {KernelNeed::kSaturationLevel, "saturation_level",
+     "the characterisation's saturation levels (cmc_saturation_level)"},
+    {KernelNeed::kGeneral, "cmc_general", "the characterisation's general part (cmc_general)"},
+    {KernelNeed::kExposure, "exposure", "the exposure (exposure)"},
+    {KernelNeed::kAwbResults, "awb_results", "the white-balance results (awb_results)"},
+    {KernelNeed::kColorParams, "color_params", "the colour parameters (color_params)"},
+    {KernelNeed::kIrWeights, "ir_weights",
+     "usable infrared weight maps (color_params.ir_weight) within the resolution limits"},
+    {KernelNeed::kToneCurves, "tone_curves", "the tone curves (tone_curves)"},
+    {KernelNeed::kShadingGrids, "shading_grids", "usable lens-shading grids (shading_params)"},
+    {KernelNeed::kStaticDefects, "static_defects", "a static defect list (static_defects)"},
+    {KernelNeed::kAeWeightGrid, "ae_weight_grid", "an AE weight grid with its weights (ae_weight_grid)"},
+    {KernelNeed::kStatisticsGrid, "statistics_grid", "a resolution the statistics grids can be planned for"},
+    {KernelNeed::kTuning, "tuning", "a tuned parameter it cannot run without"},
+    {KernelNeed::kResetOnly, "reset_only", "nothing: the kernel hands its record over at Reset only"},
+};
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < std::size(kNeeds); ++i)
+        if (static_cast<size_t>(kNeeds[i].value) != i) return false;
+    return true;
+}
+static_assert(InEnumOrder() && std::size(kNeeds) == static_cast<size_t>(KernelNeed::kResetOnly) + 1,
+              "one row per KernelNeed, in the enum's order");
+
+const NeedRow* NeedOf(KernelNeed value) {
+    const size_t i = static_cast<size_t>(value);
+    return i < std::size(kNeeds) ? &kNeeds[i] : nullptr;
 }
 
-const char* KernelNeedText(KernelNeed need) {
-    switch (need) {
-        case KernelNeed::kResolution:
-            return "the stream resolution (resolution)";
-        case KernelNeed::kFrameParams:
-            return "the sensor frame parameters with their scaling (frame_params)";
-        case KernelNeed::kCharacterisation:
-            return "the characterisation record given at creation (cmc)";
-        case KernelNeed::kSaturationLevel:
-            return "the characterisation's saturation levels (cmc_saturation_level)";
-        case KernelNeed::kGeneral:
-            return "the characterisation's general part (cmc_general)";
-        case KernelNeed::kExposure:
-            return "the exposure (exposure)";
-        case KernelNeed::kAwbResults:
-            return "the white-balance results (awb_results)";
-        case KernelNeed::kColorParams:
-            return "the colour parameters (color_params)";
-        case KernelNeed::kIrWeights:
-            return "usable infrared weight maps (color_params.ir_weight) within the resolution limits";
-        case KernelNeed::kToneCurves:
-            return "the tone curves (tone_curves)";
-        case KernelNeed::kShadingGrids:
-            return "usable lens-shading grids (shading_params)";
-        case KernelNeed::kStaticDefects:
-            return "a static defect list (static_defects)";
-        case KernelNeed::kAeWeightGrid:
-            return "an AE weight grid with its weights (ae_weight_grid)";
-        case KernelNeed::kStatisticsGrid:
-            return "a resolution the statistics grids can be planned for";
-        case KernelNeed::kTuning:
-            return "a tuned parameter it cannot run without";
-        case KernelNeed::kResetOnly:
-            return "nothing: the kernel hands its record over at Reset only";
-    }
-    return "?";
+}  // namespace
+
+const char* KernelNeedName(KernelNeed value) {
+    const NeedRow* row = NeedOf(value);
+    return row != nullptr ? row->name : "?";
+}
+
+const char* KernelNeedText(KernelNeed value) {
+    const NeedRow* row = NeedOf(value);
+    return row != nullptr ? row->text : "?";
 }
 
 const char* ChangeCauseName(ChangeCause cause) {

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 #include "interp/explained_read.h"
 #include "interp/tuned_evaluations.h"
@@ -340,68 +341,54 @@ ReadOutcome OutcomeOf(ParamFault fault) {
 
 namespace velmozel {
 
-const char* ReadOutcomeName(ReadOutcome outcome) {
-    switch (outcome) {
-        case ReadOutcome::kTuned:
-            return "tuned";
-        case ReadOutcome::kMissing:
-            return "missing";
-        case ReadOutcome::kNoSection:
-            return "no_section";
-        case ReadOutcome::kNoData:
-            return "no_data";
-        case ReadOutcome::kNoShape:
-            return "no_shape";
-        case ReadOutcome::kNoElements:
-            return "no_elements";
-        case ReadOutcome::kNoDomains:
-            return "no_domains";
-        case ReadOutcome::kInvalidGrid:
-            return "invalid_grid";
-        case ReadOutcome::kAxisCount:
-            return "axis_count";
-        case ReadOutcome::kTooManyElements:
-            return "too_many_elements";
-        case ReadOutcome::kUnitMismatch:
-            return "unit_mismatch";
-        case ReadOutcome::kGated:
-            return "gated";
-        case ReadOutcome::kNotOnPipe:
-            return "not_on_pipe";
-    }
-    return "?";
+namespace {
+
+// Each outcome of a read: its name, and the reason it gives in a sentence.
+struct OutcomeRow {
+    ReadOutcome value;
+    const char* name;
+    const char* text;
+};
+constexpr OutcomeRow kOutcomes[] = {
+    {ReadOutcome::kTuned, "tuned", "it is evaluated"},
+    {ReadOutcome::kMissing, "missing", "the tuning does not have it"},
+    {ReadOutcome::kNoSection, "no_section", "the tuning has no section for the frame use"},
+    {ReadOutcome::kNoData, "no_data", "it has no data"},
+    {ReadOutcome::kNoShape, "no_shape", "its shape_rank is 1 or more but it has no shape"},
+    {ReadOutcome::kNoElements, "no_elements", "a size of its shape is below 1, so it has no elements"},
+    {ReadOutcome::kNoDomains, "no_domains", "its section has no domains"},
+    {ReadOutcome::kInvalidGrid, "invalid_grid", "its domain's grid is invalid"},
+    {ReadOutcome::kAxisCount, "axis_count", "its domain has other than 1 or 2 gages"},
+    {ReadOutcome::kTooManyElements, "too_many_elements",
+     "it holds more elements per node than its destination"},
+    {ReadOutcome::kUnitMismatch, "unit_mismatch",
+     "the three parameters of its configuration unit do not fit together"},
+    {ReadOutcome::kGated, "gated", "its gate was not tuned"},
+    {ReadOutcome::kNotOnPipe, "not_on_pipe", "the kernel does not run on this pipe version in this library"},
+};
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < std::size(kOutcomes); ++i)
+        if (static_cast<size_t>(kOutcomes[i].value) != i) return false;
+    return true;
+}
+static_assert(InEnumOrder() && std::size(kOutcomes) == static_cast<size_t>(ReadOutcome::kNotOnPipe) + 1,
+              "one row per ReadOutcome, in the enum's order");
+
+const OutcomeRow* OutcomeOf(ReadOutcome value) {
+    const size_t i = static_cast<size_t>(value);
+    return i < std::size(kOutcomes) ? &kOutcomes[i] : nullptr;
 }
 
-const char* ReadOutcomeText(ReadOutcome outcome) {
-    switch (outcome) {
-        case ReadOutcome::kTuned:
-            return "it is evaluated";
-        case ReadOutcome::kMissing:
-            return "the tuning does not have it";
-        case ReadOutcome::kNoSection:
-            return "the tuning has no section for the frame use";
-        case ReadOutcome::kNoData:
-            return "it has no data";
-        case ReadOutcome::kNoShape:
-            return "its shape_rank is 1 or more but it has no shape";
-        case ReadOutcome::kNoElements:
-            return "a size of its shape is below 1, so it has no elements";
-        case ReadOutcome::kNoDomains:
-            return "its section has no domains";
-        case ReadOutcome::kInvalidGrid:
-            return "its domain's grid is invalid";
-        case ReadOutcome::kAxisCount:
-            return "its domain has other than 1 or 2 gages";
-        case ReadOutcome::kTooManyElements:
-            return "it holds more elements per node than its destination";
-        case ReadOutcome::kUnitMismatch:
-            return "the three parameters of its configuration unit do not fit together";
-        case ReadOutcome::kGated:
-            return "its gate was not tuned";
-        case ReadOutcome::kNotOnPipe:
-            return "the kernel does not run on this pipe version in this library";
-    }
-    return "?";
+}  // namespace
+
+const char* ReadOutcomeName(ReadOutcome value) {
+    const OutcomeRow* row = OutcomeOf(value);
+    return row != nullptr ? row->name : "?";
+}
+
+const char* ReadOutcomeText(ReadOutcome value) {
+    const OutcomeRow* row = OutcomeOf(value);
+    return row != nullptr ? row->text : "?";
 }
 
 const char* GridDefectText(GridDefect fault) {

@@ -647,14 +647,14 @@ const char* TunedReaderName(TunedReader reader) {
     return r < kReaders ? kTunedKernels[r].name : "?";
 }
 
-int32_t TunedDestinationElements(const TunedParamSpec& spec) {
-    const bool slopes = spec.role == TunedRole::kUnitSlopes || spec.role == TunedRole::kUnitIntercepts;
-    return slopes ? spec.elements - 1 : spec.elements;
+int32_t TunedDestinationElements(const TunedParamSpec& row) {
+    const bool slopes = row.role == TunedRole::kUnitSlopes || row.role == TunedRole::kUnitIntercepts;
+    return slopes ? row.elements - 1 : row.elements;
 }
 
-size_t TunedDestinationBytes(const TunedParamSpec& spec) {
-    return static_cast<size_t>(TunedDestinationElements(spec)) *
-           static_cast<size_t>(InterpolateStoreWidth(spec.type));
+size_t TunedDestinationBytes(const TunedParamSpec& row) {
+    return static_cast<size_t>(TunedDestinationElements(row)) *
+           static_cast<size_t>(InterpolateStoreWidth(row.type));
 }
 
 const char* TunedBlockName(int32_t block) {

@@ -119,10 +119,10 @@ const char* TunedReaderName(TunedReader reader);
 
 // Bytes of the destination of a read: `elements` (one fewer for slopes and intercepts) elements of the width
 // the interpolation stores for the row's type.
-size_t TunedDestinationBytes(const TunedParamSpec& spec);
+size_t TunedDestinationBytes(const TunedParamSpec& row);
 
 // Elements the destination of a read holds (one fewer than `elements` for slopes and intercepts).
-int32_t TunedDestinationElements(const TunedParamSpec& spec);
+int32_t TunedDestinationElements(const TunedParamSpec& row);
 
 // What a frame reads of a row, packed in 16 bytes (the rows of every kernel fit a few cache lines): numbers
 // the compiler derives from the row (TunedStepOf), in the same order as the rows.
