@@ -28,22 +28,31 @@ uint8_t VelmoZelAFStats::CalcFilterShift(const uint8_t c[12]) {
     return Clamp<uint8_t>(shift, 7, 14);
 }
 
+namespace {
+
+// Both filters' shifts from their coefficients, each noted in the account as computed.
+void CalcFilterShifts(FrameRecorder* recorder, xo_css_m7_af_kernel_config& cfg) {
+    {
+        AccountedChange change1(recorder, cfg.filter1_shift, velmozel::ChangeCause::kComputed,
+                                "filter1_shift from the weighted sum of filter1_coeffs",
+                                {&cfg.filter1_coeffs[0]});
+        cfg.filter1_shift = VelmoZelAFStats::CalcFilterShift(cfg.filter1_coeffs);
+    }
+    {
+        AccountedChange change2(recorder, cfg.filter2_shift, velmozel::ChangeCause::kComputed,
+                                "filter2_shift from the weighted sum of filter2_coeffs",
+                                {&cfg.filter2_coeffs[0]});
+        cfg.filter2_shift = VelmoZelAFStats::CalcFilterShift(cfg.filter2_coeffs);
+    }
+}
+
+}  // namespace
+
 bool VelmoZelAFStats::CalcStaticAFConfig(Zel_Defaults& defaults, xo_css_m7_af_kernel_config& cfg) {
     xo_css_m7_af_kernel_config d;
     defaults.GetAf(&d);
     TunedReads::CopyDefaults(TunedReader::kAf, cfg, d);
-    {
-        AccountedChange change1(Recorder(), cfg.filter1_shift, velmozel::ChangeCause::kComputed,
-                                "filter1_shift from the weighted sum of filter1_coeffs",
-                                {&cfg.filter1_coeffs[0]});
-        cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
-    }
-    {
-        AccountedChange change2(Recorder(), cfg.filter2_shift, velmozel::ChangeCause::kComputed,
-                                "filter2_shift from the weighted sum of filter2_coeffs",
-                                {&cfg.filter2_coeffs[0]});
-        cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
-    }
+    CalcFilterShifts(Recorder(), cfg);
     return true;
 }
 
@@ -81,18 +90,7 @@ bool VelmoZelAFStats::CalcDynamicDomainParams(std::vector<CPFF*> const& cpffs,
     TunedReads reads(Frame(), TunedReader::kAf, cpffs, machines, rt, use_ind);
     reads.Plain(cfg, d);
 
-    {
-        AccountedChange change1(Recorder(), cfg.filter1_shift, velmozel::ChangeCause::kComputed,
-                                "filter1_shift from the weighted sum of filter1_coeffs",
-                                {&cfg.filter1_coeffs[0]});
-        cfg.filter1_shift = CalcFilterShift(cfg.filter1_coeffs);
-    }
-    {
-        AccountedChange change2(Recorder(), cfg.filter2_shift, velmozel::ChangeCause::kComputed,
-                                "filter2_shift from the weighted sum of filter2_coeffs",
-                                {&cfg.filter2_coeffs[0]});
-        cfg.filter2_shift = CalcFilterShift(cfg.filter2_coeffs);
-    }
+    CalcFilterShifts(Recorder(), cfg);
     return true;
 }
 
